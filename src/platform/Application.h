@@ -1,0 +1,38 @@
+#pragma once
+// The application object: opening, activate and deactivate events, quitting after the
+// last window, version text and the executable's location.
+#include <QApplication>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+class Application {
+public:
+    // Wraps the process's QApplication (created by main or the test main).
+    Application();
+    virtual ~Application();
+    static Application* Instance();
+
+    // Runs Open from the event loop (a zero-delay timer) and then the loop itself.
+    int Run();
+    void Quit();
+    bool Quitting() const { return quitting_; }
+
+    void SetAutoQuit(bool on);  // quit once the last window has closed
+    bool AutoQuit() const;
+
+    std::string ShortVersion() const;  // "1.0.0"
+    std::string ExecutableFolder() const;
+    std::string ResourcesFolder() const;  // folder holding "Help"
+
+    std::function<void()> Open;
+    std::function<void()> Activate;
+    std::function<void()> Deactivate;
+
+private:
+    bool quitting_ = false;
+    QObject* filter_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+// Our own POSIX termios serial port. 8N1, no handshake. Received bytes go into the port's own
+// buffer, filled from the descriptor on every call, so polled exchanges work without the event
+// loop. A socket notifier on the main thread fills the buffer and raises DataAvailable; data
+// the handler leaves stays in the buffer. Every call is guarded by one mutex so a second
+// thread may use the port. Protocol data is raw bytes in std::string; bytes above 127 are kept.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace platform {
+
+struct SerialPortInfo {
+    std::string name;  // shown in the port menu, e.g. "ttyUSB0"
+    std::string path;  // device path, e.g. "/dev/ttyUSB0"
+};
+
+// The system's serial devices plus the paths in Q7_SERIAL_PORTS (colon-separated).
+std::vector<SerialPortInfo> ListSerialPorts();
+
+class Serial {
+public:
+    Serial();
+    ~Serial();
+    Serial(const Serial&) = delete;
+    Serial& operator=(const Serial&) = delete;
+
+    // Opens the device; false with LastError() ("No such device", "Permission denied", ...).
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    std::string Path() const;
+    std::string LastError() const;
+
+    bool SetBaud(int bitsPerSecond);  // 4800, 9600, 19200, 38400, ...
+    int Baud() const;
+    void SetRTS(bool on);
+
+    // Writes all bytes (blocking until the driver took them).
+    bool Write(const std::string& bytes);
+    void XmitWait();  // waits until everything written has been sent (tcdrain)
+
+    // Takes up to n bytes / everything received so far.
+    std::string Read(size_t n);
+    std::string ReadAll();
+    // Everything received so far, without taking it.
+    std::string LookAhead();
+    size_t BytesAvailable();
+    // Discards what was received and not taken (and the driver's input queue).
+    void Flush();
+    // Closes and reopens the device with the same settings.
+    bool Reset();
+
+    std::function<void()> DataAvailable;  // main thread, after new bytes arrived
+
+private:
+    void fill();  // caller holds mutex_
+    void onReadable();
+    mutable std::recursive_mutex mutex_;
+    int fd_ = -1;
+    std::string path_;
+    std::string error_;
+    std::string buffer_;
+    int baud_ = 38400;
+    bool rts_ = true;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace platform

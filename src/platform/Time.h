@@ -1,0 +1,28 @@
+#pragma once
+// Clocks, pauses and event processing shared by the whole program.
+#include <cstdint>
+
+namespace platform {
+
+// Processes pending events. With maxWaitMs > 0 it keeps processing until that
+// much real time has passed, so a loop counted in such calls takes its real time.
+void DoEvents(int maxWaitMs = 0);
+
+// Pauses the calling thread without processing events.
+void Sleep(int ms);
+
+// Gives other threads a turn.
+void YieldThread();
+
+// 1/60 s ticks and microseconds since the program started; one monotonic clock.
+int64_t Ticks();
+int64_t Microseconds();
+
+// Test-only time scale: long fixed protocol waits are multiplied by it
+// (1.0 in the program). The simulator reads the same value.
+void SetTimeScale(double scale);
+double TimeScale();
+// A protocol wait in milliseconds after scaling (at least 1 ms when ms > 0).
+int ScaledMs(int ms);
+
+}  // namespace platform

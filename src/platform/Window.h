@@ -1,0 +1,146 @@
+#pragma once
+// Windows with the framework vocabulary the program's windows are written in.
+//
+// A Window owns a top-level Qt window. Controls are placed at window coordinates (also when
+// they sit inside a group box or on a tab page); a control on a tab or page panel page is
+// shown only while that page is the current one. Lock* anchors are applied on resize.
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class QMainWindow;
+class QMenuBar;
+class QEventLoop;
+
+namespace platform {
+
+class Control;
+
+enum class FrameKind { Document, Modal, MovableModal, Sheet, Floating, PlainBox, Shadowed };
+
+class Window {
+public:
+    Window();
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Qt objects behind the window; content() is the area controls are placed in.
+    QMainWindow* widget() const;
+    QWidget* content() const;
+
+    std::string Title() const;
+    void SetTitle(const std::string& title);
+
+    // Content area geometry in screen coordinates, as the framework has it.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int v);
+    void SetTop(int v);
+    void SetWidth(int v);
+    void SetHeight(int v);
+    void SetBounds(int left, int top, int width, int height);
+    void SetMinimumSize(int w, int h);
+    void SetMaximumSize(int w, int h);
+
+    // Design settings, applied before the window is first shown.
+    void SetFrame(FrameKind kind);
+    FrameKind Frame() const;
+    void SetCloseBox(bool on);
+    void SetMinimizeBox(bool on);
+    void SetZoomBox(bool on);
+    void SetResizable(bool on);
+    void SetMenuBar(QMenuBar* bar);  // the window takes its own copy of the shared menu bar
+    QMenuBar* MenuBar() const;
+    void SetMenuBarVisible(bool on);
+    void CenterOnParent(Window* parent);  // parent nullptr: centre on the main screen
+
+    // Showing and closing.
+    void Show();        // non-modal; brings an open window to the front
+    void ShowModal();   // application-modal; returns once the window has closed
+    void Hide();
+    void Close();       // runs CancelClose/Close events; the window is deleted soon after
+    bool Visible() const;
+    bool IsModal() const;
+    bool IsClosed() const { return closed_; }
+    void Minimize();
+    void Maximize();    // "zoom"
+    void Restore();
+    void Activate();    // bring to front and give it the keyboard focus
+    void Refresh();
+
+    // Controls added to this window, in creation order (a later one lies above).
+    template <class T>
+    T* Add(std::unique_ptr<T> control) {
+        T* raw = control.get();
+        adopt(std::move(control));
+        return raw;
+    }
+    Control* FindControl(const std::string& name) const;
+    const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
+    Control* Focus() const;  // the control holding the keyboard focus, or nullptr
+
+    // Events. KeyDown gets the pressed key's text and Qt key code; true means handled.
+    std::function<void()> Open;
+    std::function<void()> Activate_;
+    std::function<void()> Deactivate;
+    std::function<void()> Resized;
+    std::function<void()> Moved;
+    std::function<bool()> CancelClose;  // true refuses the close
+    std::function<void()> CloseEvent;
+    std::function<bool(const std::string& key, int qtKey)> KeyDown;
+
+    // Runs the Open event once; accessors call it after construction.
+    void RunOpen();
+
+    // Called by the single-instance holder so the next accessor call creates a new window.
+    std::function<void()> OnDestroyed;
+
+    // Design size the Lock* anchors are measured from (set from the first SetBounds/Width/Height).
+    void ApplyLocks();
+
+private:
+    friend class Control;
+    friend class WindowEventFilter;
+    void adopt(std::unique_ptr<Control> control);
+    void handleClosed();
+
+    QPointer<QMainWindow> main_;
+    QWidget* content_ = nullptr;
+    std::vector<std::unique_ptr<Control>> controls_;
+    FrameKind frame_ = FrameKind::Document;
+    bool closeBox_ = true, minimizeBox_ = true, zoomBox_ = true, resizable_ = true;
+    bool closed_ = false;
+    bool opened_ = false;
+    bool closing_ = false;
+    QEventLoop* modalLoop_ = nullptr;
+    int designW_ = 0, designH_ = 0;
+    QObject* filter_ = nullptr;
+    void applyFlags();
+};
+
+// Holder for the implicit single instance of a window class: created on first use,
+// gone once closed.
+template <class T>
+class SingleInstance {
+public:
+    static T* Get() {
+        if (!ptr_) {
+            ptr_ = new T();
+            ptr_->OnDestroyed = [] { ptr_ = nullptr; };
+            ptr_->RunOpen();
+        }
+        return ptr_;
+    }
+    static bool Has() { return ptr_ != nullptr; }
+
+private:
+    static inline T* ptr_ = nullptr;
+};
+
+}  // namespace platform
