@@ -1,0 +1,19 @@
+#include "app/Globals.h"
+
+#include "platform/Time.h"
+#include "ui/mainwindow/Window1.h"
+
+namespace Globals {
+
+void SetStatusText(const std::string& text, bool verboseOnly) {
+    Window1* w = Window1::Instance();
+    w->UpdateTimeStamp();
+    if (!verboseOnly || m_Verbose) {
+        m_StatusMsg = text;
+        w->SetStatus();
+    }
+    // Every status line gives timers, serial data and the user a turn.
+    platform::DoEvents(0);
+}
+
+}  // namespace Globals

@@ -1,0 +1,106 @@
+#include "ui/dialogs/ProgressWin.h"
+
+#include <QString>
+
+#include "platform/ContextMenu.h"
+#include "platform/Time.h"
+#include "ui/dialogs/EditKeys.h"
+#include "ui/mainwindow/Window1.h"
+
+ProgressWin::ProgressWin() {
+    SetFrame(platform::FrameKind::Document);
+    SetTitle("Loading Q7 Firmware");
+    SetCloseBox(false);
+    SetMinimizeBox(false);
+    SetZoomBox(false);
+    SetResizable(false);
+    SetBounds(Left(), Top(), 500, 317);
+    SetMinimumSize(64, 64);
+    SetMaximumSize(32000, 32000);
+    CreateControls();
+    CenterOnParent(Window1::HasInstance() ? Window1::Instance() : nullptr);
+    Open = [this] { Event_Open(); };
+}
+
+void ProgressWin::CreateControls() {
+    GroupBox1 = Add(std::make_unique<platform::GroupBox>(this, "GroupBox1"));
+    GroupBox1->SetBounds(12, 19, 476, 242);
+
+    ActivityLog = Add(std::make_unique<platform::TextArea>(this, "ActivityLog"));
+    ActivityLog->SetBounds(20, 28, 460, 225);
+    ActivityLog->SetBorder(true);
+    ActivityLog->SetScrollBars(true, true);
+    ActivityLog->SetStyled(true);
+    ActivityLog->SetReadOnly(true);
+    ActivityLog->SetAcceptTabs(true);
+    ActivityLog->KeyDown = [this](const std::string& key, int qtKey) { return ActivityLog_KeyDown(key, qtKey); };
+    ActivityLog->MouseDown = [this](int x, int y, bool contextual) { return ActivityLog_MouseDown(x, y, contextual); };
+    ActivityLog->TextChange = [this] { ActivityLog_TextChange(); };
+
+    ProgressBar1 = Add(std::make_unique<platform::ProgressBar>(this, "ProgressBar1"));
+    ProgressBar1->SetBounds(12, 280, 360, 20);
+    ProgressBar1->SetMaximum(100);
+    ProgressBar1->SetValue(0);
+
+    CloseIt = Add(std::make_unique<platform::PushButton>(this, "CloseIt", "Close"));
+    CloseIt->SetBounds(408, 277, 80, 20);
+    CloseIt->SetEnabled(false);
+    CloseIt->Action = [this] { CloseIt_Action(); };
+}
+
+void ProgressWin::Event_Open() {
+    if (MenuBar()) SetMenuBarVisible(true);
+    Show();
+}
+
+void ProgressWin::SetActivityLog(const std::string& text) {
+    ActivityLog->AppendText(text + "\n");
+    const int end = static_cast<int>(QString::fromStdString(ActivityLog->Text()).size());
+    ActivityLog->SetScrollPosition(ActivityLog->LineNumAtCharPos(end));
+    ActivityLog->Refresh();
+    platform::DoEvents(0);
+}
+
+void ProgressWin::ActivityLog_TextChange() {
+    ActivityLog->SetSelStart(static_cast<int>(QString::fromStdString(ActivityLog->Text()).size()));
+    ActivityLog->SetSelLength(0);
+}
+
+bool ProgressWin::ActivityLog_KeyDown(const std::string& key, int qtKey) {
+    const char letter = dialogs::CommandEditLetter(key, qtKey);
+    if (letter == 0) return false;
+    if (ActivityLog->SelLength() > 0) {
+        if (letter == 'a') {
+            ActivityLog->SelectAll();
+        } else if (letter == 'c') {
+            ActivityLog->Copy();
+        } else {
+            ActivityLog->Copy();
+            ActivityLog->SetSelText("");
+        }
+    }
+    // Keep the toolkit's own Ctrl-A/C from acting as well (it would select all with nothing selected).
+    return true;
+}
+
+bool ProgressWin::ActivityLog_MouseDown(int, int, bool contextual) {
+    if (!contextual) return false;
+    const bool any = ActivityLog->SelLength() > 0;
+    switch (platform::ShowContextMenu({{"Copy", any}, {"Cut", any}, {"Delete", any}})) {
+        case 0:
+            ActivityLog->Copy();
+            break;
+        case 1:
+            ActivityLog->Copy();
+            ActivityLog->SetSelText("");
+            break;
+        case 2:
+            ActivityLog->SetSelText("");
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void ProgressWin::CloseIt_Action() { Close(); }

@@ -1,0 +1,61 @@
+#include "ui/dialogs/RTFDocumentWindow.h"
+
+#include <QFile>
+#include <QTextDocument>
+
+#include "app/Globals.h"
+#if __has_include("platform/Rtf.h")
+#include "platform/Rtf.h"
+#define Q7_HAVE_RTF 1
+#endif
+#include "platform/Services.h"
+
+bool LoadHelpDocument(const std::string& name, QTextDocument& doc) {
+    QFile file(QString::fromStdString(Globals::appHelpFolder + name));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+#ifdef Q7_HAVE_RTF
+    platform::RtfToDocument(bytes.toStdString(), doc);
+#else
+    doc.setPlainText(QString::fromLatin1(bytes));
+#endif
+    return true;
+}
+
+RTFDocumentWindow::RTFDocumentWindow() {
+    SetFrame(platform::FrameKind::Document);
+    SetTitle(Globals::fileToDisplay);
+    SetCloseBox(true);
+    SetMinimizeBox(true);
+    SetZoomBox(false);
+    SetResizable(false);
+    SetBounds(Left(), Top(), 560, 460);
+
+    DocumentText = Add(std::make_unique<platform::TextArea>(this, "DocumentText"));
+    DocumentText->SetBounds(20, 20, 520, 384);
+    DocumentText->SetBorder(true);
+    DocumentText->SetStyled(true);
+    DocumentText->SetReadOnly(true);
+    DocumentText->SetScrollBars(true, false);
+
+    CloseButton = Add(std::make_unique<platform::PushButton>(this, "CloseButton", "Close"));
+    CloseButton->SetBounds(460, 420, 80, 22);
+    CloseButton->Action = [this] { CloseButton_Action(); };
+
+    Open = [this] { Event_Open(); };
+    CenterOnParent(nullptr);
+}
+
+void RTFDocumentWindow::Event_Open() {
+    QTextDocument doc;
+    if (!LoadHelpDocument(Globals::fileToDisplay, doc)) {
+        platform::MsgBox("ERROR: File not found! (" + Globals::fileToDisplay + ")");
+        Close();
+        return;
+    }
+    DocumentText->SetStyledText(doc);
+    DocumentText->SetSelStart(0);
+    DocumentText->SetScrollPosition(0);
+}
+
+void RTFDocumentWindow::CloseButton_Action() { Close(); }

@@ -1,0 +1,15 @@
+#include "ui/dialogs/initWin.h"
+
+initWin::initWin() {
+    SetFrame(platform::FrameKind::Modal);
+    SetTitle("Q7 Zadovuv");
+    SetCloseBox(false);
+    SetMinimizeBox(false);
+    SetZoomBox(false);
+    SetResizable(false);
+    SetBounds(Left(), Top(), 249, 64);
+
+    StaticText1 = Add(std::make_unique<platform::Label>(this, "StaticText1"));
+    StaticText1->SetBounds(20, 22, 209, 20);
+    StaticText1->SetTextAlign(platform::Label::Align::Center);
+}
