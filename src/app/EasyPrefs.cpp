@@ -1,0 +1,195 @@
+#include "app/EasyPrefs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <limits>
+
+namespace EasyPrefs {
+
+namespace {
+
+const char kEscapeMark = '\xFF';
+
+bool SameKey(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Position of the first entry whose key matches, or 0 when none does.
+size_t Find(const std::string& key) {
+    for (size_t i = 1; i < prefNames.size() && i < prefItems.size(); ++i)
+        if (SameKey(prefNames[i], key)) return i;
+    return 0;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) { return SameKey(a, std::string(b)); }
+
+}  // namespace
+
+std::string EncodeLine(const std::string& text) {
+    const bool needsEscape = text.find_first_of("\r\n") != std::string::npos ||
+                             (!text.empty() && text[0] == kEscapeMark);
+    if (!needsEscape) return text;
+    std::string out(1, kEscapeMark);
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string DecodeLine(const std::string& line) {
+    if (line.empty() || line[0] != kEscapeMark) return line;
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 1; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            char n = line[++i];
+            if (n == 'n')
+                out += '\n';
+            else if (n == 'r')
+                out += '\r';
+            else
+                out += n;  // "\\" and anything unexpected: the character itself
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void InitPrefFile(const std::string& fileName) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
+    if (folder.isEmpty()) {
+        prefFile.clear();
+        return;
+    }
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QString::fromStdString(fileName));
+    prefFile = path.toStdString();
+
+    QFile f(path);
+    if (!f.exists()) {
+        // A missing file is no error: start with an empty one.
+        if (f.open(QIODevice::WriteOnly)) f.close();
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) return;  // unreadable: every key takes its default
+    const QByteArray all = f.readAll();
+    f.close();
+
+    // Split on "\n"; a "\r" before it (a file edited elsewhere) is not part of the line.
+    std::vector<std::string> lines;
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf('\n', start);
+        const bool last = end < 0;
+        if (last) end = all.size();
+        qsizetype len = end - start;
+        if (len > 0 && all.at(start + len - 1) == '\r') --len;
+        lines.emplace_back(all.constData() + start, static_cast<size_t>(len));
+        start = end + 1;
+    }
+    // A key line that is the file's last line gets the empty value.
+    for (size_t i = 0; i < lines.size(); i += 2) {
+        prefNames.push_back(DecodeLine(lines[i]));
+        prefItems.push_back(i + 1 < lines.size() ? DecodeLine(lines[i + 1]) : std::string());
+    }
+}
+
+std::string GetPrefString(const std::string& key, const std::string& defaultValue) {
+    const size_t i = Find(key);
+    return i ? prefItems[i] : defaultValue;
+}
+
+int64_t GetPrefNumber(const std::string& key, int64_t defaultValue) {
+    return TextToInteger(GetPrefString(key, std::to_string(defaultValue)));
+}
+
+bool GetPrefBoolean(const std::string& key, bool defaultValue) {
+    return EqualsIgnoringCase(GetPrefString(key, defaultValue ? "true" : "false"), "true");
+}
+
+void SetPrefString(const std::string& key, const std::string& value) {
+    if (const size_t i = Find(key)) {
+        prefItems[i] = value;
+        return;
+    }
+    // Keep the two lists parallel even if something shortened one of them.
+    prefNames.resize(std::min(prefNames.size(), prefItems.size()));
+    prefItems.resize(prefNames.size());
+    if (prefNames.empty()) {
+        prefNames.emplace_back();
+        prefItems.emplace_back();
+    }
+    prefNames.push_back(key);
+    prefItems.push_back(value);
+}
+
+void SetPrefNumber(const std::string& key, int64_t value) { SetPrefString(key, std::to_string(value)); }
+
+void SetPrefBoolean(const std::string& key, bool value) { SetPrefString(key, value ? "true" : "false"); }
+
+bool WritePrefsFile() {
+    if (prefFile.empty()) return false;
+    QByteArray content;
+    for (size_t i = 1; i < prefNames.size() && i < prefItems.size(); ++i) {
+        const std::string k = EncodeLine(prefNames[i]);
+        const std::string v = EncodeLine(prefItems[i]);
+        content.append(k.data(), static_cast<qsizetype>(k.size()));
+        content.append('\n');
+        content.append(v.data(), static_cast<qsizetype>(v.size()));
+        content.append('\n');
+    }
+    const QString path = QString::fromStdString(prefFile);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (out.write(content) != content.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+int64_t TextToInteger(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Only the whole part counts: truncation toward zero drops the fraction.
+    const int64_t limit = std::numeric_limits<int64_t>::max();
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        if (value > (limit - digit) / 10) {
+            value = limit;  // too large for an integer: hold at the largest
+            while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') ++i;
+            continue;
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace EasyPrefs

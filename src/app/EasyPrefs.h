@@ -1,0 +1,46 @@
+#pragma once
+// The preferences store: key and value texts loaded once from a file in the user's
+// preferences folder and written back whole. Keys match without regard to letter case and
+// the first match wins; a missing key gives the caller's default.
+//
+// File format: a key line followed by its value line, one pair per entry, "\n" line ends.
+// Texts are stored byte for byte, except a text holding a line break (or starting with the
+// byte 0xFF, which no UTF-8 text does): it is written as 0xFF followed by the text with
+// "\\", "\n" and "\r" escaped, so it stays on one line and never shifts the pairs after it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace EasyPrefs {
+
+// Path of the preferences file; empty until InitPrefFile has run.
+inline std::string prefFile;
+// Parallel lists of keys and values. Position 0 is an unused placeholder.
+inline std::vector<std::string> prefNames{std::string()};
+inline std::vector<std::string> prefItems{std::string()};
+
+// Binds the named file in the preferences folder and appends its pairs to the lists;
+// creates the file empty when it does not exist.
+void InitPrefFile(const std::string& fileName);
+
+std::string GetPrefString(const std::string& key, const std::string& defaultValue);
+int64_t GetPrefNumber(const std::string& key, int64_t defaultValue);
+bool GetPrefBoolean(const std::string& key, bool defaultValue);
+
+void SetPrefString(const std::string& key, const std::string& value);
+void SetPrefNumber(const std::string& key, int64_t value);
+void SetPrefBoolean(const std::string& key, bool value);
+
+// Replaces the file's content with every entry. The new content goes to a temporary file
+// that is renamed into place, so a failed write leaves the previous file. False on failure.
+bool WritePrefsFile();
+
+// The number at the start of a text, truncated toward zero; 0 when the text does not start
+// with a number. Leading blanks are skipped.
+int64_t TextToInteger(const std::string& text);
+
+// One stored line for a text, and the text back from a stored line.
+std::string EncodeLine(const std::string& text);
+std::string DecodeLine(const std::string& line);
+
+}  // namespace EasyPrefs
