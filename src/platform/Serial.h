@@ -60,6 +60,12 @@ public:
 private:
     void fill();  // caller holds mutex_
     void onReadable();
+    bool applySettings();      // caller holds mutex_
+    void applyRTS();           // caller holds mutex_
+    void scheduleRaise();      // caller holds mutex_
+    void dropNotifier();       // caller holds mutex_
+    void hangUp(int err);      // caller holds mutex_
+    bool raise();              // main thread, without the lock; false when *this was destroyed
     mutable std::recursive_mutex mutex_;
     int fd_ = -1;
     std::string path_;
@@ -68,6 +74,11 @@ private:
     int baud_ = 38400;
     bool rts_ = true;
     std::unique_ptr<QSocketNotifier> notifier_;
+    bool unannounced_ = false;  // bytes arrived since DataAvailable was last raised
+    bool raisePosted_ = false;  // a queued raise is waiting in the event loop
+    bool inHandler_ = false;    // DataAvailable is running
+    int dispatchDepth_ = 0;     // notifier or queued raise on the stack
+    std::shared_ptr<int> alive_;
 };
 
 }  // namespace platform

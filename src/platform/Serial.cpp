@@ -1,0 +1,452 @@
+#include "platform/Serial.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSerialPortInfo>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QtGlobal>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+speed_t SpeedCode(int bitsPerSecond) {
+    switch (bitsPerSecond) {
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        default: return B0;
+    }
+}
+
+std::string OpenErrorText(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO: return "No such device";
+        case EACCES:
+        case EPERM: return "Permission denied";
+        case EBUSY: return "Device busy";
+        default: return std::strerror(err);
+    }
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+Serial::Serial() : alive_(std::make_shared<int>(0)) {}
+
+Serial::~Serial() {
+    Close();
+    alive_.reset();
+}
+
+bool Serial::Open(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    Close();
+    path_ = path;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = OpenErrorText(errno);
+        return false;
+    }
+    if (!::isatty(fd)) {
+        ::close(fd);
+        error_ = "Not a serial device";
+        return false;
+    }
+    fd_ = fd;
+    if (!applySettings()) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        error_ = std::string("Cannot set line settings: ") + std::strerror(err);
+        return false;
+    }
+    applyRTS();
+    error_.clear();
+
+    // Only the main thread's event loop can watch the descriptor; elsewhere the port is polled.
+    auto* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                         [this] { onReadable(); });
+    }
+    // Bytes that were waiting before the open count as new.
+    fill();
+    scheduleRaise();
+    return true;
+}
+
+bool Serial::applySettings() {
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0) return false;
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    // With VMIN 0 a read of an idle line returns 0 like a hang-up would; with VMIN 1 on our
+    // non-blocking descriptor it gives EAGAIN, and 0 means the device went away.
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    const speed_t code = SpeedCode(baud_);
+    ::cfsetispeed(&tio, code == B0 ? B38400 : code);
+    ::cfsetospeed(&tio, code == B0 ? B38400 : code);
+    return ::tcsetattr(fd_, TCSANOW, &tio) == 0;
+}
+
+void Serial::applyRTS() {
+    if (fd_ < 0) return;
+    int bits = TIOCM_RTS;
+    // Pseudo-terminals have no modem lines (ENOTTY/EINVAL); nothing to do there.
+    (void)::ioctl(fd_, rts_ ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+void Serial::Close() {
+    std::lock_guard lock(mutex_);
+    dropNotifier();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    buffer_.clear();
+    unannounced_ = false;
+}
+
+void Serial::dropNotifier() {
+    if (!notifier_) return;
+    QSocketNotifier* n = notifier_.release();
+    if (QThread::currentThread() == n->thread()) {
+        n->setEnabled(false);
+        // Never delete the notifier from inside its own event (a handler that closes the port).
+        if (dispatchDepth_ > 0)
+            n->deleteLater();
+        else
+            delete n;
+    } else {
+        n->deleteLater();
+    }
+}
+
+bool Serial::IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return fd_ >= 0;
+}
+
+std::string Serial::Path() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+std::string Serial::LastError() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+bool Serial::SetBaud(int bitsPerSecond) {
+    std::lock_guard lock(mutex_);
+    const speed_t code = SpeedCode(bitsPerSecond);
+    if (code == B0) return false;
+    if (fd_ >= 0) {
+        termios tio{};
+        if (::tcgetattr(fd_, &tio) != 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        ::cfsetispeed(&tio, code);
+        ::cfsetospeed(&tio, code);
+        // Let what was written go out at the old speed first (a speed command, for instance).
+        if (::tcsetattr(fd_, TCSADRAIN, &tio) != 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+    }
+    baud_ = bitsPerSecond;
+    return true;
+}
+
+int Serial::Baud() const {
+    std::lock_guard lock(mutex_);
+    return baud_;
+}
+
+void Serial::SetRTS(bool on) {
+    std::lock_guard lock(mutex_);
+    rts_ = on;
+    applyRTS();
+}
+
+bool Serial::Write(const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) {
+        error_ = "Port not open";
+        return false;
+    }
+    // Generous: ten bits per byte at the line rate, twice over, plus two seconds.
+    const int64_t budget = 2000 + int64_t(bytes.size()) * 10 * 1000 * 2 / std::max(baud_, 1);
+    const int64_t deadline = NowMs() + budget;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            error_ = "Write timed out";
+            return false;
+        }
+        // While the driver is full, keep taking what the other end sends, so neither side
+        // can wait on the other.
+        pollfd p{fd_, POLLOUT | POLLIN, 0};
+        const int r = ::poll(&p, 1, int(std::min<int64_t>(left, 50)));
+        if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+            fill();
+            if (fd_ < 0) return false;
+        }
+        if (r > 0 && (p.revents & POLLNVAL)) {
+            error_ = "Port not open";
+            return false;
+        }
+    }
+    scheduleRaise();
+    return true;
+}
+
+void Serial::XmitWait() {
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0) ::tcdrain(fd_);
+}
+
+void Serial::hangUp(int err) {
+    error_ = err ? std::string("Device disconnected (") + std::strerror(err) + ")" : "Device disconnected";
+    // A hung-up descriptor stays readable for ever; stop watching it so the loop does not spin.
+    if (notifier_ && QThread::currentThread() == notifier_->thread()) notifier_->setEnabled(false);
+}
+
+void Serial::fill() {
+    if (fd_ < 0) return;
+    const size_t before = buffer_.size();
+    char chunk[4096];
+    // Bounded so a device that never stops sending cannot hold us here.
+    for (int i = 0; i < 256; ++i) {
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n > 0) {
+            buffer_.append(chunk, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        hangUp(n == 0 ? 0 : errno);
+        break;
+    }
+    if (buffer_.size() > before) unannounced_ = true;
+}
+
+void Serial::scheduleRaise() {
+    if (!notifier_ || !unannounced_ || raisePosted_ || inHandler_) return;
+    raisePosted_ = true;
+    std::weak_ptr<int> alive = alive_;
+    QMetaObject::invokeMethod(
+        notifier_.get(),
+        [this, alive] {
+            if (alive.expired()) return;
+            {
+                std::lock_guard lock(mutex_);
+                ++dispatchDepth_;
+            }
+            if (!raise()) return;
+            std::lock_guard lock(mutex_);
+            --dispatchDepth_;
+        },
+        Qt::QueuedConnection);
+}
+
+void Serial::onReadable() {
+    {
+        std::lock_guard lock(mutex_);
+        ++dispatchDepth_;
+        fill();
+    }
+    if (!raise()) return;
+    std::lock_guard lock(mutex_);
+    --dispatchDepth_;
+}
+
+bool Serial::raise() {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        raisePosted_ = false;
+        // While a handler runs (and processes events), bytes are only collected; they are
+        // announced once it returns.
+        if (inHandler_ || !unannounced_) return true;
+        unannounced_ = false;
+        if (buffer_.empty() || !DataAvailable) return true;
+        handler = DataAvailable;
+        inHandler_ = true;
+    }
+    std::weak_ptr<int> alive = alive_;
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        qWarning("Serial DataAvailable handler failed: %s", e.what());
+    } catch (...) {
+        qWarning("Serial DataAvailable handler failed");
+    }
+    if (alive.expired()) return false;  // the handler destroyed the port
+    std::lock_guard lock(mutex_);
+    inHandler_ = false;
+    scheduleRaise();
+    return true;
+}
+
+std::string Serial::Read(size_t n) {
+    std::lock_guard lock(mutex_);
+    fill();
+    scheduleRaise();
+    n = std::min(n, buffer_.size());
+    std::string out = buffer_.substr(0, n);
+    buffer_.erase(0, n);
+    return out;
+}
+
+std::string Serial::ReadAll() {
+    std::lock_guard lock(mutex_);
+    fill();
+    scheduleRaise();
+    std::string out;
+    out.swap(buffer_);
+    return out;
+}
+
+std::string Serial::LookAhead() {
+    std::lock_guard lock(mutex_);
+    fill();
+    scheduleRaise();
+    return buffer_;
+}
+
+size_t Serial::BytesAvailable() {
+    std::lock_guard lock(mutex_);
+    fill();
+    scheduleRaise();
+    return buffer_.size();
+}
+
+void Serial::Flush() {
+    std::lock_guard lock(mutex_);
+    buffer_.clear();
+    unannounced_ = false;
+    if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+}
+
+bool Serial::Reset() {
+    std::lock_guard lock(mutex_);
+    if (path_.empty()) {
+        error_ = "No port chosen";
+        return false;
+    }
+    const std::string path = path_;
+    return Open(path);  // Open closes first and keeps speed and RTS
+}
+
+// ---- port listing -------------------------------------------------------------------------
+
+namespace {
+
+std::string PortName(const std::string& path) {
+    static const std::string dev = "/dev/";
+    if (path.size() > dev.size() && path.compare(0, dev.size(), dev) == 0) return path.substr(dev.size());
+    return path;
+}
+
+// "ttyS2" before "ttyS10": compare the text before the trailing number, then the number.
+bool NaturalLess(const std::string& a, const std::string& b) {
+    auto split = [](const std::string& s) {
+        size_t i = s.size();
+        while (i > 0 && s[i - 1] >= '0' && s[i - 1] <= '9') --i;
+        const std::string digits = s.substr(i);
+        return std::make_pair(s.substr(0, i), digits.empty() ? -1L : std::strtol(digits.c_str(), nullptr, 10));
+    };
+    const auto sa = split(a), sb = split(b);
+    if (sa != sb) return sa < sb;
+    return a < b;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::vector<SerialPortInfo> ListSerialPorts() {
+    std::vector<std::string> system;
+    std::set<std::string> seen;
+    auto addSystem = [&](const std::string& path) {
+        if (seen.insert(path).second) system.push_back(path);
+    };
+
+    // Qt knows which /dev/ttyS* are real UARTs and finds other adapters too.
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const std::string path = info.systemLocation().toStdString();
+        if (!path.empty() && Exists(path)) addSystem(path);
+    }
+    // USB adapters, also where Qt's scan finds nothing (no udev, for instance).
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) addSystem(entry.path().string());
+    }
+    std::sort(system.begin(), system.end(),
+              [](const std::string& a, const std::string& b) { return NaturalLess(PortName(a), PortName(b)); });
+
+    std::vector<SerialPortInfo> ports;
+    for (const auto& path : system) ports.push_back({PortName(path), path});
+
+    // Extra devices (the simulated radio, for instance), in the order given.
+    if (const char* extra = std::getenv("Q7_SERIAL_PORTS")) {
+        const std::string list = extra;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos) end = list.size();
+            const std::string path = list.substr(start, end - start);
+            if (!path.empty() && Exists(path) && seen.insert(path).second) ports.push_back({PortName(path), path});
+            start = end + 1;
+        }
+    }
+    return ports;
+}
+
+}  // namespace platform
