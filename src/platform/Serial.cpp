@@ -26,13 +26,20 @@ namespace {
 
 speed_t SpeedCode(int bitsPerSecond) {
     switch (bitsPerSecond) {
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        default: return B0;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B0;
     }
 }
 
@@ -40,11 +47,15 @@ std::string OpenErrorText(int err) {
     switch (err) {
         case ENOENT:
         case ENODEV:
-        case ENXIO: return "No such device";
+        case ENXIO:
+            return "No such device";
         case EACCES:
-        case EPERM: return "Permission denied";
-        case EBUSY: return "Device busy";
-        default: return std::strerror(err);
+        case EPERM:
+            return "Permission denied";
+        case EBUSY:
+            return "Device busy";
+        default:
+            return std::strerror(err);
     }
 }
 
@@ -396,7 +407,8 @@ bool NaturalLess(const std::string& a, const std::string& b) {
         size_t i = s.size();
         while (i > 0 && s[i - 1] >= '0' && s[i - 1] <= '9') --i;
         const std::string digits = s.substr(i);
-        return std::make_pair(s.substr(0, i), digits.empty() ? -1L : std::strtol(digits.c_str(), nullptr, 10));
+        return std::make_pair(s.substr(0, i),
+                              digits.empty() ? -1L : std::strtol(digits.c_str(), nullptr, 10));
     };
     const auto sa = split(a), sb = split(b);
     if (sa != sb) return sa < sb;
@@ -428,8 +440,9 @@ std::vector<SerialPortInfo> ListSerialPorts() {
         const std::string name = entry.path().filename().string();
         if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) addSystem(entry.path().string());
     }
-    std::sort(system.begin(), system.end(),
-              [](const std::string& a, const std::string& b) { return NaturalLess(PortName(a), PortName(b)); });
+    std::sort(system.begin(), system.end(), [](const std::string& a, const std::string& b) {
+        return NaturalLess(PortName(a), PortName(b));
+    });
 
     std::vector<SerialPortInfo> ports;
     for (const auto& path : system) ports.push_back({PortName(path), path});
@@ -442,7 +455,8 @@ std::vector<SerialPortInfo> ListSerialPorts() {
             size_t end = list.find(':', start);
             if (end == std::string::npos) end = list.size();
             const std::string path = list.substr(start, end - start);
-            if (!path.empty() && Exists(path) && seen.insert(path).second) ports.push_back({PortName(path), path});
+            if (!path.empty() && Exists(path) && seen.insert(path).second)
+                ports.push_back({PortName(path), path});
             start = end + 1;
         }
     }

@@ -60,12 +60,12 @@ public:
 private:
     void fill();  // caller holds mutex_
     void onReadable();
-    bool applySettings();      // caller holds mutex_
-    void applyRTS();           // caller holds mutex_
-    void scheduleRaise();      // caller holds mutex_
-    void dropNotifier();       // caller holds mutex_
-    void hangUp(int err);      // caller holds mutex_
-    bool raise();              // main thread, without the lock; false when *this was destroyed
+    bool applySettings();  // caller holds mutex_
+    void applyRTS();       // caller holds mutex_
+    void scheduleRaise();  // caller holds mutex_
+    void dropNotifier();   // caller holds mutex_
+    void hangUp(int err);  // caller holds mutex_
+    bool raise();          // main thread, without the lock; false when *this was destroyed
     mutable std::recursive_mutex mutex_;
     int fd_ = -1;
     std::string path_;

@@ -1,5 +1,6 @@
 // The serial port against our own pseudo-terminal master as the far end.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -8,15 +9,13 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <set>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/Serial.h"
 #include "platform/Time.h"
@@ -117,7 +116,8 @@ double BusyShareWhileProcessingEvents(int ms) {
     const auto wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     getrusage(RUSAGE_THREAD, &after);
     auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    const double cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
+    const double cpu =
+        secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
     return cpu / wall;
 }
 
@@ -198,7 +198,8 @@ TEST_F(SerialTest, SpeedIsSetOnTheLine) {
     const struct {
         int bps;
         speed_t code;
-    } cases[] = {{4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+    } cases[] = {{4800, B4800},   {9600, B9600},   {19200, B19200},
+                 {38400, B38400}, {57600, B57600}, {115200, B115200}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bps);
         ASSERT_TRUE(port_.SetBaud(c.bps));
