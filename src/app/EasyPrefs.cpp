@@ -161,7 +161,8 @@ bool WritePrefsFile() {
     const QString path = QString::fromStdString(prefFile);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    // Unbuffered, so a short write shows here and not as a silently truncated file.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     if (out.write(content) != content.size()) {
         out.cancelWriting();
         return false;

@@ -1,0 +1,215 @@
+// The preferences store: loading, case-blind lookup, number and Boolean reading, appending,
+// writing, and files that are damaged or hold line breaks.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QFile>
+#include <csignal>
+#include <string>
+
+#include "app/EasyPrefs.h"
+
+namespace {
+
+class EasyPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset();
+        EasyPrefs::InitPrefFile(kName);  // binds the path; the file may be left from a test before
+        path_ = EasyPrefs::prefFile;
+        ASSERT_FALSE(path_.empty());
+        QFile::remove(QString::fromStdString(path_));
+        Reset();
+    }
+    void TearDown() override { QFile::remove(QString::fromStdString(path_)); }
+
+    static void Reset() {
+        EasyPrefs::prefNames.assign(1, std::string());
+        EasyPrefs::prefItems.assign(1, std::string());
+    }
+
+    // Writes raw bytes as the file and loads it into fresh lists.
+    void Load(const std::string& bytes) {
+        WriteRaw(bytes);
+        Reset();
+        EasyPrefs::InitPrefFile(kName);
+    }
+    void WriteRaw(const std::string& bytes) {
+        QFile f(QString::fromStdString(path_));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    std::string ReadRaw() const {
+        QFile f(QString::fromStdString(path_));
+        if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+        const QByteArray b = f.readAll();
+        return std::string(b.constData(), static_cast<size_t>(b.size()));
+    }
+    // Writes the lists and loads the file again into fresh lists.
+    void SaveAndReload() {
+        ASSERT_TRUE(EasyPrefs::WritePrefsFile());
+        Reset();
+        EasyPrefs::InitPrefFile(kName);
+    }
+
+    static constexpr const char* kName = "Q7ZovuPrefsTest";
+    std::string path_;
+};
+
+TEST_F(EasyPrefsTest, MissingFileIsCreatedEmptyAndEveryGetGivesItsDefault) {
+    EasyPrefs::InitPrefFile(kName);
+    EXPECT_EQ(ReadRaw(), "");
+    EXPECT_EQ(EasyPrefs::prefNames.size(), 1u);
+    EXPECT_EQ(EasyPrefs::GetPrefString("PortName", "none"), "none");
+    EXPECT_EQ(EasyPrefs::GetPrefNumber("Tab", -1), -1);
+    EXPECT_TRUE(EasyPrefs::GetPrefBoolean("Verbose", true));
+    EXPECT_FALSE(EasyPrefs::GetPrefBoolean("Verbose", false));
+}
+
+TEST_F(EasyPrefsTest, KeysMatchWithoutCaseAndASetKeepsTheStoredKey) {
+    Load("verbose\nTRUE\nTab\n2\n");
+    EXPECT_TRUE(EasyPrefs::GetPrefBoolean("Verbose", false));
+    EasyPrefs::SetPrefBoolean("VERBOSE", false);
+    ASSERT_TRUE(EasyPrefs::WritePrefsFile());
+    EXPECT_EQ(ReadRaw(), "verbose\nfalse\nTab\n2\n");
+}
+
+TEST_F(EasyPrefsTest, NumbersAreTheLeadingNumberTruncatedTowardZero) {
+    struct Case {
+        const char* stored;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"12abc", 12},         {"2.9", 2},   {"-2.9", -2},  {"abc", 0},
+        {"", 0},               {"7", 7},     {" 7", 7},     {"-0.5", 0},
+        {"4294967297", 4294967297LL}, {"+5", 5}, {"99999999999999999999999", INT64_MAX},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        Load(std::string("n\n") + c.stored + "\n");
+        EXPECT_EQ(EasyPrefs::GetPrefNumber("n", 42), c.expected) << "stored '" << c.stored << "'";
+    }
+    Reset();
+    EXPECT_EQ(EasyPrefs::GetPrefNumber("missing", -1), -1);
+}
+
+TEST_F(EasyPrefsTest, BooleansAreTrueOnlyForTheWordTrue) {
+    struct Case {
+        const char* stored;
+        bool expected;
+    };
+    const Case cases[] = {{"true", true}, {"TRUE", true}, {"True", true}, {"1", false},
+                          {"yes", false}, {"", false},    {"true ", false}, {"false", false}};
+    for (const Case& c : cases) {
+        Load(std::string("b\n") + c.stored + "\n");
+        EXPECT_EQ(EasyPrefs::GetPrefBoolean("b", !c.expected), c.expected) << "stored '" << c.stored << "'";
+    }
+}
+
+TEST_F(EasyPrefsTest, NewKeysFollowTheLoadedOnesInTheOrderOfTheirFirstSet) {
+    Load("A\n1\nB\n2\n");
+    EasyPrefs::SetPrefString("C", "3");
+    EasyPrefs::SetPrefNumber("D", -4);
+    EasyPrefs::SetPrefString("c", "33");
+    EasyPrefs::SetPrefNumber("A", 11);
+    ASSERT_TRUE(EasyPrefs::WritePrefsFile());
+    EXPECT_EQ(ReadRaw(), "A\n11\nB\n2\nC\n33\nD\n-4\n");
+}
+
+TEST_F(EasyPrefsTest, DuplicateKeysStayAndOnlyTheFirstCounts) {
+    Load("Tab\n1\nTAB\n5\n");
+    EXPECT_EQ(EasyPrefs::GetPrefNumber("tab", 0), 1);
+    EasyPrefs::SetPrefNumber("Tab", 3);
+    ASSERT_TRUE(EasyPrefs::WritePrefsFile());
+    EXPECT_EQ(ReadRaw(), "Tab\n3\nTAB\n5\n");
+}
+
+TEST_F(EasyPrefsTest, AKeyOnTheLastLineGetsTheEmptyValue) {
+    Load("Verbose\ntrue\nTab");
+    EXPECT_TRUE(EasyPrefs::GetPrefBoolean("Verbose", false));
+    EXPECT_EQ(EasyPrefs::GetPrefString("Tab", "x"), "");
+    EXPECT_EQ(EasyPrefs::GetPrefNumber("Tab", 9), 0);
+}
+
+TEST_F(EasyPrefsTest, WritingTwiceGivesTheSameFileAndLoadingItGivesTheSameList) {
+    EasyPrefs::SetPrefString("PortName", "ttyUSB0");
+    EasyPrefs::SetPrefString("Macro1Command", "FA;  ");  // blanks are kept
+    EasyPrefs::SetPrefString("Empty", "");
+    EasyPrefs::SetPrefBoolean("Verbose", true);
+    ASSERT_TRUE(EasyPrefs::WritePrefsFile());
+    const std::string first = ReadRaw();
+    const auto names = EasyPrefs::prefNames;
+    const auto items = EasyPrefs::prefItems;
+    SaveAndReload();
+    EXPECT_EQ(EasyPrefs::prefNames, names);
+    EXPECT_EQ(EasyPrefs::prefItems, items);
+    ASSERT_TRUE(EasyPrefs::WritePrefsFile());
+    EXPECT_EQ(ReadRaw(), first);
+    EXPECT_EQ(first, "PortName\nttyUSB0\nMacro1Command\nFA;  \nEmpty\n\nVerbose\ntrue\n");
+}
+
+TEST_F(EasyPrefsTest, TextsWithLineBreaksSurviveAndNeverShiftTheKeysAfterThem) {
+    const std::string values[] = {"line one\nline two", "cr\rlf\r\n", "\n", "back\\slash\nand \\n text",
+                                  std::string("\xFF") + "starts with FF"};
+    for (size_t i = 0; i < std::size(values); ++i) EasyPrefs::SetPrefString("K" + std::to_string(i), values[i]);
+    EasyPrefs::SetPrefString("After", "still here");
+    SaveAndReload();
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(EasyPrefs::GetPrefString("K" + std::to_string(i), "?"), values[i]) << i;
+    EXPECT_EQ(EasyPrefs::GetPrefString("After", "?"), "still here");
+    EXPECT_EQ(EasyPrefs::prefNames.size(), std::size(values) + 2);
+}
+
+TEST_F(EasyPrefsTest, TextsWithoutLineBreaksAreStoredByteForByte) {
+    const std::string plain = "C:\\path\\n \\\\ tab\there \xC3\xA9 ;";
+    EasyPrefs::SetPrefString("Macro1Command", plain);
+    ASSERT_TRUE(EasyPrefs::WritePrefsFile());
+    EXPECT_EQ(ReadRaw(), "Macro1Command\n" + plain + "\n");
+}
+
+TEST_F(EasyPrefsTest, DamagedFilesLoadWithoutHarm) {
+    const std::string files[] = {
+        std::string(),
+        std::string("\0\0\0", 3),
+        "\xFF\xFE\x01garbage",
+        "\n\n\n\n\n",
+        "Verbose\r\ntrue\r\nTab\r\n3\r\n",  // line ends from another system
+        "Tab\n4.9\nwinTOP\nnot a number\nVerbose",
+        std::string("\xFF\\"),              // an escaped line cut short
+    };
+    for (const std::string& f : files) {
+        Load(f);
+        EXPECT_EQ(EasyPrefs::GetPrefString("PortName", "dflt"), "dflt");
+        EXPECT_EQ(EasyPrefs::prefNames.size(), EasyPrefs::prefItems.size());
+    }
+    Load("Verbose\r\ntrue\r\nTab\r\n3\r\n");
+    EXPECT_TRUE(EasyPrefs::GetPrefBoolean("Verbose", false));
+    EXPECT_EQ(EasyPrefs::GetPrefNumber("Tab", 0), 3);
+    Load("Tab\n4.9\nwinTOP\nnot a number\nVerbose");
+    EXPECT_EQ(EasyPrefs::GetPrefNumber("Tab", 0), 4);
+    EXPECT_EQ(EasyPrefs::GetPrefNumber("winTOP", 50), 0);
+    EXPECT_FALSE(EasyPrefs::GetPrefBoolean("Verbose", true));
+}
+
+TEST_F(EasyPrefsTest, AFailedWriteKeepsThePreviousFile) {
+    WriteRaw("Tab\n2\n");
+    Reset();
+    EasyPrefs::InitPrefFile(kName);
+    EasyPrefs::SetPrefString("Macro1Command", std::string(4096, 'x'));
+
+    // Let the file system refuse anything bigger than a few bytes.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool written = EasyPrefs::WritePrefsFile();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadRaw(), "Tab\n2\n");
+}
+
+}  // namespace
