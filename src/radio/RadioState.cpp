@@ -1,0 +1,250 @@
+#include "radio/RadioState.h"
+
+#include <cstdint>
+
+#include "app/Globals.h"
+#include "platform/Serial.h"
+#include "platform/Time.h"
+#include "radio/RadioText.h"
+#include "radio/SaveRestoreQ7Config.h"
+#include "ui/mainwindow/Window1.h"
+
+namespace RadioState {
+
+namespace {
+
+// Reply deadlines in ticks of 1/60 s; a wait ends once more than this many have passed.
+constexpr int64_t kSpeedProbeTicks = 30;
+constexpr int64_t kBootProbeTicks = 15;
+constexpr int64_t kValueReadTicks = 120;
+constexpr int64_t kFixedLengthTicks = 60;
+constexpr int kPollMs = 5;
+
+constexpr double kUnreadable = 9999;
+const char* const kUnreadableText = "99.99";
+
+bool IsStatus(const std::string& status) {
+    return RadioText::equalsNoCase(Globals::m_FirmwareStatus, status);
+}
+
+bool Passed(int64_t startTicks, int64_t deadline) { return platform::Ticks() - startTicks > deadline; }
+
+const char* SpeedCommand(double speed) {
+    if (speed == 38400) return "BR3;";
+    if (speed == 19200) return "BR2;";
+    if (speed == 9600) return "BR1;";
+    if (speed == 4800) return "BR0;";
+    return nullptr;
+}
+
+// One revision command into a number/text pair of the globals; "N/A" when unreadable.
+bool ReadRevisionInto(const std::string& command, double& number, std::string& text) {
+    if (!SendReadRevisionCommand(command)) return false;
+    number = dwRevisionResult;
+    text = strRevisionResult == kUnreadableText ? "N/A" : strRevisionResult;
+    return true;
+}
+
+}  // namespace
+
+platform::Serial& Port() { return Window1::Instance()->Serial1; }
+
+// ---- state sensing -------------------------------------------------------------------------
+
+bool setStatus(const std::string& status) {
+    Globals::m_FirmwareStatus = status;
+    if (RadioText::equalsNoCase(status, "Main") || RadioText::equalsNoCase(status, "BootLoader"))
+        return true;
+    Globals::m_dwBaudRate = 0;
+    Globals::m_dwMcuRevision = 0;
+    Globals::m_dwDspRevision = 0;
+    Globals::m_dwauxRevision = 0;
+    Globals::m_dwDvrRevision = 0;
+    Globals::m_dwFpfRevision = 0;
+    Globals::m_strMcuRevision = "--";
+    Globals::m_strDspRevision = "--";
+    Globals::m_strauxRevision = "--";
+    Globals::m_strDvrRevision = "--";
+    Globals::m_strFpfRevision = "--";
+    return false;
+}
+
+bool TestBaudRate(double speed, bool& found) {
+    platform::Serial& port = Port();
+    port.Flush();
+    port.SetBaud(int(speed));
+    port.Reset();
+    port.Write(";;");
+    const int64_t start = platform::Ticks();
+    // Only what came by the first cycle that brought anything is looked at.
+    std::string collected;
+    for (;;) {
+        platform::Sleep(kPollMs);
+        collected += port.ReadAll();
+        platform::YieldThread();
+        if (!collected.empty() || Passed(start, kSpeedProbeTicks)) break;
+    }
+    port.Flush();
+    if (collected.find(';') == std::string::npos) return false;
+    Globals::m_dwBaudRate = speed;
+    found = true;
+    return true;
+}
+
+double SenseBaudRate(int passes) {
+    Globals::m_dwBaudRate = 0;
+    bool found = false;
+    for (;;) {
+        for (double speed : {38400.0, 19200.0, 9600.0, 4800.0}) {
+            if (TestBaudRate(speed, found)) break;
+        }
+        if (found) break;
+        platform::Sleep(30);
+        if (--passes <= 0) break;
+    }
+    return Globals::m_dwBaudRate;
+}
+
+bool SenseStatus(int passes) {
+    setStatus("Unknown");
+    const double speed = SenseBaudRate(passes);
+    if (speed == 0) return false;
+    // The status is stored directly from here on so the reset above stands.
+    if (speed != 38400) {
+        Globals::m_FirmwareStatus = "Main";
+        return true;
+    }
+    // At 38400 the MCU boot loader echoes "."; the main firmware does not.
+    platform::Serial& port = Port();
+    port.Write(".");
+    const int64_t start = platform::Ticks();
+    std::string c;
+    for (;;) {
+        platform::Sleep(kPollMs);
+        c = port.Read(1);
+        platform::YieldThread();
+        if (!c.empty() || Passed(start, kBootProbeTicks)) break;
+    }
+    if (c == ".") {
+        Globals::m_FirmwareStatus = "BootLoader";
+        return true;
+    }
+    Globals::m_FirmwareStatus = "Main";
+    port.Write(";");
+    port.XmitWait();  // the ";" must be on the line before anything is dropped
+    port.Flush();
+    return true;
+}
+
+bool Refresh() {
+    if (SenseStatus(1) && IsStatus("Main")) return ReadFirmWareRevisions();
+    return false;
+}
+
+bool SetBaudRate(double speed) {
+    if (speed == Globals::m_dwBaudRate) return false;
+    const char* command = SpeedCommand(speed);
+    if (!command) return false;
+    if (!IsStatus("Main")) return false;
+    Globals::SetStatusText("Setting Baud Rate to " + std::to_string(int64_t(speed)), true);
+    platform::Serial& port = Port();
+    port.Write(command);
+    port.XmitWait();
+    platform::Sleep(50);
+    port.Flush();
+    port.SetBaud(int(speed));
+    port.Reset();
+    Globals::m_dwBaudRate = speed;
+    return true;
+}
+
+// ---- value reads ---------------------------------------------------------------------------
+
+bool SendReadCommand(int minLength, const std::string& command) {
+    platform::Serial& port = Port();
+    if (!IsStatus("Main")) {
+        port.Flush();
+        return false;
+    }
+    port.Write(command);
+    const int64_t start = platform::Ticks();
+    strResult.clear();
+    for (;;) {
+        platform::Sleep(kPollMs);
+        strResult += port.ReadAll();
+        platform::YieldThread();
+        if (int(strResult.size()) >= minLength || Passed(start, kValueReadTicks)) break;
+    }
+    if (!strResult.empty() && strResult[0] == ';') strResult.erase(0, 1);
+    const size_t k = command.find(';') == std::string::npos ? command.size() : command.find(';');
+    const size_t end = strResult.find(';');
+    if (end != std::string::npos) strResult.erase(end);
+    strResult = RadioText::trimmed(strResult);
+    strReplyText = strResult;
+    strResult = k < strResult.size() ? strResult.substr(k) : std::string();
+    port.Flush();
+    return true;
+}
+
+bool SendReadRevisionCommand(const std::string& command) {
+    const bool ok = SendReadCommand(9, command);
+    if (ok && strResult.size() == 5) {
+        const int64_t major = RadioText::leadingNumber(strResult.substr(0, 2));
+        const int64_t minor = RadioText::leadingNumber(strResult.substr(3, 2));
+        dwRevisionResult = double(major * 100 + minor);
+        strRevisionResult = RadioText::revisionText(dwRevisionResult);
+    } else {
+        dwRevisionResult = kUnreadable;
+        strRevisionResult = kUnreadableText;
+    }
+    return ok;
+}
+
+bool SendCommandReadAvailableResponse(const std::string& command, std::string& reply, int length) {
+    if (!IsStatus("Main")) return false;
+    platform::Serial& port = Port();
+    port.Write(command);
+    const int64_t start = platform::Ticks();
+    for (;;) {
+        platform::Sleep(kPollMs);
+        reply += port.ReadAll();
+        platform::YieldThread();
+        if (int(reply.size()) == length || Passed(start, kFixedLengthTicks)) break;
+    }
+    return int(reply.size()) == length;
+}
+
+bool SendReadDtblRevisionCommand(const std::string& command, double& number, std::string& text) {
+    text = kUnreadableText;
+    number = kUnreadable;
+    std::string reply;
+    const bool ok = SendCommandReadAvailableResponse(command, reply, 16);
+    if (ok) {
+        uint8_t major = 0, minor = 0;
+        if (SaveRestoreQ7Config::HexPairToBin(reply.substr(13, 2), major) &&
+            SaveRestoreQ7Config::HexPairToBin(reply.substr(9, 2), minor)) {
+            number = double(major) * 100 + minor;
+            text = RadioText::zeroPadded(major, 2) + "." + RadioText::zeroPadded(minor, 2);
+        }
+    }
+    return ok;
+}
+
+bool ReadFirmWareRevisions() {
+    ReadRevisionInto("RVM;", Globals::m_dwMcuRevision, Globals::m_strMcuRevision);
+    ReadRevisionInto("RVD;", Globals::m_dwDspRevision, Globals::m_strDspRevision);
+    SendReadDtblRevisionCommand("!0f000000;", Globals::m_dwDtbl1Revision, Globals::m_strDtbl1Revision);
+    SendReadDtblRevisionCommand("@0f000000;", Globals::m_dwDtbl2Revision, Globals::m_strDtbl2Revision);
+    if (Globals::m_dwDtbl2Revision > 20000) {
+        Globals::m_dwDtbl2Revision = kUnreadable;
+        Globals::m_strDtbl2Revision = kUnreadableText;
+    }
+    ReadRevisionInto("RVA;", Globals::m_dwauxRevision, Globals::m_strauxRevision);
+    ReadRevisionInto("RVR;", Globals::m_dwDvrRevision, Globals::m_strDvrRevision);
+    bool result = ReadRevisionInto("RVF;", Globals::m_dwFpfRevision, Globals::m_strFpfRevision);
+    Globals::m_strOptionModules = SaveRestoreQ7Config::SendCommandGetResponse("OM;");
+    if (Window1::Instance()->isQ7()) result = SaveRestoreQ7Config::GetSerialNumber();
+    return result;
+}
+
+}  // namespace RadioState

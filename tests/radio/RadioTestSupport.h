@@ -1,0 +1,131 @@
+#pragma once
+// Shared pieces of the radio link tests: a simulated radio on the main window's port, fresh
+// radio globals, the commands the radio took, and a closer for modal message boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "Simulator.h"
+#include "app/Globals.h"
+#include "platform/Serial.h"
+#include "platform/Time.h"
+#include "radio/SaveRestoreQ7Config.h"
+#include "ui/mainwindow/Window1.h"
+
+namespace radiotest {
+
+inline void ResetRadioGlobals() {
+    Globals::m_FirmwareStatus.clear();
+    Globals::m_dwBaudRate = 0;
+    Globals::m_dwMcuRevision = 0;
+    Globals::m_dwDspRevision = 0;
+    Globals::m_dwauxRevision = 0;
+    Globals::m_dwDvrRevision = 0;
+    Globals::m_dwFpfRevision = 0;
+    Globals::m_dwDtbl1Revision = 0;
+    Globals::m_dwDtbl2Revision = 0;
+    Globals::m_strMcuRevision.clear();
+    Globals::m_strDspRevision.clear();
+    Globals::m_strauxRevision.clear();
+    Globals::m_strDvrRevision.clear();
+    Globals::m_strFpfRevision.clear();
+    Globals::m_strDtbl1Revision.clear();
+    Globals::m_strDtbl2Revision.clear();
+    Globals::m_strOptionModules.clear();
+    Globals::m_SerialNumber = 0;
+    Globals::m_isQ7 = false;
+    Globals::m_Verbose = false;
+    Globals::m_TraceMode = false;
+    SaveRestoreQ7Config::m_strOriginalAutoInfo.clear();
+    SaveRestoreQ7Config::m_strOriginalQ7.clear();
+}
+
+// Closes every application-modal window that opens while it lives and keeps the texts of
+// their labels, so a message box never blocks a test.
+class ModalCloser {
+public:
+    ModalCloser() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { closeModal(); });
+        timer_.start();
+    }
+    const std::vector<std::string>& Texts() const { return texts_; }
+    int Count() const { return int(texts_.size()); }
+
+private:
+    void closeModal() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        std::string text;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            text = box->text().toStdString();
+        } else {
+            for (QLabel* label : w->findChildren<QLabel*>()) {
+                if (!text.empty()) text += "\n";
+                text += label->text().toStdString();
+            }
+        }
+        texts_.push_back(text);
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
+    QTimer timer_;
+    std::vector<std::string> texts_;
+};
+
+// A simulated radio on the main window's port, with every radio global fresh.
+class SimRadioTest : public ::testing::Test {
+protected:
+    q7sim::Simulator sim;
+
+    static platform::Serial& Port() { return Window1::Instance()->Serial1; }
+
+    void SetUp() override {
+        ResetRadioGlobals();
+        platform::SetTimeScale(1.0);
+        Port().Close();
+        Port().SetBaud(38400);
+        ASSERT_TRUE(Port().Open(sim.SlavePath())) << Port().LastError();
+    }
+    void TearDown() override {
+        Port().Close();
+        platform::SetTimeScale(1.0);
+        ResetRadioGlobals();
+    }
+
+    // Radio state as sensing would leave it for a radio in main firmware at 38400 bit/s.
+    void AssumeMain(double mcuRevision = 452) {
+        Globals::m_FirmwareStatus = "Main";
+        Globals::m_dwBaudRate = 38400;
+        Globals::m_dwMcuRevision = mcuRevision;
+    }
+
+    // Lets the radio take what is on the line and send what it owes.
+    void Settle() {
+        platform::Sleep(30);
+        sim.WaitUntilSent(2000);
+    }
+
+    // Commands the radio took since the last ClearLogs.
+    std::vector<std::string> Commands() {
+        Settle();
+        return sim.Commands();
+    }
+
+    // Everything the program wrote since the last ClearLogs, heard by the radio or not.
+    std::string Written() {
+        Settle();
+        return sim.ReceivedBytes();
+    }
+};
+
+}  // namespace radiotest
