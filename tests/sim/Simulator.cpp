@@ -1,0 +1,924 @@
+#include "Simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/Time.h"
+
+namespace q7sim {
+
+namespace {
+
+struct SpeedCode {
+    speed_t code;
+    int bps;
+};
+constexpr SpeedCode kSpeeds[] = {{B300, 300},     {B600, 600},     {B1200, 1200},     {B2400, 2400},
+                                 {B4800, 4800},   {B9600, 9600},   {B19200, 19200},   {B38400, 38400},
+                                 {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+
+int SpeedOf(speed_t code) {
+    for (const auto& s : kSpeeds)
+        if (s.code == code) return s.bps;
+    return 0;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (prefix.size() > text.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+// A byte as a receiver at the wrong speed sees it: never a ';' and never plain text.
+char Garble(char c) { return static_cast<char>((static_cast<uint8_t>(c) ^ 0xA5) | 0x80); }
+
+constexpr size_t kMaxCommand = 1024;  // longer input without ';' is line noise
+
+}  // namespace
+
+Fault Fault::NoReply(std::string prefix, int times) {
+    Fault f;
+    f.kind = Kind::NoReply;
+    f.commandPrefix = std::move(prefix);
+    f.times = times;
+    return f;
+}
+
+Fault Fault::Late(int delayMs, std::string prefix, int times) {
+    Fault f;
+    f.kind = Kind::Late;
+    f.delayMs = delayMs;
+    f.commandPrefix = std::move(prefix);
+    f.times = times;
+    return f;
+}
+
+Fault Fault::Corrupt(std::string prefix, int times, int position) {
+    Fault f;
+    f.kind = Kind::Corrupt;
+    f.commandPrefix = std::move(prefix);
+    f.times = times;
+    f.position = position;
+    return f;
+}
+
+Fault Fault::DropBytes(int length, std::string prefix, int times, int position) {
+    Fault f;
+    f.kind = Kind::DropBytes;
+    f.length = length;
+    f.commandPrefix = std::move(prefix);
+    f.times = times;
+    f.position = position;
+    return f;
+}
+
+Fault Fault::WrongSpeed(std::string prefix, int times) {
+    Fault f;
+    f.kind = Kind::WrongSpeed;
+    f.commandPrefix = std::move(prefix);
+    f.times = times;
+    return f;
+}
+
+std::string Simulator::Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Simulator::Hex2(unsigned value) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    s += digits[(value >> 4) & 15];
+    s += digits[value & 15];
+    return s;
+}
+
+Simulator::Simulator() {
+    char name[256] = {};
+    termios tio{};
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    ::cfsetispeed(&tio, B38400);
+    ::cfsetospeed(&tio, B38400);
+    if (::openpty(&master_, &slave_, name, &tio, nullptr) != 0) throw std::runtime_error("openpty failed");
+    slavePath_ = name;
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    // Our own slave descriptor stays open so the line and its settings outlive the program's opens.
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    int p[2];
+    if (::pipe2(p, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    wakeRead_ = p[0];
+    wakeWrite_ = p[1];
+
+    for (int bank = 0; bank < 256; ++bank) eeprom_[bank].fill(0xFF);
+    // Configuration banks hold varied settings, some of them erased (255).
+    for (int bank = 0; bank < 4; ++bank)
+        for (int a = 0; a < 256; ++a) eeprom_[bank][a] = static_cast<uint8_t>((bank * 67 + a * 29 + a / 7) & 0xFF);
+    eeprom_[0][15] |= 0x08;  // sub receiver option enabled
+    SetSerialNumber(1234);
+    revisions_['M'].number = 452;
+    revisions_['D'].number = 231;
+    revisions_['A'].number = 231;
+    revisions_['R'].number = 105;
+    revisions_['F'].number = 122;
+    dtbl_[0] = {1, 10};
+    dtbl_[1] = {1, 10};
+    InstallStandardCommands();
+
+    thread_ = std::thread([this] { Run(); });
+}
+
+Simulator::~Simulator() {
+    Stop();
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+    if (wakeRead_ >= 0) ::close(wakeRead_);
+    if (wakeWrite_ >= 0) ::close(wakeWrite_);
+}
+
+void Simulator::Stop() {
+    {
+        std::lock_guard lock(m_);
+        stop_ = true;
+    }
+    Wake();
+    if (thread_.joinable()) thread_.join();
+}
+
+void Simulator::Wake() {
+    if (wakeWrite_ >= 0) {
+        const char c = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &c, 1);
+    }
+}
+
+// ----- line -----
+
+int Simulator::EffectiveSpeedLocked() const { return mode_ == FirmwareMode::BootLoader ? kDefaultSpeed : speed_; }
+
+int Simulator::Speed() const {
+    std::lock_guard lock(m_);
+    return EffectiveSpeedLocked();
+}
+
+void Simulator::SetSpeed(int bitsPerSecond) {
+    std::lock_guard lock(m_);
+    speed_ = bitsPerSecond;
+}
+
+int Simulator::ProgramSpeed() const {
+    termios tio{};
+    // On Linux the master reports the settings the program made on its side of the pseudo-terminal.
+    if (::tcgetattr(master_, &tio) != 0) return 0;
+    return SpeedOf(::cfgetospeed(&tio));
+}
+
+void Simulator::SetPacing(bool output, bool input) {
+    {
+        std::lock_guard lock(m_);
+        paceOut_ = output;
+        paceIn_ = input;
+    }
+    Wake();
+}
+
+int64_t Simulator::ByteTimeUs() const {
+    const int speed = std::max(1, EffectiveSpeedLocked());
+    return std::max<int64_t>(1, 10'000'000LL / speed);
+}
+
+// ----- radio state -----
+
+void Simulator::SetPresent(bool on) {
+    std::lock_guard lock(m_);
+    present_ = on;
+    cmdBuf_.clear();
+    bootBuf_.clear();
+    dsp_ = DspFrame{};
+}
+
+bool Simulator::Present() const {
+    std::lock_guard lock(m_);
+    return present_;
+}
+
+FirmwareMode Simulator::Mode() const {
+    std::lock_guard lock(m_);
+    return mode_;
+}
+
+void Simulator::SetMode(FirmwareMode mode) {
+    std::lock_guard lock(m_);
+    mode_ = mode;
+    hidden_ = false;
+    cmdBuf_.clear();
+    bootBuf_.clear();
+    dsp_ = DspFrame{};
+    raw_ = nullptr;
+}
+
+void Simulator::SetBootLoaderVariant(BootLoaderVariant v) {
+    std::lock_guard lock(m_);
+    variant_ = v;
+    bootIdent_.clear();
+}
+
+void Simulator::SetBootLoaderIdent(const std::string& reply) {
+    std::lock_guard lock(m_);
+    bootIdent_ = reply;
+}
+
+std::string Simulator::BootIdent() const {
+    if (!bootIdent_.empty()) return bootIdent_;
+    if (!isQ7_) return "Q5A;";
+    switch (variant_) {
+        case BootLoaderVariant::A:
+            return "Q7A;";
+        case BootLoaderVariant::B:
+            return "Q7B;";
+        case BootLoaderVariant::Legacy:
+            return "I;";
+    }
+    return "Q7A;";
+}
+
+bool Simulator::HiddenMode() const {
+    std::lock_guard lock(m_);
+    return hidden_;
+}
+
+void Simulator::SetHiddenMode(bool on) {
+    std::lock_guard lock(m_);
+    hidden_ = on;
+}
+
+int Simulator::AutoInfo() const {
+    std::lock_guard lock(m_);
+    return autoInfo_;
+}
+
+void Simulator::SetAutoInfo(int value) {
+    std::lock_guard lock(m_);
+    autoInfo_ = value;
+}
+
+int Simulator::Q7Mode() const {
+    std::lock_guard lock(m_);
+    return q7Mode_;
+}
+
+void Simulator::SetQ7Mode(int value) {
+    std::lock_guard lock(m_);
+    q7Mode_ = value;
+}
+
+int Simulator::TextToTerminal() const {
+    std::lock_guard lock(m_);
+    return textToTerminal_;
+}
+
+void Simulator::SetTextToTerminal(int value) {
+    std::lock_guard lock(m_);
+    textToTerminal_ = value;
+}
+
+void Simulator::SetIsQ7(bool q7) {
+    std::lock_guard lock(m_);
+    isQ7_ = q7;
+}
+
+void Simulator::SetSubReceiverFitted(bool fitted) {
+    std::lock_guard lock(m_);
+    subFitted_ = fitted;
+    if (fitted)
+        eeprom_[0][15] |= 0x08;
+    else
+        eeprom_[0][15] &= static_cast<uint8_t>(~0x08);
+}
+
+bool Simulator::SubReceiverFitted() const {
+    std::lock_guard lock(m_);
+    return subFitted_;
+}
+
+void Simulator::SetOptionModulesReply(const std::string& reply) {
+    std::lock_guard lock(m_);
+    omReply_ = reply;
+}
+
+std::string Simulator::OptionModulesReply() const {
+    std::lock_guard lock(m_);
+    if (!omReply_.empty()) return omReply_;
+    // "OM", a blank, eleven option letters ('-' when not fitted), the model character and ';'.
+    // The seventh character is 'S' with the sub receiver; the fifteenth is '-' on a Q7.
+    std::string options = "A--S-----D-";
+    if (!subFitted_) options[3] = '-';
+    return "OM " + options + (isQ7_ ? "-" : "5") + ";";
+}
+
+void Simulator::SetRevision(char part, int number) {
+    std::lock_guard lock(m_);
+    auto& r = revisions_[static_cast<char>(std::toupper(static_cast<unsigned char>(part)))];
+    r.number = number;
+    r.raw = false;
+    r.reply.clear();
+}
+
+int Simulator::Revision(char part) const {
+    std::lock_guard lock(m_);
+    auto it = revisions_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(part))));
+    return it == revisions_.end() ? 0 : it->second.number;
+}
+
+void Simulator::SetRevisionReply(char part, const std::string& reply) {
+    std::lock_guard lock(m_);
+    auto& r = revisions_[static_cast<char>(std::toupper(static_cast<unsigned char>(part)))];
+    r.raw = true;
+    r.reply = reply;
+}
+
+void Simulator::SetDataTableRevision(int receiver, int major, int minor) {
+    std::lock_guard lock(m_);
+    dtbl_[receiver ? 1 : 0] = {static_cast<uint8_t>(major), static_cast<uint8_t>(minor)};
+}
+
+// ----- EEPROM -----
+
+uint8_t Simulator::Eeprom(int bank, int address) const {
+    std::lock_guard lock(m_);
+    return eeprom_.at(bank).at(address);
+}
+
+void Simulator::SetEeprom(int bank, int address, uint8_t value) {
+    std::lock_guard lock(m_);
+    eeprom_.at(bank).at(address) = value;
+}
+
+std::vector<uint8_t> Simulator::EepromBytes(int bank, int address, int count) const {
+    std::lock_guard lock(m_);
+    std::vector<uint8_t> out;
+    for (int i = 0; i < count; ++i) out.push_back(eeprom_.at(bank).at(address + i));
+    return out;
+}
+
+void Simulator::SetEepromBytes(int bank, int address, const std::vector<uint8_t>& bytes) {
+    std::lock_guard lock(m_);
+    for (size_t i = 0; i < bytes.size(); ++i) eeprom_.at(bank).at(address + i) = bytes[i];
+}
+
+int Simulator::SerialNumber() const {
+    std::lock_guard lock(m_);
+    return eeprom_[131][250] * 256 + eeprom_[131][251];
+}
+
+void Simulator::SetSerialNumber(int number) {
+    std::lock_guard lock(m_);
+    eeprom_[131][250] = static_cast<uint8_t>((number >> 8) & 0xFF);
+    eeprom_[131][251] = static_cast<uint8_t>(number & 0xFF);
+}
+
+void Simulator::FillEeprom(uint8_t value) {
+    std::lock_guard lock(m_);
+    for (auto& bank : eeprom_) bank.fill(value);
+}
+
+// ----- faults -----
+
+void Simulator::AddFault(const Fault& fault) {
+    std::lock_guard lock(m_);
+    faults_.push_back(FaultState{fault, 0, 0});
+}
+
+void Simulator::ClearFaults() {
+    std::lock_guard lock(m_);
+    faults_.clear();
+    silentAfter_ = -1;
+}
+
+void Simulator::SetSilentAfter(int exchanges) {
+    std::lock_guard lock(m_);
+    silentAfter_ = exchanges < 0 ? -1 : exchanges_ + exchanges;
+}
+
+// ----- logs -----
+
+std::vector<CommandRecord> Simulator::CommandLog() const {
+    std::lock_guard lock(m_);
+    return commands_;
+}
+
+std::vector<std::string> Simulator::Commands() const {
+    std::lock_guard lock(m_);
+    std::vector<std::string> out;
+    for (const auto& c : commands_) out.push_back(c.text);
+    return out;
+}
+
+std::vector<RawRecord> Simulator::RawLog() const {
+    std::lock_guard lock(m_);
+    return rawLog_;
+}
+
+std::string Simulator::ReceivedBytes() const {
+    std::lock_guard lock(m_);
+    std::string out;
+    for (const auto& r : rawLog_)
+        if (r.dir == RawRecord::Dir::Received) out += r.bytes;
+    return out;
+}
+
+std::string Simulator::SentBytes() const {
+    std::lock_guard lock(m_);
+    std::string out;
+    for (const auto& r : rawLog_)
+        if (r.dir == RawRecord::Dir::Sent) out += r.bytes;
+    return out;
+}
+
+void Simulator::ClearLogs() {
+    std::lock_guard lock(m_);
+    commands_.clear();
+    rawLog_.clear();
+}
+
+bool Simulator::WaitForCommand(const std::string& prefix, int timeoutMs, size_t from) const {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        for (size_t i = from; i < commands_.size(); ++i)
+            if (StartsWithNoCase(commands_[i].text, prefix)) return true;
+        return false;
+    });
+}
+
+bool Simulator::WaitForCommandCount(size_t count, int timeoutMs) const {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return commands_.size() >= count; });
+}
+
+bool Simulator::WaitUntilSent(int timeoutMs) const {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [&] { return pending_.empty() && output_.empty(); });
+}
+
+// ----- extension -----
+
+void Simulator::AddHandler(const std::string& prefix, Handler handler) {
+    std::lock_guard lock(m_);
+    handlers_[Upper(prefix)] = std::move(handler);
+}
+
+void Simulator::AddBootLoaderHandler(const std::string& prefix, Handler handler) {
+    std::lock_guard lock(m_);
+    bootHandlers_[Upper(prefix)] = std::move(handler);
+}
+
+void Simulator::SetBootLoaderDownloadHandler(RawHandler handler) {
+    std::lock_guard lock(m_);
+    bootDownload_ = std::move(handler);
+}
+
+void Simulator::SetDspHandler(uint8_t command, DspHandler handler) {
+    std::lock_guard lock(m_);
+    dspHandlers_[command] = std::move(handler);
+}
+
+void Simulator::EnterRawMode(RawHandler handler) {
+    std::lock_guard lock(m_);
+    raw_ = std::move(handler);
+}
+
+void Simulator::LeaveRawMode() {
+    std::lock_guard lock(m_);
+    raw_ = nullptr;
+}
+
+bool Simulator::InRawMode() const {
+    std::lock_guard lock(m_);
+    return static_cast<bool>(raw_);
+}
+
+void Simulator::Send(const std::string& bytes) {
+    {
+        std::lock_guard lock(m_);
+        Queue(bytes, 0);
+    }
+    Wake();
+}
+
+void Simulator::Schedule(int delayMs, std::function<void(Simulator&)> fn) {
+    {
+        std::lock_guard lock(m_);
+        timers_.push_back(Timer{platform::Microseconds() + int64_t(delayMs) * 1000, std::move(fn)});
+    }
+    Wake();
+}
+
+void Simulator::SetBusyFor(int delayMs) {
+    std::lock_guard lock(m_);
+    busyUntilUs_ = std::max(busyUntilUs_, platform::Microseconds() + int64_t(delayMs) * 1000);
+    cmdBuf_.clear();
+    bootBuf_.clear();
+    dsp_ = DspFrame{};
+    raw_ = nullptr;
+}
+
+void Simulator::SetResetTimeMs(int ms) {
+    std::lock_guard lock(m_);
+    resetMs_ = ms;
+}
+
+void Simulator::Reset() {
+    std::lock_guard lock(m_);
+    const int ms = std::max(1, int(resetMs_ * platform::TimeScale()));
+    SetBusyFor(ms);
+    mode_ = FirmwareMode::Main;
+    hidden_ = false;
+}
+
+// ----- the line thread -----
+
+void Simulator::Run() {
+    std::vector<uint8_t> buf(4096);
+    for (;;) {
+        int64_t waitUs = 50'000;
+        bool wantIn = true;
+        bool wantOut = false;
+        {
+            std::lock_guard lock(m_);
+            if (stop_) return;
+            const int64_t now = platform::Microseconds();
+            RunTimers(now);
+            MovePending(now);
+            WriteOutput(now);
+            for (const auto& t : timers_) waitUs = std::min(waitUs, t.dueUs - now);
+            for (const auto& p : pending_) waitUs = std::min(waitUs, p.dueUs - now);
+            if (!output_.empty()) {
+                if (outBlocked_)
+                    wantOut = true;
+                else if (paceOut_)
+                    waitUs = std::min(waitUs, outNextUs_ - now);
+            }
+            if (paceIn_ && !inIdle_ && inNextUs_ > now) {
+                wantIn = false;
+                waitUs = std::min(waitUs, inNextUs_ - now);
+            }
+            waitUs = std::max<int64_t>(waitUs, 0);
+        }
+        pollfd fds[2] = {{master_, static_cast<short>((wantIn ? POLLIN : 0) | (wantOut ? POLLOUT : 0)), 0},
+                         {wakeRead_, POLLIN, 0}};
+        timespec ts{static_cast<time_t>(waitUs / 1'000'000), static_cast<long>((waitUs % 1'000'000) * 1000)};
+        const int rc = ::ppoll(fds, 2, &ts, nullptr);
+        if (rc < 0) continue;
+        if (fds[1].revents & POLLIN) {
+            char drain[64];
+            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+        }
+        if (fds[0].revents & POLLOUT) {
+            std::lock_guard lock(m_);
+            outBlocked_ = false;
+        }
+        if (fds[0].revents & POLLIN) {
+            std::lock_guard lock(m_);
+            const int64_t now = platform::Microseconds();
+            size_t limit = buf.size();
+            bool take = true;
+            if (paceIn_) {
+                // Bytes come in at the line rate: the first one is complete one byte time after we see it.
+                const int64_t bt = ByteTimeUs();
+                if (inIdle_) {
+                    inIdle_ = false;
+                    inNextUs_ = now + bt;
+                    take = false;
+                } else {
+                    limit = std::min<size_t>(buf.size(), 1 + size_t((now - inNextUs_) / bt));
+                }
+            }
+            if (take) {
+                const ssize_t n = ::read(master_, buf.data(), limit);
+                if (n > 0) {
+                    if (paceIn_) {
+                        inNextUs_ += int64_t(n) * ByteTimeUs();
+                        if (size_t(n) < limit) inIdle_ = true;
+                    }
+                    ProcessReceived(buf.data(), size_t(n), now);
+                } else if (paceIn_) {
+                    inIdle_ = true;
+                }
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            ::usleep(1000);  // no open slave side; avoid spinning
+        }
+    }
+}
+
+void Simulator::RunTimers(int64_t now) {
+    for (;;) {
+        auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.dueUs <= now; });
+        if (it == timers_.end()) return;
+        auto fn = std::move(it->fn);
+        timers_.erase(it);
+        fn(*this);
+    }
+}
+
+void Simulator::MovePending(int64_t now) {
+    while (!pending_.empty() && pending_.front().dueUs <= now) {
+        output_ += pending_.front().bytes;
+        pending_.erase(pending_.begin());
+    }
+    if (pending_.empty() && output_.empty()) cv_.notify_all();
+}
+
+void Simulator::WriteOutput(int64_t now) {
+    if (output_.empty() || outBlocked_) {
+        if (output_.empty()) outIdle_ = true;
+        return;
+    }
+    size_t count = output_.size();
+    if (paceOut_) {
+        const int64_t bt = ByteTimeUs();
+        if (outIdle_) {
+            outIdle_ = false;
+            outNextUs_ = now + bt;  // the first byte is on the line for one byte time
+        }
+        if (now < outNextUs_) return;
+        count = std::min(count, 1 + size_t((now - outNextUs_) / bt));
+    }
+    const ssize_t n = ::write(master_, output_.data(), count);
+    if (n <= 0) {
+        outBlocked_ = true;
+        return;
+    }
+    RawRecord r;
+    r.dir = RawRecord::Dir::Sent;
+    r.bytes = output_.substr(0, size_t(n));
+    r.timeUs = now;
+    r.lineSpeed = ProgramSpeed();
+    r.accepted = true;
+    rawLog_.push_back(std::move(r));
+    output_.erase(0, size_t(n));
+    if (paceOut_) outNextUs_ += int64_t(n) * ByteTimeUs();
+    if (output_.empty()) {
+        outIdle_ = true;
+        if (pending_.empty()) cv_.notify_all();
+    }
+}
+
+void Simulator::Queue(std::string bytes, int64_t delayUs) {
+    if (bytes.empty()) return;
+    const int64_t now = platform::Microseconds();
+    // A late reply holds back what follows it: the radio answers in order.
+    if (delayUs > 0 || !pending_.empty()) {
+        int64_t due = now + delayUs;
+        if (!pending_.empty()) due = std::max(due, pending_.back().dueUs);
+        pending_.push_back(Pending{due, std::move(bytes)});
+    } else {
+        output_ += bytes;
+    }
+}
+
+// ----- input -----
+
+void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
+    const int line = ProgramSpeed();
+    const bool awake = present_ && now >= busyUntilUs_;
+    const bool sameSpeed = line == EffectiveSpeedLocked();
+    RawRecord r;
+    r.dir = RawRecord::Dir::Received;
+    r.bytes.assign(reinterpret_cast<const char*>(data), n);
+    r.timeUs = now;
+    r.lineSpeed = line;
+    r.accepted = awake && sameSpeed;
+    rawLog_.push_back(std::move(r));
+    if (!awake) return;
+    if (!sameSpeed) {
+        // Bytes at another speed are noise to the radio's receiver: whatever command was
+        // under way is lost with them.
+        cmdBuf_.clear();
+        bootBuf_.clear();
+        dsp_ = DspFrame{};
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        ProcessByte(data[i]);
+        if (platform::Microseconds() < busyUntilUs_) break;  // restarting: the rest is lost
+    }
+}
+
+void Simulator::ProcessByte(uint8_t b) {
+    if (raw_) {
+        RawHandler h = raw_;  // the handler may leave raw mode
+        Emit(h(*this, b), rawContext_);
+        return;
+    }
+    if (mode_ == FirmwareMode::BootLoader) {
+        BootLoaderByte(b);
+        return;
+    }
+    if (dsp_.active) {
+        DspByte(b);
+        return;
+    }
+    if (cmdBuf_.empty() && (b == '!' || b == '@')) {
+        dsp_ = DspFrame{};
+        dsp_.active = true;
+        dsp_.receiver = b == '@' ? 1 : 0;
+        dsp_.text = std::string(1, char(b));
+        return;
+    }
+    if (b == ';') {
+        std::string cmd = cmdBuf_ + ';';
+        cmdBuf_.clear();
+        Dispatch(cmd);
+        return;
+    }
+    cmdBuf_ += char(b);
+    if (cmdBuf_.size() > kMaxCommand) cmdBuf_.clear();
+}
+
+void Simulator::LogCommand(const std::string& text) {
+    CommandRecord rec;
+    rec.text = text;
+    rec.timeUs = platform::Microseconds();
+    rec.mode = mode_;
+    rec.hidden = hidden_;
+    commands_.push_back(std::move(rec));
+    ++exchanges_;
+    cv_.notify_all();
+}
+
+void Simulator::Dispatch(const std::string& command) {
+    LogCommand(command);
+    const std::string body = Upper(command.substr(0, command.size() - 1));
+    if (body.empty()) {
+        Emit(";", body);  // a listening radio answers a lone terminator with one
+        return;
+    }
+    const Handler* best = nullptr;
+    size_t bestLen = 0;
+    for (const auto& [prefix, h] : handlers_) {
+        if (body.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= bestLen && !prefix.empty()) {
+            best = &h;
+            bestLen = prefix.size();
+        }
+    }
+    if (!best) {
+        Emit("?;", body);
+        return;
+    }
+    Handler h = *best;
+    rawContext_ = body;
+    Emit(h(*this, command), body);
+}
+
+void Simulator::BootLoaderByte(uint8_t b) {
+    if (bootBuf_.empty() && b == '.') {
+        LogCommand(".");
+        Emit(".", ".");
+        return;
+    }
+    if (bootBuf_.empty() && (b == 'D' || b == 'd')) {
+        LogCommand(std::string(1, char(b)));
+        Emit("D", "D");
+        if (bootDownload_) {
+            raw_ = bootDownload_;
+            rawContext_ = "D";
+        }
+        return;
+    }
+    if (b != ';') {
+        bootBuf_ += char(b);
+        if (bootBuf_.size() > kMaxCommand) bootBuf_.clear();
+        return;
+    }
+    const std::string command = bootBuf_ + ';';
+    bootBuf_.clear();
+    LogCommand(command);
+    const std::string body = Upper(command.substr(0, command.size() - 1));
+    if (body.empty()) {
+        Emit(";", body);
+        return;
+    }
+    if (body == "I") {
+        Emit(BootIdent(), body);
+        return;
+    }
+    const Handler* best = nullptr;
+    size_t bestLen = 0;
+    for (const auto& [prefix, h] : bootHandlers_) {
+        if (!prefix.empty() && body.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= bestLen) {
+            best = &h;
+            bestLen = prefix.size();
+        }
+    }
+    // The boot loader ignores what it does not know.
+    if (best) {
+        Handler h = *best;
+        Emit(h(*this, command), body);
+    }
+}
+
+void Simulator::DspByte(uint8_t b) {
+    auto hexValue = [](uint8_t c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (b == ';') {
+        dsp_.text += ';';
+        LogCommand(dsp_.text);
+        dsp_ = DspFrame{};
+        return;
+    }
+    const int v = hexValue(b);
+    if (v < 0) {
+        // Not part of a frame: the frame ends here and the byte starts a new command.
+        LogCommand(dsp_.text);
+        dsp_ = DspFrame{};
+        ProcessByte(b);
+        return;
+    }
+    dsp_.text += char(b);
+    if (dsp_.nibble < 0) {
+        dsp_.nibble = v;
+        return;
+    }
+    const uint8_t in = static_cast<uint8_t>(dsp_.nibble * 16 + v);
+    dsp_.nibble = -1;
+    const size_t index = dsp_.pairs++;
+    uint8_t out = 0;
+    if (dsp_.receiver == 1 && !subFitted_) {
+        out = 0xFF;  // nothing behind the sub receiver's pass-through
+    } else if (index == 0) {
+        dsp_.command = in;
+        out = 0;
+    } else if (index == 1) {
+        out = static_cast<uint8_t>(~dsp_.command);
+    } else {
+        auto it = dspHandlers_.find(dsp_.command);
+        if (it != dspHandlers_.end()) {
+            DspHandler h = it->second;
+            out = h(*this, dsp_.receiver, dsp_.command, index - 2, in);
+        }
+    }
+    const std::string context = std::string(dsp_.receiver ? "@" : "!") + Hex2(dsp_.command);
+    Emit("(" + Hex2(out) + ")", context);
+}
+
+// ----- replies -----
+
+void Simulator::Emit(std::string reply, const std::string& context) {
+    if (reply.empty()) return;
+    if (silentAfter_ >= 0 && exchanges_ > silentAfter_) return;
+    int64_t delayUs = 0;
+    for (auto& fs : faults_) {
+        const Fault& f = fs.fault;
+        if (f.times >= 0 && fs.hits >= f.times) continue;
+        if (!StartsWithNoCase(context, f.commandPrefix)) continue;
+        if (fs.skipped < f.skip) {
+            ++fs.skipped;
+            continue;
+        }
+        ++fs.hits;
+        const size_t last = reply.size() - 1;
+        const size_t pos = f.position >= 0 ? std::min(size_t(f.position), last) : last / 2;
+        switch (f.kind) {
+            case Fault::Kind::NoReply:
+                return;
+            case Fault::Kind::Late:
+                delayUs = int64_t(f.delayMs) * 1000;
+                break;
+            case Fault::Kind::Corrupt: {
+                char c = static_cast<char>(reply[pos] ^ 0x01);
+                if (c == ';') c = static_cast<char>(reply[pos] ^ 0x02);
+                reply[pos] = c;
+                break;
+            }
+            case Fault::Kind::DropBytes:
+                reply.erase(pos, size_t(std::max(0, f.length)));
+                break;
+            case Fault::Kind::WrongSpeed:
+                for (char& c : reply) c = Garble(c);
+                break;
+        }
+        break;  // one rule a reply
+    }
+    Queue(std::move(reply), delayUs);
+    Wake();
+}
+
+}  // namespace q7sim

@@ -1,0 +1,303 @@
+#pragma once
+// A model of the Q7 radio on the master side of a pseudo-terminal. The program under test opens
+// SlavePath() as its serial port; the simulator answers from its own thread.
+//
+// Everything here is thread-safe: tests configure the radio, inject faults and read the logs
+// from their own thread while the simulator runs. Command handlers run on the simulator's
+// thread with its state locked; they may call any public method.
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace q7sim {
+
+enum class FirmwareMode { Main, BootLoader };
+
+// What the boot loader answers to "I;": "Q7A;", "Q7B;", or the older loaders' "I;".
+enum class BootLoaderVariant { A, B, Legacy };
+
+// One fault rule. A reply that matches the first live rule is changed by it.
+struct Fault {
+    enum class Kind {
+        NoReply,     // the reply is not sent
+        Late,        // the reply is sent delayMs later (real time, not scaled)
+        Corrupt,     // one byte of the reply is changed (never into ';')
+        DropBytes,   // `length` bytes of the reply are lost
+        WrongSpeed,  // the reply is sent at another speed: every byte arrives as garbage
+    };
+    Kind kind = Kind::NoReply;
+    std::string commandPrefix;  // hits replies to commands starting with this (any case); empty: all
+    int times = -1;             // number of replies it hits; -1 until cleared
+    int skip = 0;               // matching replies let through before it starts hitting
+    int delayMs = 0;            // Late
+    int position = -1;          // Corrupt / DropBytes: byte index in the reply; -1: its middle
+    int length = 1;             // DropBytes
+
+    static Fault NoReply(std::string prefix = {}, int times = -1);
+    static Fault Late(int delayMs, std::string prefix = {}, int times = -1);
+    static Fault Corrupt(std::string prefix = {}, int times = -1, int position = -1);
+    static Fault DropBytes(int length, std::string prefix = {}, int times = -1, int position = -1);
+    static Fault WrongSpeed(std::string prefix = {}, int times = -1);
+};
+
+// A command as the radio took it, in arrival order.
+struct CommandRecord {
+    std::string text;  // as received, ';' included; the boot loader's "." and "D" stand alone
+    int64_t timeUs = 0;  // platform::Microseconds() when it was complete
+    FirmwareMode mode = FirmwareMode::Main;
+    bool hidden = false;  // the radio was in hidden command mode when it took it
+};
+
+// Bytes on the line, as they crossed it.
+struct RawRecord {
+    enum class Dir { Received, Sent };
+    Dir dir = Dir::Received;
+    std::string bytes;
+    int64_t timeUs = 0;
+    int lineSpeed = 0;      // the program's line speed at that moment (0: unknown)
+    bool accepted = false;  // received bytes: the radio listened (on, not resetting, same speed)
+};
+
+class Simulator {
+public:
+    // A command handler gets the whole command (";" included, case as sent) and returns the reply
+    // bytes; an empty reply sends nothing.
+    using Handler = std::function<std::string(Simulator&, const std::string& command)>;
+    // A raw mode takes the bytes one at a time instead of ';' framing (loaders' block protocols).
+    using RawHandler = std::function<std::string(Simulator&, uint8_t byte)>;
+    // A DSP behind the pass-through: given the command byte, the index of the data pair (0 for the
+    // third pair of a frame) and the byte received, it returns the byte it gives back.
+    using DspHandler = std::function<uint8_t(Simulator&, int receiver, uint8_t command, size_t index, uint8_t in)>;
+
+    static constexpr int kDefaultSpeed = 38400;
+
+    Simulator();  // opens the pseudo-terminal and starts answering at once
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // The device path the program opens.
+    const std::string& SlavePath() const { return slavePath_; }
+    void Stop();
+
+    // ----- line -----
+    int Speed() const;             // the radio's own speed now (38400 in the boot loader)
+    void SetSpeed(int bitsPerSecond);  // main firmware speed: 4800, 9600, 19200 or 38400 (or any, for tests)
+    int ProgramSpeed() const;      // the speed the program set on its side of the line
+    // Pacing at the line rate (10 bits a byte at the radio's speed), real time.
+    void SetPacing(bool output, bool input = false);
+
+    // ----- radio state -----
+    void SetPresent(bool on);  // false: switched off, never answers
+    bool Present() const;
+    FirmwareMode Mode() const;
+    void SetMode(FirmwareMode mode);
+    void SetBootLoaderVariant(BootLoaderVariant v);
+    void SetBootLoaderIdent(const std::string& reply);  // any reply to "I;", e.g. another model's
+    bool HiddenMode() const;
+    void SetHiddenMode(bool on);
+    int AutoInfo() const;
+    void SetAutoInfo(int value);
+    int Q7Mode() const;
+    void SetQ7Mode(int value);
+    int TextToTerminal() const;
+    void SetTextToTerminal(int value);
+    void SetIsQ7(bool q7);                      // false: another model (option reply and boot loader)
+    void SetSubReceiverFitted(bool fitted);     // option letter, EEPROM option bit, sub DSP
+    bool SubReceiverFitted() const;
+    void SetOptionModulesReply(const std::string& reply);  // replaces the built reply to "OM;"
+    std::string OptionModulesReply() const;
+
+    // Revisions: part letter of the "RVx;" command: 'M' MCU, 'D' DSP1, 'A' DSP2 (aux), 'R' DVR, 'F' FPF.
+    void SetRevision(char part, int number);  // 452 answers "RVM04.52;"
+    int Revision(char part) const;
+    // Replaces the reply to "RVx;" with these exact bytes ("RVM4.52;", "RVR99.99;", "?;", or "" for
+    // no reply). SetRevision goes back to the normal form.
+    void SetRevisionReply(char part, const std::string& reply);
+    // DSP data-table revision of receiver 0 (main, "!") or 1 (sub, "@").
+    void SetDataTableRevision(int receiver, int major, int minor);
+
+    // ----- EEPROM: 256 banks of 256 bytes -----
+    uint8_t Eeprom(int bank, int address) const;
+    void SetEeprom(int bank, int address, uint8_t value);
+    std::vector<uint8_t> EepromBytes(int bank, int address, int count) const;
+    void SetEepromBytes(int bank, int address, const std::vector<uint8_t>& bytes);
+    int SerialNumber() const;  // bank 131, addresses 250 (high) and 251 (low)
+    void SetSerialNumber(int number);
+    void FillEeprom(uint8_t value);  // every bank
+
+    // ----- fault injection -----
+    void AddFault(const Fault& fault);
+    void ClearFaults();  // also ends SetSilentAfter
+    // After this many more commands the radio answers nothing more (until ClearFaults).
+    void SetSilentAfter(int exchanges);
+
+    // ----- logs -----
+    std::vector<CommandRecord> CommandLog() const;
+    std::vector<std::string> Commands() const;  // the texts of CommandLog()
+    std::vector<RawRecord> RawLog() const;
+    std::string ReceivedBytes() const;  // everything the program wrote, heard or not
+    std::string SentBytes() const;      // everything the radio put on the line
+    void ClearLogs();
+    // Waits until a command starting with prefix (any case) is logged at index >= from.
+    bool WaitForCommand(const std::string& prefix, int timeoutMs, size_t from = 0) const;
+    bool WaitForCommandCount(size_t count, int timeoutMs) const;
+    // Waits until every pending and delayed reply has been written to the line.
+    bool WaitUntilSent(int timeoutMs) const;
+
+    // ----- extension (later command sets, loaders) -----
+    // Longest prefix wins (prefixes compare without regard to case); a handler with the same prefix
+    // replaces the earlier one.
+    void AddHandler(const std::string& prefix, Handler handler);
+    void AddBootLoaderHandler(const std::string& prefix, Handler handler);  // ';'-framed, in the boot loader
+    void SetBootLoaderDownloadHandler(RawHandler handler);  // raw mode the boot loader enters after "D"
+    void SetDspHandler(uint8_t command, DspHandler handler);
+    void EnterRawMode(RawHandler handler);
+    void LeaveRawMode();
+    bool InRawMode() const;
+    // Sends bytes unasked (no faults applied).
+    void Send(const std::string& bytes);
+    // Runs fn on the simulator's thread after delayMs real milliseconds.
+    void Schedule(int delayMs, std::function<void(Simulator&)> fn);
+    // The radio ignores the line for this long (real milliseconds), as while it restarts.
+    void SetBusyFor(int delayMs);
+    // Restart of the MCU ("LDD20000;"): silent for the reset time (scaled by the test time scale),
+    // then main firmware out of hidden command mode.
+    void Reset();
+    void SetResetTimeMs(int ms);  // before scaling; default 2000
+
+    static std::string Upper(std::string s);
+    static std::string Hex2(unsigned value);
+
+private:
+    struct RevisionEntry {
+        int number = 0;
+        bool raw = false;
+        std::string reply;
+    };
+    struct Timer {
+        int64_t dueUs;
+        std::function<void(Simulator&)> fn;
+    };
+    struct Pending {
+        int64_t dueUs;
+        std::string bytes;
+    };
+    struct DspFrame {
+        bool active = false;
+        int receiver = 0;
+        std::string text;  // the frame as received
+        int nibble = -1;   // first digit of a pair, -1 when none
+        size_t pairs = 0;
+        uint8_t command = 0;
+    };
+
+    void InstallStandardCommands();
+    void Run();
+    void ProcessReceived(const uint8_t* data, size_t n, int64_t now);
+    void ProcessByte(uint8_t b);
+    void BootLoaderByte(uint8_t b);
+    void DspByte(uint8_t b);
+    void Dispatch(const std::string& command);
+    void LogCommand(const std::string& text);
+    void Emit(std::string reply, const std::string& context);
+    void Queue(std::string bytes, int64_t delayUs);
+    void RunTimers(int64_t now);
+    void MovePending(int64_t now);
+    void WriteOutput(int64_t now);
+    int64_t ByteTimeUs() const;
+    void Wake();
+    int EffectiveSpeedLocked() const;
+
+    // Standard radio commands.
+    std::string CmdRevision(const std::string& cmd);
+    std::string CmdOptionModules(const std::string& cmd);
+    std::string CmdAutoInfo(const std::string& cmd);
+    std::string CmdQ7(const std::string& cmd);
+    std::string CmdTextToTerminal(const std::string& cmd);
+    std::string CmdBaudRate(const std::string& cmd);
+    std::string CmdPromRead(const std::string& cmd);
+    std::string CmdPromWrite(const std::string& cmd);
+    std::string CmdEepromRead(const std::string& cmd);
+    std::string CmdEepromWrite(const std::string& cmd);
+    std::string CmdLoadDsp1(const std::string& cmd);
+    std::string CmdLoadMcu(const std::string& cmd);
+    std::string BootIdent() const;
+
+    mutable std::recursive_mutex m_;
+    mutable std::condition_variable_any cv_;
+
+    int master_ = -1;
+    int slave_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::string slavePath_;
+    std::thread thread_;
+    bool stop_ = false;
+
+    // line
+    int speed_ = kDefaultSpeed;
+    bool paceOut_ = false;
+    bool paceIn_ = false;
+    bool outIdle_ = true;
+    int64_t outNextUs_ = 0;
+    bool inIdle_ = true;
+    int64_t inNextUs_ = 0;
+    bool outBlocked_ = false;
+
+    // radio
+    bool present_ = true;
+    FirmwareMode mode_ = FirmwareMode::Main;
+    BootLoaderVariant variant_ = BootLoaderVariant::A;
+    std::string bootIdent_;  // overrides the variant when not empty
+    bool hidden_ = false;
+    int autoInfo_ = 0;
+    int q7Mode_ = 0;
+    int textToTerminal_ = 0;
+    bool isQ7_ = true;
+    bool subFitted_ = true;
+    std::string omReply_;  // overrides the built reply when not empty
+    std::map<char, RevisionEntry> revisions_;
+    std::array<std::array<uint8_t, 2>, 2> dtbl_{};  // [receiver] = {major, minor}
+    std::array<std::array<uint8_t, 256>, 256> eeprom_{};
+    int64_t busyUntilUs_ = 0;
+    int resetMs_ = 2000;
+
+    // framing
+    std::string cmdBuf_;
+    std::string bootBuf_;
+    DspFrame dsp_;
+    RawHandler raw_;
+    std::string rawContext_;
+    std::map<std::string, Handler> handlers_;
+    std::map<std::string, Handler> bootHandlers_;
+    RawHandler bootDownload_;
+    std::map<uint8_t, DspHandler> dspHandlers_;
+
+    // faults
+    struct FaultState {
+        Fault fault;
+        int skipped = 0;
+        int hits = 0;
+    };
+    std::vector<FaultState> faults_;
+    int64_t exchanges_ = 0;
+    int64_t silentAfter_ = -1;
+
+    // output
+    std::vector<Timer> timers_;
+    std::vector<Pending> pending_;
+    std::string output_;
+
+    // logs
+    std::vector<CommandRecord> commands_;
+    std::vector<RawRecord> rawLog_;
+};
+
+}  // namespace q7sim
