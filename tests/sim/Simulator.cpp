@@ -21,8 +21,8 @@ struct SpeedCode {
     speed_t code;
     int bps;
 };
-constexpr SpeedCode kSpeeds[] = {{B300, 300},     {B600, 600},     {B1200, 1200},     {B2400, 2400},
-                                 {B4800, 4800},   {B9600, 9600},   {B19200, 19200},   {B38400, 38400},
+constexpr SpeedCode kSpeeds[] = {{B300, 300},     {B600, 600},       {B1200, 1200},    {B2400, 2400},
+                                 {B4800, 4800},   {B9600, 9600},     {B19200, 19200},  {B38400, 38400},
                                  {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
 
 int SpeedOf(speed_t code) {
@@ -34,7 +34,8 @@ int SpeedOf(speed_t code) {
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     if (prefix.size() > text.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+        if (std::toupper(static_cast<unsigned char>(text[i])) !=
+            std::toupper(static_cast<unsigned char>(prefix[i])))
             return false;
     return true;
 }
@@ -124,7 +125,8 @@ Simulator::Simulator() {
     for (int bank = 0; bank < 256; ++bank) eeprom_[bank].fill(0xFF);
     // Configuration banks hold varied settings, some of them erased (255).
     for (int bank = 0; bank < 4; ++bank)
-        for (int a = 0; a < 256; ++a) eeprom_[bank][a] = static_cast<uint8_t>((bank * 67 + a * 29 + a / 7) & 0xFF);
+        for (int a = 0; a < 256; ++a)
+            eeprom_[bank][a] = static_cast<uint8_t>((bank * 67 + a * 29 + a / 7) & 0xFF);
     eeprom_[0][15] |= 0x08;  // sub receiver option enabled
     SetSerialNumber(1234);
     revisions_['M'].number = 452;
@@ -165,7 +167,9 @@ void Simulator::Wake() {
 
 // ----- line -----
 
-int Simulator::EffectiveSpeedLocked() const { return mode_ == FirmwareMode::BootLoader ? kDefaultSpeed : speed_; }
+int Simulator::EffectiveSpeedLocked() const {
+    return mode_ == FirmwareMode::BootLoader ? kDefaultSpeed : speed_;
+}
 
 int Simulator::Speed() const {
     std::lock_guard lock(m_);
@@ -463,7 +467,8 @@ bool Simulator::WaitForCommand(const std::string& prefix, int timeoutMs, size_t 
 
 bool Simulator::WaitForCommandCount(size_t count, int timeoutMs) const {
     std::unique_lock lock(m_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return commands_.size() >= count; });
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [&] { return commands_.size() >= count; });
 }
 
 bool Simulator::WaitUntilSent(int timeoutMs) const {
@@ -626,7 +631,8 @@ void Simulator::Run() {
 
 void Simulator::RunTimers(int64_t now) {
     for (;;) {
-        auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.dueUs <= now; });
+        auto it =
+            std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.dueUs <= now; });
         if (it == timers_.end()) return;
         auto fn = std::move(it->fn);
         timers_.erase(it);
@@ -765,6 +771,11 @@ void Simulator::Dispatch(const std::string& command) {
     const std::string body = Upper(command.substr(0, command.size() - 1));
     if (body.empty()) {
         Emit(";", body);  // a listening radio answers a lone terminator with one
+        return;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(body[0]))) {
+        // Not a command: line noise such as the boot-loader probe's "." that the program ends
+        // with ";" in main firmware. Answering it would leave a reply behind the program's flush.
         return;
     }
     const Handler* best = nullptr;

@@ -48,7 +48,7 @@ struct Fault {
 
 // A command as the radio took it, in arrival order.
 struct CommandRecord {
-    std::string text;  // as received, ';' included; the boot loader's "." and "D" stand alone
+    std::string text;    // as received, ';' included; the boot loader's "." and "D" stand alone
     int64_t timeUs = 0;  // platform::Microseconds() when it was complete
     FirmwareMode mode = FirmwareMode::Main;
     bool hidden = false;  // the radio was in hidden command mode when it took it
@@ -73,7 +73,8 @@ public:
     using RawHandler = std::function<std::string(Simulator&, uint8_t byte)>;
     // A DSP behind the pass-through: given the command byte, the index of the data pair (0 for the
     // third pair of a frame) and the byte received, it returns the byte it gives back.
-    using DspHandler = std::function<uint8_t(Simulator&, int receiver, uint8_t command, size_t index, uint8_t in)>;
+    using DspHandler =
+        std::function<uint8_t(Simulator&, int receiver, uint8_t command, size_t index, uint8_t in)>;
 
     static constexpr int kDefaultSpeed = 38400;
 
@@ -87,9 +88,9 @@ public:
     void Stop();
 
     // ----- line -----
-    int Speed() const;             // the radio's own speed now (38400 in the boot loader)
+    int Speed() const;                 // the radio's own speed now (38400 in the boot loader)
     void SetSpeed(int bitsPerSecond);  // main firmware speed: 4800, 9600, 19200 or 38400 (or any, for tests)
-    int ProgramSpeed() const;      // the speed the program set on its side of the line
+    int ProgramSpeed() const;          // the speed the program set on its side of the line
     // Pacing at the line rate (10 bits a byte at the radio's speed), real time.
     void SetPacing(bool output, bool input = false);
 
@@ -108,8 +109,8 @@ public:
     void SetQ7Mode(int value);
     int TextToTerminal() const;
     void SetTextToTerminal(int value);
-    void SetIsQ7(bool q7);                      // false: another model (option reply and boot loader)
-    void SetSubReceiverFitted(bool fitted);     // option letter, EEPROM option bit, sub DSP
+    void SetIsQ7(bool q7);                   // false: another model (option reply and boot loader)
+    void SetSubReceiverFitted(bool fitted);  // option letter, EEPROM option bit, sub DSP
     bool SubReceiverFitted() const;
     void SetOptionModulesReply(const std::string& reply);  // replaces the built reply to "OM;"
     std::string OptionModulesReply() const;

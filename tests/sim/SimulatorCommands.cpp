@@ -199,8 +199,8 @@ std::string Simulator::CmdEepromWrite(const std::string& cmd) {
     for (int b : v) sum += b;
     if (sum % 256 != 0) return "?;";  // a damaged command writes nothing
     for (int i = 0; i < count; ++i) eeprom_[bank][address + i] = static_cast<uint8_t>(v[3 + i]);
-    return "EW" + Hex2(bank) + Hex2(address) + Hex2(count) + Hex2((256 - (bank + address + count) % 256) % 256) +
-           ";";
+    return "EW" + Hex2(bank) + Hex2(address) + Hex2(count) +
+           Hex2((256 - (bank + address + count) % 256) % 256) + ";";
 }
 
 std::string Simulator::CmdLoadDsp1(const std::string& cmd) {

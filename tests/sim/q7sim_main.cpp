@@ -11,9 +11,7 @@
 
 namespace {
 
-void Usage() {
-    std::cerr << "usage: q7sim [--pacing] [--speed 4800|9600|19200|38400] [--bootloader]\n";
-}
+void Usage() { std::cerr << "usage: q7sim [--pacing] [--speed 4800|9600|19200|38400] [--bootloader]\n"; }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The simulated radio, driven over its pseudo-terminal with plain POSIX calls.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "Simulator.h"
 #include "platform/Time.h"
@@ -57,8 +56,8 @@ public:
         std::string got;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (got.size() < end.size() || got.compare(got.size() - end.size(), end.size(), end) != 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             if (!Take(got, int(left.count()))) continue;
         }
@@ -68,8 +67,8 @@ public:
         std::string got;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (got.size() < n) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             Take(got, int(left.count()));
         }
@@ -124,9 +123,12 @@ TEST_F(SimTest, AnswersCommandsOfTheLinkInAnyCase) {
         const char* reply;
     };
     const Case cases[] = {
-        {"RVM;", "RVM04.52;"}, {"rvm;", "RVM04.52;"}, {"RVD;", "RVD02.31;"}, {"RVA;", "RVA02.31;"},
-        {"RVR;", "RVR01.05;"}, {"RVF;", "RVF01.22;"}, {"AI;", "AI0;"},       {"Q7;", "Q70;"},
-        {"TT;", "TT0;"},       {";", ";"},           {"XYZ;", "?;"},        {"RVX;", "?;"},
+        {"RVM;", "RVM04.52;"}, {"rvm;", "RVM04.52;"},
+        {"RVD;", "RVD02.31;"}, {"RVA;", "RVA02.31;"},
+        {"RVR;", "RVR01.05;"}, {"RVF;", "RVF01.22;"},
+        {"AI;", "AI0;"},       {"Q7;", "Q70;"},
+        {"TT;", "TT0;"},       {";", ";"},
+        {"XYZ;", "?;"},        {"RVX;", "?;"},
         {"RVM1;", "?;"},       {"OM;", "OM A--S-----D--;"},
     };
     for (const auto& c : cases) {
@@ -160,9 +162,7 @@ TEST_F(SimTest, CommandsSplitOrJoinedInWritesAreFramedAtTheirTerminators) {
     EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"RVM;", "OM;", "RVD;"}));
 }
 
-TEST_F(SimTest, SpeedProbeGetsOneTerminatorBackForEach) {
-    EXPECT_EQ(port.Exchange(";;", ";;"), ";;");
-}
+TEST_F(SimTest, SpeedProbeGetsOneTerminatorBackForEach) { EXPECT_EQ(port.Exchange(";;", ";;"), ";;"); }
 
 TEST_F(SimTest, LongerPrefixHandlerWinsAndReplacesTheBuiltIn) {
     sim.AddHandler("rvm", [](Simulator&, const std::string&) { return std::string("RVM09.99;"); });
@@ -259,7 +259,12 @@ TEST_F(SimTest, MainFirmwareDoesNotEchoTheBootLoaderProbe) {
     port.Write(".");
     SettleAfter(sim, 1);
     EXPECT_EQ(port.ReadWaiting(), "");
-    EXPECT_EQ(port.Exchange(";"), "?;");  // the stray "." was the start of a command
+    // The program ends the stray "." with ";" and flushes: nothing may come back after that.
+    port.Write(";");
+    SettleAfter(sim, 2);
+    EXPECT_EQ(port.ReadWaiting(), "");
+    EXPECT_EQ(sim.Commands(), (std::vector<std::string>{".;"}));
+    EXPECT_EQ(port.Exchange("RVM;"), "RVM04.52;");
 }
 
 TEST_F(SimTest, BootLoaderAnswersProbeIdentificationAndDownloadRequest) {
