@@ -16,15 +16,17 @@ public:
 
     // Runs Open from the event loop (a zero-delay timer) and then the loop itself.
     int Run();
+    // Closes every window (last opened first; their CancelClose may refuse, which stops the
+    // quitting), then leaves the event loop.
     void Quit();
     bool Quitting() const { return quitting_; }
 
     void SetAutoQuit(bool on);  // quit once the last window has closed
     bool AutoQuit() const;
 
-    std::string ShortVersion() const;  // "1.0.0"
-    std::string ExecutableFolder() const;
-    std::string ResourcesFolder() const;  // folder holding "Help"
+    std::string ShortVersion() const;  // "1.0.0": QCoreApplication::applicationVersion
+    std::string ExecutableFolder() const;  // without a trailing "/"
+    std::string ResourcesFolder() const;  // folder holding "Help"; without a trailing "/"
 
     std::function<void()> Open;
     std::function<void()> Activate;
@@ -32,6 +34,7 @@ public:
 
 private:
     bool quitting_ = false;
+    bool active_ = false;
     QObject* filter_ = nullptr;
 };
 

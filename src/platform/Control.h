@@ -26,7 +26,7 @@ public:
 
     const std::string& Name() const { return name_; }
     Window* ParentWindow() const { return window_; }
-    QWidget* widget() const { return widget_; }
+    QWidget* widget() const;
 
     // Control arrays: index within the array, -1 when not in one.
     int Index() const { return index_; }
@@ -86,8 +86,13 @@ public:
     // Internal: re-apply geometry after the window was resized.
     void applyLocks(int dw, int dh);
     void updateShown();
+    // Internal: keep the current place while the window's size delta becomes (dw, dh).
+    void rebase(int dw, int dh);
+    // Own visibility and every enclosing panel page shown.
+    bool Shown() const;
 
 protected:
+    friend class TabPanel;
     Window* window_;
     QPointer<QWidget> widget_;
     std::string name_;
@@ -101,6 +106,8 @@ protected:
     int page_ = -1;
     QObject* filter_ = nullptr;
     void place();
+    void currentRect(int& l, int& t, int& w, int& h) const;
+    void setRect(int l, int t, int w, int h);
 };
 
 class PushButton : public Control {
@@ -110,8 +117,13 @@ public:
     void SetCaption(const std::string& c);
     void SetDefault(bool on);  // Return presses it
     void SetCancel(bool on);   // Escape presses it
-    void Push();               // as if clicked
+    bool Default() const { return default_; }
+    bool Cancel() const { return cancel_; }
+    void Push();               // as if clicked (nothing when disabled)
     std::function<void()> Action;
+
+private:
+    bool default_ = false, cancel_ = false;
 };
 
 // Bevel button: a push button that may stay down (toggle) and show an icon.
@@ -232,6 +244,7 @@ public:
 class TabPanel : public Control {
 public:
     TabPanel(Window* w, const std::string& name, const std::vector<std::string>& captions, bool tabs = true);
+    ~TabPanel() override;
     int Value() const;  // current page
     void SetValue(int page);
     int PanelCount() const;
@@ -244,6 +257,7 @@ public:
     bool pageShown(int page) const;
 
 private:
+    friend class Control;
     std::vector<Control*> members_;
     std::vector<std::string> captions_;
     int value_ = 0;

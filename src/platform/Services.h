@@ -2,6 +2,7 @@
 // Small desktop services: message boxes, file dialogs, clipboard, beep, keyboard state,
 // fonts, pictures, operating-system version, opening documents.
 #include <QImage>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,21 @@ namespace platform {
 // The platform's plain modal message box with an OK button.
 void MsgBox(const std::string& text);
 
-// File dialogs; an empty result means cancelled.
+// File dialogs; an empty result means cancelled. `filter` uses Qt's syntax, such as
+// "Configuration files (*.Q7Config)". SelectFolder's result ends with "/".
 std::string GetOpenFile(const std::string& title, const std::string& folder = {}, const std::string& filter = {});
 std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName);
 std::string SelectFolder(const std::string& title, const std::string& folder = {});
+
+// Tests replace the message box and the file dialogs with these hooks (an empty function
+// restores them). Under the offscreen platform without a hook, a message box is only written
+// to standard error and a file dialog returns "" (cancelled), so nothing waits for a user.
+void SetMsgBoxHook(std::function<void(const std::string& text)> hook);
+enum class FileDialogKind { Open, Save, Folder };
+// nameOrFilter: the filter (Open), the default name (Save) or empty (Folder).
+void SetFileDialogHook(std::function<std::string(FileDialogKind kind, const std::string& title,
+                                                 const std::string& folder, const std::string& nameOrFilter)>
+                           hook);
 
 // Clipboard text.
 std::string ClipboardText();
@@ -21,12 +33,14 @@ void SetClipboardText(const std::string& text);
 
 void Beep();
 
-// Keyboard state from the application-wide key recorder (installed by InstallKeyRecorder).
+// Keyboard state from the application-wide key recorder (installed by InstallKeyRecorder and
+// by the first window). Keys are recognised by their position where the system reports it.
 void InstallKeyRecorder();
 bool ControlKeyDown();  // the Parts' Command key: Ctrl here
 bool ShiftKeyDown();
 bool OptionKeyDown();   // Alt
-// The Parts' key codes (the original platform's virtual key codes) map to Qt keys here.
+// The Parts' key codes (the original platform's virtual key codes) map to Qt keys here;
+// keypad keys carry Qt::KeypadModifier; 0 for an unknown code.
 int QtKeyForKeyCode(int keyCode);
 bool AsyncKeyDown(int keyCode);
 std::string KeyName(int keyCode);

@@ -104,6 +104,9 @@ public:
     // Design size the Lock* anchors are measured from (set from the first SetBounds/Width/Height).
     void ApplyLocks();
 
+    // Every window not yet deleted, in creation order.
+    static std::vector<Window*> AllWindows();
+
 private:
     friend class Control;
     friend class WindowEventFilter;
@@ -122,6 +125,13 @@ private:
     int designW_ = 0, designH_ = 0;
     QObject* filter_ = nullptr;
     void applyFlags();
+    bool everShown_ = false;
+    bool deleteScheduled_ = false;
+    int curDW_ = 0, curDH_ = 0;  // current size minus design size
+    int menuBarHeight() const;
+    void setGeom(int left, int top, int width, int height);
+    void prepareShow();
+    void scheduleDelete();
 };
 
 // Holder for the implicit single instance of a window class: created on first use,

@@ -1,0 +1,154 @@
+#include "platform/Services.h"
+
+#include <sys/utsname.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QUrl>
+#include <cstdio>
+
+#include "platform/Internal.h"
+
+namespace platform {
+
+using detail::qs;
+using detail::ss;
+
+namespace {
+
+std::function<void(const std::string&)>& msgBoxHook() {
+    static std::function<void(const std::string&)> h;
+    return h;
+}
+
+using FileHook = std::function<std::string(FileDialogKind, const std::string&, const std::string&, const std::string&)>;
+FileHook& fileHook() {
+    static FileHook h;
+    return h;
+}
+
+bool offscreen() { return QGuiApplication::platformName() == "offscreen"; }
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+}  // namespace
+
+void SetMsgBoxHook(std::function<void(const std::string& text)> hook) { msgBoxHook() = std::move(hook); }
+void SetFileDialogHook(FileHook hook) { fileHook() = std::move(hook); }
+
+void MsgBox(const std::string& text) {
+    if (msgBoxHook()) {
+        auto hook = msgBoxHook();  // a copy: the hook may replace itself
+        hook(text);
+        return;
+    }
+    if (offscreen() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "q7 message: %s\n", text.c_str());
+        return;
+    }
+    QMessageBox box;
+    box.setWindowTitle(QCoreApplication::applicationName());
+    box.setText(qs(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+std::string GetOpenFile(const std::string& title, const std::string& folder, const std::string& filter) {
+    if (fileHook()) return fileHook()(FileDialogKind::Open, title, folder, filter);
+    if (offscreen()) return {};
+    return ss(QFileDialog::getOpenFileName(nullptr, qs(title), qs(folder), qs(filter)));
+}
+
+std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName) {
+    if (fileHook()) return fileHook()(FileDialogKind::Save, title, folder, defaultName);
+    if (offscreen()) return {};
+    QString start = qs(folder);
+    if (!defaultName.empty()) start = QDir(start).filePath(qs(defaultName));
+    return ss(QFileDialog::getSaveFileName(nullptr, qs(title), start));
+}
+
+std::string SelectFolder(const std::string& title, const std::string& folder) {
+    std::string r;
+    if (fileHook())
+        r = fileHook()(FileDialogKind::Folder, title, folder, {});
+    else if (!offscreen())
+        r = ss(QFileDialog::getExistingDirectory(nullptr, qs(title), qs(folder)));
+    return r.empty() ? r : withSlash(r);
+}
+
+std::string ClipboardText() {
+    QClipboard* c = QGuiApplication::clipboard();
+    return c ? ss(c->text()) : std::string();
+}
+
+void SetClipboardText(const std::string& text) {
+    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(qs(text));
+}
+
+void Beep() { QApplication::beep(); }
+
+namespace {
+const QStringList& fontFamilies() {
+    static QStringList families = QFontDatabase::families();
+    return families;
+}
+}  // namespace
+
+int FontCount() { return int(fontFamilies().size()); }
+
+std::string FontName(int i) {
+    const QStringList& f = fontFamilies();
+    return i >= 0 && i < f.size() ? ss(f.at(i)) : std::string();
+}
+
+QImage Picture(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return QImage();
+    return QImage(":/pictures/" + qs(name) + ".png");
+}
+
+OSVersion GetOSVersion() {
+    OSVersion v;
+    struct utsname u {};
+    if (uname(&u) != 0) {
+        v.name = "Linux";
+        return v;
+    }
+    v.name = u.sysname;
+    // "6.1.0-18-amd64": up to three numbers, each ending at the first non-digit.
+    int* parts[3] = {&v.major, &v.minor, &v.bugfix};
+    const char* p = u.release;
+    for (int i = 0; i < 3; ++i) {
+        if (*p < '0' || *p > '9') break;
+        long n = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (n < 100000) n = n * 10 + (*p - '0');
+            ++p;
+        }
+        *parts[i] = int(n);
+        if (*p != '.') break;
+        ++p;
+    }
+    return v;
+}
+
+bool OpenDocument(const std::string& path) {
+    if (path.empty()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+}
+
+bool OpenUrl(const std::string& url) {
+    const QUrl u(qs(url), QUrl::StrictMode);
+    if (!u.isValid()) return false;
+    return QDesktopServices::openUrl(u);
+}
+
+}  // namespace platform
