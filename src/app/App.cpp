@@ -1,12 +1,14 @@
 #include "app/App.h"
 
 #include "app/Globals.h"
+#include "app/UniHelpGlobals.h"
 #include "ui/mainwindow/Window1.h"
 
 App::App() {
     Open = [this] {
         Event_Open();
-        Window1::Instance()->Show();
+        // A declined licence has already closed the main window and asked to quit.
+        if (!Quitting() && Window1::HasInstance() && !Window1::Instance()->IsClosed()) Window1::Instance()->Show();
     };
     Activate = [this] { Event_Activate(); };
     Deactivate = [this] { Event_Deactivate(); };
@@ -20,8 +22,14 @@ int App::Main() {
 }
 
 void App::Event_Open() {
-    // The help pages and the licence text sit in "Help" next to the executable.
+    // The help pages and the licence text sit in "Help" next to the executable. Whether the
+    // folder exists is the licence window's and the help viewer's to find out.
     Globals::appHelpFolder = ResourcesFolder() + "/Help/";
+
+    // The help viewer opens beside the main window, so the main window comes first: making it
+    // runs its opening, the program's start-up.
+    Window1::Instance();
+    UniHelpGlobals::UniHelp = UniHelpGlobals::MakeEngine();
 }
 
 void App::Event_Activate() { Globals::hasFocus = true; }

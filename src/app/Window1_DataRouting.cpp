@@ -1,0 +1,116 @@
+// The serial data event: bytes the radio sends unasked go to the terminal, the command
+// tester's reply area or the running transmit gain calibration. Otherwise nothing is read and
+// the bytes wait in the port for the exchange that is polling for them.
+#include <QColor>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <cmath>
+#include <cstdio>
+
+#include "app/DataRouting.h"
+#include "app/Globals.h"
+#include "calibration/WizardWindow1.h"
+#include "platform/Time.h"
+#include "terminal/Terminal.h"
+#include "ui/mainwindow/Window1.h"
+
+namespace DataRouting {
+
+bool CutReply(std::string& pending, std::string& reply) {
+    size_t end;
+    if (!pending.empty() && pending[0] == '?') {
+        end = 1;
+    } else {
+        const size_t semi = pending.find(';');
+        if (semi == std::string::npos) return false;
+        end = semi + 1;
+    }
+    reply = pending.substr(0, end);
+    pending.erase(0, end);
+    return true;
+}
+
+std::string FormatElapsedMs(double ms) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", ms);
+    std::string s = buf;
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    return s;
+}
+
+void RouteTxGainReplies(const TxGainTarget& t) {
+    while (t.requestInProgress()) {
+        *t.pending += t.readAll();
+        std::string reply;
+        if (!CutReply(*t.pending, reply)) break;  // the rest comes with a later event
+        *t.current = reply;
+        const double elapsedMs =
+            (static_cast<double>(platform::Microseconds()) - t.lastTraceMicros()) / 1000.0;
+        t.appendTrace("Response '" + Window1::HighAsciiToHex(reply) + "' " + FormatElapsedMs(elapsedMs) + " msec");
+        if (!WizardWindow1::StartsWith(reply, "IF")) t.action();
+    }
+}
+
+}  // namespace DataRouting
+
+std::string Window1::HighAsciiToHex(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        if (b < 32 || b > 126) {
+            out += "\\x";
+            if (b > 15) out += digits[b >> 4];
+            out += digits[b & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+void Window1::Serial1_DataAvailable() {
+    if (Globals::m_TabPanel == 5 && !Globals::mstartup) {
+        if (Globals::m_dwMcuRevision >= 389) {
+            Terminal::m_TBdata += Serial1.ReadAll();
+            Terminal::processTBdata();
+        } else {
+            // Older firmware sends its decoded text by itself.
+            Terminal::m_strOutput = Serial1.ReadAll();
+        }
+        if (!Terminal::m_strOutput.empty()) Terminal::Match();
+    }
+
+    if (Globals::m_TabPanel == 4 && !mEditingMacros && !Globals::mstartup) {
+        const std::string shown = HighAsciiToHex(Serial1.ReadAll());
+        if (TesterTermField) {
+            // Replies in black; the tester writes its commands in green.
+            if (auto* edit = qobject_cast<QTextEdit*>(TesterTermField->widget())) {
+                edit->setTextColor(QColor(0, 0, 0));
+                QTextCursor c(edit->document());
+                c.movePosition(QTextCursor::End);
+                QTextCharFormat black;
+                black.setForeground(QColor(0, 0, 0));
+                c.insertText(QString::fromStdString(shown), black);
+            } else {
+                TesterTermField->AppendText(shown);
+            }
+        }
+    }
+
+    if (Globals::m_TxCalActive && WizardWindow1::HasInstance()) {
+        WizardWindow1* wizard = WizardWindow1::Instance();
+        DataRouting::TxGainTarget target;
+        target.readAll = [this] { return Serial1.ReadAll(); };
+        target.requestInProgress = [wizard] { return wizard->m_fRequestInProgress; };
+        target.pending = &wizard->m_strPendingResponses;
+        target.current = &wizard->m_strCurrentResponse;
+        target.lastTraceMicros = [wizard] { return wizard->m_totalmicroseconds; };
+        target.appendTrace = [wizard](const std::string& line) { wizard->AppendTrace(line); };
+        target.action = [wizard] { wizard->Action(); };
+        DataRouting::RouteTxGainReplies(target);
+    }
+}

@@ -1,0 +1,120 @@
+// The serial port: the port menu of the Port tab, the start-up opening of the stored port and
+// the hidden manual port entry. Only these (and the shutdown) open or close the port.
+#include <vector>
+
+#include "app/Globals.h"
+#include "platform/Services.h"
+#include "ui/mainwindow/Window1.h"
+
+namespace {
+
+// The port behind each row of the port menu, kept with the row: a choice opens the port the
+// row showed, even when the system's list has changed since the menu was filled.
+std::vector<platform::SerialPortInfo> gMenuPorts;
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void FillMenu(Window1& w, const std::vector<platform::SerialPortInfo>& ports) {
+    gMenuPorts = ports;
+    if (!w.SerialPortMenu) return;
+    for (const auto& p : ports) w.SerialPortMenu->AddRow(p.name);
+}
+
+// The device path for a name typed in the manual port field: a listed port of that name, or
+// the text itself as a device path.
+std::string PathForName(const std::string& name) {
+    for (const auto& p : platform::ListSerialPorts())
+        if (SameName(p.name, name) || p.path == name) return p.path;
+    return name;
+}
+
+}  // namespace
+
+void Window1::OpenStoredPort() {
+    const std::vector<platform::SerialPortInfo> ports = platform::ListSerialPorts();
+    Serial1.SetRTS(false);
+    if (SerialPortMenu) SerialPortMenu->DeleteAllRows();
+    FillMenu(*this, ports);
+    for (size_t i = 0; i < ports.size(); ++i)
+        if (SameName(ports[i].name, m_PortName)) m_Port = static_cast<int64_t>(i);  // the last match wins
+
+    if (ports.empty()) {
+        platform::Beep();
+        platform::MsgBox("System has no serial ports!  No way to communicate with Q7!");
+    }
+    if (m_Port >= 0 && m_Port < static_cast<int64_t>(ports.size())) {
+        const platform::SerialPortInfo& port = ports[static_cast<size_t>(m_Port)];
+        // A modem is never opened by itself; choosing it in the menu opens it.
+        if (!SameName(port.name, "modem")) {
+            if (!Serial1.Open(port.path)) {
+                platform::Beep();
+                platform::MsgBox("Error opening serial port");
+            }
+        }
+    }
+    // Start-up is under way, so the menu's change handling leaves this selection alone.
+    if (SerialPortMenu) SerialPortMenu->SetListIndex(static_cast<int>(m_Port));
+}
+
+void Window1::SerialPortMenu_Change() {
+    if (Globals::mstartup || !SerialPortMenu) return;
+    const int row = SerialPortMenu->ListIndex();
+    if (row < 0 || row >= static_cast<int>(gMenuPorts.size())) return;
+    const platform::SerialPortInfo port = gMenuPorts[static_cast<size_t>(row)];
+    m_Port = row;
+    m_PortName = port.name;
+    Serial1.Close();
+    // The choice stays in force even when the port does not open: the next start tries it.
+    if (!Serial1.Open(port.path)) platform::MsgBox("Unable to open serial port " + port.name);
+}
+
+void Window1::SerialPortMenu_Close() {
+    if (SerialPortMenu) m_Port = SerialPortMenu->ListIndex();
+}
+
+void Window1::RefreshPortButton_Action() {
+    if (!SerialPortMenu) return;
+    SerialPortMenu->DeleteAllRows();
+    // Refilling the menu is never taken as a choice of port; the open port stays as it is.
+    const bool wasStartup = Globals::mstartup;
+    Globals::mstartup = true;
+    FillMenu(*this, platform::ListSerialPorts());
+    Globals::mstartup = wasStartup;
+}
+
+void Window1::PortCheck_Action() {
+    if (!PortCheck || !PortField) return;
+    if (PortCheck->Value() && !Globals::mstartup) {
+        const std::string name = PortField->Text();
+        if (name.empty()) return;
+        Serial1.Close();
+        if (!Serial1.Open(PathForName(name))) platform::MsgBox("Unable to open serial port " + name);
+    } else {
+        Serial1.Close();
+    }
+}
+
+void Window1::PortField_TextChange() { bPortFieldChange = true; }
+
+void Window1::PortField_LostFocus() {
+    if (!bPortFieldChange || !PortCheck || !PortField) return;
+    if (PortCheck->Value() && !Globals::mstartup) {
+        const std::string name = PortField->Text();
+        if (name.empty()) return;  // the edit stays pending
+        Serial1.Close();
+        if (!Serial1.Open(PathForName(name))) platform::MsgBox("Unable to open serial port " + name);
+        bPortFieldChange = false;
+    } else {
+        Serial1.Close();
+        bPortFieldChange = false;
+    }
+}
