@@ -1,0 +1,194 @@
+#include "radio/ConfigSave.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <vector>
+
+#include "app/Globals.h"
+#include "platform/LocalTime.h"
+#include "platform/Serial.h"
+#include "platform/Services.h"
+#include "platform/Time.h"
+#include "radio/ConfigDialogs.h"
+#include "radio/ConfigFile.h"
+#include "radio/PromIO.h"
+#include "radio/RadioState.h"
+#include "radio/RadioText.h"
+#include "radio/SaveRestoreQ7Config.h"
+#include "ui/dialogs/ProgressWin.h"
+#include "ui/mainwindow/Window1.h"
+
+namespace SaveRestoreQ7Config {
+
+namespace {
+
+constexpr double kBlockCommandRevision = 383;
+// Block reads repeated in one whole save (not per block) before it gives up.
+constexpr int kBlockReadRepetitions = 5;
+
+bool IsMain() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Main"); }
+
+std::string AddressText(int bank, int address) {
+    return RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);
+}
+
+void AdvanceProgress(int steps) {
+    if (!ProgressWin::HasInstance()) return;
+    auto* bar = ProgressWin::Instance()->ProgressBar1;
+    bar->SetValue(bar->Value() + steps);
+    bar->Refresh();
+    platform::DoEvents(0);
+}
+
+void OpenProgressWindow(const std::string& title, int maximum) {
+    auto* win = ProgressWin::Instance();
+    win->SetActivityLog(title);
+    win->ProgressBar1->SetMaximum(maximum);
+    win->ProgressBar1->SetValue(0);
+    Window1* main = Window1::Instance();
+    win->SetLeft(main->Left() + 50);
+    win->SetTop(main->Top() + 150);
+    win->SetTitle(title);
+    win->Show();
+}
+
+void CloseProgressWindow() {
+    if (ProgressWin::HasInstance()) ProgressWin::Instance()->Close();
+}
+
+bool SaveByBytes() {
+    for (int64_t i = 0; i < s_iRangeCount; ++i) {
+        const MEMORYRANGE range = s_range[size_t(i)];
+        for (int address = range.bFirst; address <= range.bLast; ++address) {
+            bValue = 255;
+            if (!PromIO::ReadByte(range.Bank, uint8_t(address), bValue)) {
+                platform::MsgBox("*Unable to read EEPROM address " + AddressText(range.Bank, address));
+                return false;
+            }
+            if (!WriteLine(FormatMemLine(range.Bank, address, bValue))) return false;
+            AdvanceProgress(1);
+        }
+    }
+    return true;
+}
+
+bool SaveByBlocks() {
+    int repetitions = 0;
+    for (int64_t i = 0; i < s_iRangeCount; ++i) {
+        const MEMORYRANGE range = s_range[size_t(i)];
+        for (int address = range.bFirst; address <= range.bLast;) {
+            const int size = std::min(kMaxBlockBytes, range.bLast - address + 1);
+            const std::string command = FormatERCommand(range.Bank, uint8_t(address), uint8_t(size));
+            std::string reply;
+            for (;;) {
+                reply = SendCommandGetResponse(command);
+                if (ParseResponse(range.Bank, uint8_t(size), uint8_t(address), command, reply)) break;
+                // No reply at all within the exchange's ten seconds: the radio has stopped
+                // answering, and asking it again would only keep the user waiting.
+                if (!reply.empty() && repetitions < kBlockReadRepetitions) {
+                    ++repetitions;
+                    continue;
+                }
+                platform::MsgBox("*Unable to read EEPROM address " + AddressText(range.Bank, address));
+                return false;
+            }
+            for (int k = 0; k < size; ++k) {
+                uint8_t value = 0;
+                HexPairToBin(reply.substr(size_t(8 + 2 * k), 2), value);
+                if (!WriteLine(FormatMemLine(range.Bank, address + k, value))) return false;
+            }
+            address += size;
+            AdvanceProgress(size);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string WithConfigExtension(const std::string& path) {
+    static const std::string kExt = ".Q7Config";
+    if (path.size() >= kExt.size() && RadioText::equalsNoCase(path.substr(path.size() - kExt.size()), kExt))
+        return path;
+    return path + kExt;
+}
+
+std::string CreateTimeStampedFilename() {
+    const QDateTime now = platform::LocalNow();
+    std::string name;
+    if (IsMain() && GetSerialNumber()) name = "SN" + RadioText::zeroPadded(Globals::m_SerialNumber, 5) + ".";
+    name += now.toString("yyyyMMdd'T'HHmmss").toStdString() + ".Q7Config";
+    return name;
+}
+
+bool SaveEEPROMData() {
+    m_ErrorText = "Error writing EEPROM Data.";
+    const int64_t bytes = GetMemoryByteCount();
+    // The bar's maximum is the number of steps it is advanced by, so it is full at the end.
+    if (ProgressWin::HasInstance()) ProgressWin::Instance()->ProgressBar1->SetMaximum(int(bytes));
+    bool ok;
+    if (Globals::m_dwMcuRevision < kBlockCommandRevision) {
+        EnterHiddenCommandMode();
+        ok = SaveByBytes();
+    } else {
+        ok = SaveByBlocks();
+    }
+    return ok && WriteCrcLine();
+}
+
+bool SaveToPath(const std::string& path) {
+    Globals::m_dwCrc32 = 0;
+    filestream = std::make_unique<QSaveFile>(QString::fromStdString(path));
+    const bool opened = filestream->open(QIODevice::WriteOnly);
+    bool ok = false;
+    if (!IsMain()) {
+        m_ErrorText = "The Q7 is not running its main firmware.";
+    } else if (!opened) {
+        m_ErrorText = "Cannot create the file: " + filestream->errorString().toStdString();
+    } else {
+        Globals::SetStatusText("Saving Q7 Configuration", false);
+        OpenProgressWindow("Saving Q7 Configuration", int(GetMemoryByteCount()));
+        ok = SaveCreationTime() && SaveQ7ZovuVersionInfo() && SaveFirmwareRevisionInfo() && SaveQ7SerialNumber() &&
+             SaveEEPROMData();
+        if (ok && !filestream->commit()) {
+            m_ErrorText = "Cannot write the file: " + filestream->errorString().toStdString();
+            ok = false;
+        }
+    }
+    if (!ok && filestream->isOpen()) filestream->cancelWriting();
+    filestream.reset();
+    // Auto-information and the extended mode go back as they were, however the save ended.
+    LeaveHiddenCommandMode();
+    if (ok)
+        Globals::SetStatusText("Configuration was saved", false);
+    else
+        Globals::SetStatusText("Configuration was not saved - " + m_ErrorText, false);
+    CloseProgressWindow();
+    return ok;
+}
+
+bool Save(const SavePathChooser& choosePath) {
+    Globals::m_dwCrc32 = 0;
+    KeepOriginalSettings();
+    platform::Serial& port = RadioState::Port();
+    port.Write("AI0;");
+    port.Write("TT0;");
+    port.Flush();
+
+    const std::string defaultName = CreateTimeStampedFilename();
+    std::string path = choosePath ? choosePath(defaultName) : std::string();
+    if (path.empty()) {
+        // Nothing is saved, but the settings changed above go back as they were.
+        LeaveHiddenCommandMode();
+        return false;
+    }
+    path = WithConfigExtension(path);
+    const QFileInfo info(QString::fromStdString(path));
+    Globals::m_ConfigFolderPath = QDir(info.absolutePath()).absolutePath().toStdString() + "/";
+    return SaveToPath(info.absoluteFilePath().toStdString());
+}
+
+bool Save() { return Save([](const std::string& defaultName) { return ChooseConfigSavePath(defaultName); }); }
+
+}  // namespace SaveRestoreQ7Config
