@@ -4,8 +4,17 @@
 #include <memory>
 #include <string>
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include "platform/Control.h"
+#include "platform/MenuBar.h"
 #include "platform/Serial.h"
+#include "platform/Timer.h"
+#include "ui/mainwindow/CommandMacroButton.h"
+#include "ui/mainwindow/DragStrip.h"
+#include "ui/mainwindow/MemButton.h"
 #include "platform/Window.h"
 
 class Window1 : public platform::Window {
@@ -37,6 +46,314 @@ public:
 
     // The program's own non-modal message window.
     void MyMsgBox(const std::string& text);
+
+    // Opens the firmware release notes; false when the file is missing.
+    bool ShowReleaseNotes();
+
+    // Radio identification and the communication test (app/Window1_RadioCheck.cpp).
+    bool isQ7();
+    void DeviceNotQ7();
+    // Compares the installed revisions with the firmware folder's newest files.
+    void CheckNewRevisions();
+    // True when the transmit gain summary file of the radio's serial number exists.
+    bool TxGainSummaryAvailable();
+
+    // ---- Window design -------------------------------------------------------------------
+    // Construction hooks: the menu bar and the window's own design, the controls in their
+    // fixed creation order (five stages), and the menu handlers by item name.
+    void Layout();
+    bool _CreateControls0();
+    bool _CreateControls1();
+    bool _CreateControls2();
+    bool _CreateControls3();
+    bool _CreateControls4();
+    void AddMenuHandlers();
+    void removeMenuHandlers();  // as the window goes: nothing may call into it any more
+
+    // Firmware files in the firmware folder: revision digits as in the file names.
+    std::string hMcuRevision;
+    std::string hDspRevision;
+    std::string hauxRevision;
+    std::string tbootRevision;
+    int64_t m_Port = 0;  // index of the chosen port in the port menu; negative: none
+    std::string Dtbl1Revision;
+    bool newMCUavailable = false;
+    bool newDSP1available = false;
+    bool newDSP2available = false;
+    std::string Dtbl2Revision;
+    bool newDTBL1available = false;
+    std::string zovuVersion;
+    std::vector<std::string> mCommandMacroButtonText;
+    std::vector<std::string> mCommandMacroCommandText;
+    bool bPortFieldChange = false;
+    std::string hFpfRevision;
+    bool newFPFavailable = false;
+    std::vector<std::string> mCWmemoriesButtonText;
+    std::vector<std::string> mCWmemoriesCommandText;
+    std::vector<std::string> mRTTYmemoriesButtonText;
+    std::vector<std::string> mRTTYmemoriesCommandText;
+    std::vector<std::string> mPSKmemoriesButtonText;
+    std::vector<std::string> mPSKmemoriesCommandText;
+    int64_t m_editmode = 0;  // memory set being edited: 1 CW, 2 RTTY, 3 PSK31
+    int64_t m_DataMode = 0;  // terminal mode: CW 0, RTTY 1, PSK31 2
+    bool m_TerminalActive = false;
+    bool m_keypressed = false;
+    bool m_controlpressed = false;
+    bool mEditingMacros = false;
+    std::string m_PortName;
+    std::string hMcuRevisionB;
+    std::string hMcuRevisionA;
+    std::string hMcuRevisionO;
+    int64_t m_Mouse_initY = 0;
+
+    // Controls, in creation order. Port tab.
+    platform::TabPanel* TabPanel1 = nullptr;
+    platform::Label* StaticText18 = nullptr;
+    platform::PopupMenu* SerialPortMenu = nullptr;
+    platform::CheckBox* PortCheck = nullptr;
+    platform::TextField* PortField = nullptr;
+    // Firmware tab.
+    platform::Label* StaticText1 = nullptr;
+    platform::GroupBox* GroupBox2 = nullptr;
+    platform::PushButton* DefaultButton = nullptr;
+    platform::PushButton* BrowseButton = nullptr;
+    platform::TextField* FolderPath = nullptr;
+    platform::Label* StaticText21 = nullptr;
+    platform::Label* StaticText22 = nullptr;
+    platform::GroupBox* CheckNewFilesGroup = nullptr;
+    platform::CheckBox* AutoAlertCheck = nullptr;
+    platform::PushButton* GetRevButton = nullptr;
+    platform::PushButton* CopyNewFilesButton = nullptr;
+    platform::Label* FirmwareRevisionstext = nullptr;
+    platform::GroupBox* DownloadGroup = nullptr;
+    platform::PushButton* SendQ7Button = nullptr;
+    platform::PushButton* SendQ7AllButton = nullptr;
+    platform::Label* LoadMCUText = nullptr;
+    platform::Label* LoadFPFText = nullptr;
+    platform::Label* LoadDSP1Text = nullptr;
+    platform::Label* LoadDSP2Text = nullptr;
+    platform::CheckBox* DSP2check = nullptr;
+    platform::CheckBox* DSP1check = nullptr;
+    platform::CheckBox* FPFcheck = nullptr;
+    platform::CheckBox* MCUcheck = nullptr;
+    platform::Label* DSP2availableText = nullptr;
+    platform::Label* DSP1availableText = nullptr;
+    platform::Label* FPFavailableText = nullptr;
+    platform::Label* MCUavailableText = nullptr;
+    platform::Label* StaticText6 = nullptr;
+    platform::Label* DVRinstalledText = nullptr;
+    platform::Label* DSP2installedText = nullptr;
+    platform::Label* DSP1installedText = nullptr;
+    platform::Label* FPFinstalledText = nullptr;
+    platform::Label* MCUinstalledText = nullptr;
+    platform::Label* StaticText5 = nullptr;
+    platform::Label* StaticText17 = nullptr;
+    platform::Label* StaticText4 = nullptr;
+    platform::Label* StaticText3 = nullptr;
+    platform::Label* StaticText2 = nullptr;
+    platform::Label* StaticText20 = nullptr;
+    platform::CheckBox* DataTableCheck = nullptr;
+    platform::Label* StaticText23 = nullptr;
+    platform::GroupBox* GroupBox1 = nullptr;
+    // (StatusField, the activity log, is declared above.)
+    // Command Tester tab. The arrays are indexed by member index (0-31, 0-15).
+    platform::GroupBox* MacroButtonGroup = nullptr;
+    std::vector<::CommandMacroButton*> CommandMacroButton;
+    platform::Label* StaticText19 = nullptr;
+    platform::TextArea* TesterTermField = nullptr;
+    platform::TextField* TesterField = nullptr;
+    // Terminal tab.
+    platform::RadioButton* CWButton = nullptr;
+    platform::RadioButton* RTTYButton = nullptr;
+    platform::RadioButton* PSKButton = nullptr;
+    platform::TextArea* OutputText = nullptr;
+    platform::TextArea* InputText = nullptr;
+    // Calibration tab.
+    platform::BevelButton* EnterTCXOBUTTON = nullptr;
+    platform::Label* CWModeText = nullptr;
+    platform::PushButton* RefreshPortButton = nullptr;
+    platform::PushButton* TestCommsButton = nullptr;
+    // Configuration tab.
+    platform::PushButton* SaveConfigButton = nullptr;
+    platform::PushButton* RestoreConfigButton = nullptr;
+    platform::PushButton* EditFiltersButton = nullptr;
+    platform::PushButton* EditCWMemoriesButton = nullptr;
+    platform::PushButton* EditBannerButton = nullptr;
+    platform::PushButton* SetTimeButton = nullptr;
+    // Calibration tab.
+    platform::PushButton* CalibrateRFButton = nullptr;
+    platform::PushButton* CalibrateButton = nullptr;
+    platform::PushButton* TxGainSummaryButton = nullptr;
+    // Command Tester tab.
+    platform::PushButton* EditMacrosButton = nullptr;
+    platform::PushButton* ClearTextButton = nullptr;
+    // Terminal tab.
+    platform::PushButton* TransmitButton = nullptr;
+    platform::PushButton* EditMemoriesButton = nullptr;
+    platform::PushButton* ClearButton = nullptr;
+    platform::PushButton* OptionsButton = nullptr;
+    std::vector<::MemButton*> MemButton;
+    platform::CheckBox* AutoscrollCB = nullptr;
+    DragStrip* TermSeparator = nullptr;
+    // On no tab: the terminal's status line, the shell, the timers (the serial port
+    // Serial1 is declared above).
+    platform::Label* DisplayStatus = nullptr;
+    struct Shell {  // never run: nothing in the program launches commands through it
+        int TimeOut = 0;
+        int Mode = 0;
+        std::string Arguments;
+        std::function<void()> Completed;
+        std::function<void()> DataAvailable;
+    } MyShell;
+    platform::Timer TerminalTBtimer;
+    platform::Timer killTimer;
+    platform::Timer TerminalTimer;
+    platform::Timer TerminalKeyboardTimer;
+    platform::Timer Timer1;
+
+    // Control event handlers.
+    void TabPanel1_Change();
+    void SerialPortMenu_Open();
+    void SerialPortMenu_Change();
+    void SerialPortMenu_Close();
+    void PortCheck_Action();
+    void PortCheck_Open();
+    void PortField_Open();
+    void PortField_TextChange();
+    void PortField_LostFocus();
+    void DefaultButton_Action();
+    void BrowseButton_Action();
+    bool FolderPath_KeyDown(const std::string& key, int qtKey);
+    void AutoAlertCheck_Close();
+    void AutoAlertCheck_Action();
+    void GetRevButton_Action();
+    void CopyNewFilesButton_Action();
+    void SendQ7Button_Action();
+    void SendQ7AllButton_Action();
+    void DSP2check_Action();
+    void DSP2check_Close();
+    void DSP1check_Action();
+    void DSP1check_Close();
+    void FPFcheck_Action();
+    void FPFcheck_Close();
+    void MCUcheck_Close();
+    void MCUcheck_Action();
+    void DataTableCheck_Open();
+    void CommandMacroButton_Action(int index);
+    void StaticText19_Open();
+    bool TesterTermField_MouseDown(int x, int y, bool contextual);
+    bool TesterTermField_KeyDown(const std::string& key, int qtKey);
+    bool TesterField_KeyDown(const std::string& key, int qtKey);
+    void TesterField_Open();
+    void CWButton_Action();
+    void RTTYButton_Action();
+    void PSKButton_Action();
+    bool OutputText_MouseDown(int x, int y, bool contextual);
+    bool OutputText_KeyDown(const std::string& key, int qtKey);
+    bool InputText_KeyDown(const std::string& key, int qtKey);
+    bool InputText_MouseDown(int x, int y, bool contextual);
+    void EnterTCXOBUTTON_Action();
+    void RefreshPortButton_Action();
+    void TestCommsButton_Action();
+    void SaveConfigButton_Action();
+    void RestoreConfigButton_Action();
+    void EditFiltersButton_Action();
+    void EditCWMemoriesButton_Action();
+    void EditBannerButton_Action();
+    void SetTimeButton_Action();
+    void CalibrateRFButton_Action();
+    void CalibrateButton_Action();
+    void TxGainSummaryButton_Action();
+    void EditMacrosButton_Action();
+    void ClearTextButton_Action();
+    void TransmitButton_Action();
+    void EditMemoriesButton_Action();
+    void ClearButton_Action();
+    void OptionsButton_Action();
+    void MemButton_Action(int index);
+    void TermSeparator_MouseEnter();
+    void TermSeparator_MouseExit();
+    void TermSeparator_MouseDrag(int x, int y);
+    bool TermSeparator_MouseDown(int x, int y);
+    void DisplayStatus_Open();
+    void MyShell_Completed();
+    void MyShell_DataAvailable();
+    void TerminalTBtimer_Action();
+    void killTimer_Action();
+    void TerminalTimer_Action();
+    void TerminalKeyboardTimer_Action();
+    void Timer1_Action();
+    void Serial1_DataAvailable();
+
+    // Menu items of the shared menu bar, by name.
+    platform::MenuItem* HelpMenu() const;
+    platform::MenuItem* BrowserHelp() const;
+    platform::MenuItem* UntitledSeparator() const;
+    platform::MenuItem* HelpAboutQ7Zovu() const;
+    platform::MenuItem* HelpReleaseNotes() const;
+    platform::MenuItem* HelpQ7ZovuHelp() const;
+    platform::MenuItem* WindowMenu() const;
+    platform::MenuItem* WindowSetToDefaultPosition() const;
+    platform::MenuItem* UntitledItem1() const;
+    platform::MenuItem* WindowZoom() const;
+    platform::MenuItem* WindowMinimize() const;
+    platform::MenuItem* ViewMenu() const;
+    platform::MenuItem* ViewVerboseLogging() const;
+    platform::MenuItem* ViewTrace() const;
+    platform::MenuItem* ViewAdvancedMode() const;
+    platform::MenuItem* FileMenu() const;
+    platform::MenuItem* FileQuit() const;
+
+    // Window events.
+    void Event_Open();
+    void Event_Close();
+    bool Event_KeyDown(const std::string& key, int qtKey);
+    void Event_EnableMenuItems();
+
+    // Menu handlers; true when the command was handled.
+    bool _HelpAboutQ7Zovu_Action();
+    bool _HelpReleaseNotes_Action();
+    bool _HelpQ7ZovuHelp_Action();
+    bool _ViewVerboseLogging_Action();
+    bool _FileExit_Action();
+    bool _ViewAdvancedMode_Action();
+    bool _EditCommandMacros_Action();
+    bool _EditCWTerminalMemories_Action();
+    bool _EditRTTYTerminalMemories_Action();
+    bool _EditPSKTerminalMemories_Action();
+    bool _ViewTrace_Action();
+    bool _BrowserHelp_Action();
+    bool _WindowMinimize_Action();
+    bool _WindowZoom_Action();
+    bool _WindowSetToDefaultPosition_Action();
+
+    // Shows or hides the advanced-mode firmware controls and settles the send button.
+    void SetAdvancedControls(bool on);
+
+    // The Command Tester tab's layout: macro buttons 17-32, their group's height and the
+    // reply area's top, for advanced mode on or off.
+    void arrangeTesterTab(bool advanced);
+
+    // ---- Start-up, shutdown, serial port, data routing (app/) ------------------------------
+    // Writes the operating-system line into the log in use (a calibration wizard's or the
+    // activity log).
+    void GetOSVersion();
+    // "Norvail Q7 Zadovuv for <system> Revision <version>", the line logged before it.
+    static std::string VersionLine();
+    // The operating-system line itself, such as "Linux Version 6.1.0".
+    static std::string OSVersionLine();
+    // Received bytes in printable form: bytes outside 32..126 as "\x" + upper-case hex.
+    static std::string HighAsciiToHex(const std::string& text);
+    // Start-up's port opening: lists the ports, finds the stored one by name and opens it.
+    void OpenStoredPort();
+    // Start-up helpers filled by the subsystems that own them.
+    void initKeycodes();
+    void initMorse();
+    void Checklocalfiles();
+    bool CheckQ7Revisions();
+    // The top edge to store while start-up holds the window off screen.
+    int m_savedTop = 0;
+    bool m_parkedOffScreen = false;
 
 private:
     void CreateControls();

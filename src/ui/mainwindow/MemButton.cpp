@@ -1,0 +1,5 @@
+#include "ui/mainwindow/MemButton.h"
+
+MemButton::MemButton(platform::Window* window, int index) : platform::PushButton(window, "MemButton") {
+    SetIndex(index);
+}
