@@ -1,0 +1,262 @@
+// The main window's identification check, its "not a Q7" report and the communication test,
+// driven through the window's own handlers against the simulated radio.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "RadioTestSupport.h"
+#include "radio/RadioState.h"
+#include "ui/dialogs/MyMsgBoxWin.h"
+
+using radiotest::SimRadioTest;
+
+namespace {
+
+const std::string kVersion = Q7_VERSION;
+
+class RadioCheck : public SimRadioTest {
+protected:
+    Window1* w = nullptr;
+
+    void SetUp() override {
+        SimRadioTest::SetUp();
+        w = Window1::Instance();
+        ASSERT_NE(w->StatusField, nullptr);
+        w->StatusField->SetText("");
+        Globals::m_TxGainFolderPath = folder.path().toStdString() + "/";
+        // The port menu shows the simulated radio's device under a name of our choosing.
+        ASSERT_NE(w->SerialPortMenu, nullptr);
+        Globals::mstartup = true;
+        w->SerialPortMenu->DeleteAllRows();
+        w->SerialPortMenu->AddRow("ttySim0");
+        w->SerialPortMenu->SetListIndex(0);
+        Globals::mstartup = false;
+        for (platform::Label* label : Labels()) {
+            ASSERT_NE(label, nullptr);
+            label->SetText("??.??");
+        }
+        for (platform::PushButton* b : ToolButtons()) ASSERT_NE(b, nullptr);
+        ASSERT_NE(w->TxGainSummaryButton, nullptr);
+        ASSERT_NE(w->SendQ7Button, nullptr);
+        ASSERT_NE(w->SendQ7AllButton, nullptr);
+    }
+    void TearDown() override {
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+        for (int i = 0; i < 3; ++i) platform::DoEvents(0);
+        SimRadioTest::TearDown();
+    }
+
+    std::vector<platform::Label*> Labels() const {
+        return {w->MCUinstalledText, w->DSP1installedText, w->DSP2installedText, w->DVRinstalledText,
+                w->FPFinstalledText};
+    }
+    // The eight radio tool buttons of the Configuration and Calibration tabs.
+    std::vector<platform::PushButton*> ToolButtons() const {
+        return {w->SaveConfigButton, w->RestoreConfigButton, w->EditFiltersButton, w->CalibrateButton,
+                w->EditBannerButton, w->EditCWMemoriesButton, w->SetTimeButton, w->CalibrateRFButton};
+    }
+    void SetAllButtons(bool on) {
+        for (platform::PushButton* b : ToolButtons()) b->SetEnabled(on);
+        w->SendQ7Button->SetEnabled(on);
+        w->SendQ7AllButton->SetEnabled(on);
+        w->TxGainSummaryButton->SetEnabled(on);
+    }
+    std::string Log() const { return w->StatusField->Text(); }
+    std::string MessageWindowText() const {
+        return MyMsgBoxWin::HasInstance() ? MyMsgBoxWin::Instance()->MyMsgBoxText->Text() : "";
+    }
+    void ExpectIdleWindow() {
+        for (platform::Label* label : Labels()) EXPECT_EQ(label->Text(), "--");
+        EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv Revision " + kVersion);
+        for (platform::PushButton* b : ToolButtons()) EXPECT_FALSE(b->Enabled()) << b->Name();
+    }
+
+    QTemporaryDir folder;
+};
+
+}  // namespace
+
+TEST_F(RadioCheck, MainFirmwareIdentifiesFromTheOptionReply) {
+    struct Case {
+        std::string options;
+        bool q7;
+    };
+    const Case cases[] = {
+        {"OM A--S-----D--;", true},
+        {"OM A--S-----D-5;", false},
+        {"OM A--S---", false},  // too short
+        {"", false},
+    };
+    Globals::m_FirmwareStatus = "main";
+    for (const Case& c : cases) {
+        Globals::m_strOptionModules = c.options;
+        Globals::m_isQ7 = !c.q7;
+        sim.ClearLogs();
+        EXPECT_EQ(w->isQ7(), c.q7) << c.options;
+        EXPECT_EQ(Globals::m_isQ7, c.q7);
+        EXPECT_EQ(Written(), "") << "no exchange in main firmware";
+    }
+}
+
+TEST_F(RadioCheck, BootLoaderIdentifiesByQuery) {
+    struct Case {
+        std::string ident;  // the boot loader's reply to "I;"
+        bool q7;
+    };
+    const Case cases[] = {
+        {"Q7A;", true}, {"Q7B;", true}, {"I;", true}, {"q7b;", true},
+        {"Q5A;", false}, {"?;", false},
+    };
+    sim.SetMode(q7sim::FirmwareMode::BootLoader);
+    Globals::m_FirmwareStatus = "BootLoader";
+    for (const Case& c : cases) {
+        sim.SetBootLoaderIdent(c.ident);
+        sim.ClearLogs();
+        EXPECT_EQ(w->isQ7(), c.q7) << c.ident;
+        EXPECT_EQ(Globals::m_isQ7, c.q7);
+        EXPECT_EQ(Commands(), std::vector<std::string>{"I;"});
+    }
+}
+
+TEST_F(RadioCheck, StrayBytesBeforeTheIdentMakeItNoQ7) {
+    sim.SetMode(q7sim::FirmwareMode::BootLoader);
+    Globals::m_FirmwareStatus = "BootLoader";
+    sim.SetBootLoaderIdent("xxQ7A;");
+    EXPECT_FALSE(w->isQ7());
+}
+
+TEST_F(RadioCheck, NoIdentReplyIsNoQ7) {
+    sim.SetPresent(false);
+    Globals::m_FirmwareStatus = "Unknown";
+    Globals::m_isQ7 = true;
+    EXPECT_FALSE(w->isQ7());
+    EXPECT_FALSE(Globals::m_isQ7);
+}
+
+TEST_F(RadioCheck, TraceWritesTheQueryAndTheReply) {
+    sim.SetMode(q7sim::FirmwareMode::BootLoader);
+    sim.SetBootLoaderVariant(q7sim::BootLoaderVariant::B);
+    Globals::m_FirmwareStatus = "BootLoader";
+    EXPECT_TRUE(w->isQ7());
+    EXPECT_EQ(Log(), "");
+
+    Globals::m_TraceMode = true;
+    EXPECT_TRUE(w->isQ7());
+    const std::string log = Log();
+    EXPECT_NE(log.find("Send \"I;\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Response \"Q7B;\" "), std::string::npos) << log;
+    EXPECT_NE(log.find(" ms"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+}
+
+TEST_F(RadioCheck, DeviceNotQ7DisablesTheRadioTools) {
+    SetAllButtons(true);
+    radiotest::ModalCloser closer;
+    w->DeviceNotQ7();
+    ASSERT_EQ(closer.Count(), 1);
+    EXPECT_EQ(closer.Texts()[0], "Connected device does not appear\n to be an Norvail Q7");
+    EXPECT_NE(Log().find("Connected device does not appear to be an Norvail Q7"), std::string::npos);
+    for (platform::Label* label : Labels()) EXPECT_EQ(label->Text(), "N/A");
+    EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv Revision " + kVersion);
+    for (platform::PushButton* b : ToolButtons()) EXPECT_FALSE(b->Enabled()) << b->Name();
+    EXPECT_FALSE(w->SendQ7Button->Enabled());
+    EXPECT_FALSE(w->SendQ7AllButton->Enabled());
+    EXPECT_TRUE(w->TxGainSummaryButton->Enabled());  // not touched
+}
+
+TEST_F(RadioCheck, TestWithTheRadioSwitchedOff) {
+    sim.SetPresent(false);
+    SetAllButtons(true);
+    w->TestCommsButton_Action();
+    EXPECT_EQ(MessageWindowText(), "Q7 is not responding.");
+    EXPECT_EQ(Log(), "");
+    ExpectIdleWindow();
+}
+
+TEST_F(RadioCheck, TestWithTheBootLoader) {
+    sim.SetMode(q7sim::FirmwareMode::BootLoader);
+    SetAllButtons(true);
+    w->TestCommsButton_Action();
+    const std::string text = "Q7 boot loader is ready for MCU firmware load. RS-232 38400 bps.";
+    EXPECT_EQ(MessageWindowText(), text);
+    EXPECT_NE(Log().find(text), std::string::npos);
+    ExpectIdleWindow();
+}
+
+TEST_F(RadioCheck, TestInMainFirmware) {
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        radiotest::ResetRadioGlobals();
+        Globals::m_Verbose = verbose;
+        w->StatusField->SetText("");
+        SetAllButtons(false);
+        Port().SetBaud(38400);
+        sim.SetSerialNumber(123);
+        sim.SetRevision('M', 452);
+
+        w->TestCommsButton_Action();
+        EXPECT_EQ(MessageWindowText(), "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.");
+        const bool logged = Log().find("Q7 MCU revision 04.52. RS-232 speed 38400 bps.") != std::string::npos;
+        EXPECT_EQ(logged, verbose);
+        EXPECT_EQ(w->MCUinstalledText->Text(), "04.52");
+        EXPECT_EQ(w->DSP1installedText->Text(), "02.31");
+        EXPECT_EQ(w->DVRinstalledText->Text(), "01.05");
+        EXPECT_EQ(w->FPFinstalledText->Text(), "01.22");
+        EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv v" + kVersion + " - S/N 00123 on TTYSIM0 at 38400 bps");
+        for (platform::PushButton* b : ToolButtons()) EXPECT_TRUE(b->Enabled()) << b->Name();
+        EXPECT_FALSE(Globals::mstartup);
+    }
+}
+
+TEST_F(RadioCheck, TransmitCalibrationGate) {
+    struct Case {
+        int revision;
+        bool before, after;
+    };
+    // Below 2.45 the button keeps its state; from 2.45 it is enabled.
+    const Case cases[] = {{244, false, false}, {244, true, true}, {245, false, true}};
+    for (const Case& c : cases) {
+        radiotest::ResetRadioGlobals();
+        Port().SetBaud(38400);
+        sim.SetRevision('M', c.revision);
+        w->CalibrateButton->SetEnabled(c.before);
+        w->TestCommsButton_Action();
+        EXPECT_EQ(w->CalibrateButton->Enabled(), c.after) << c.revision << " " << c.before;
+        EXPECT_TRUE(w->SaveConfigButton->Enabled());
+    }
+    // Any failed test disables it.
+    sim.SetPresent(false);
+    w->TestCommsButton_Action();
+    EXPECT_FALSE(w->CalibrateButton->Enabled());
+}
+
+TEST_F(RadioCheck, AnotherModelEndsTheTest) {
+    sim.SetIsQ7(false);
+    SetAllButtons(true);
+    radiotest::ModalCloser closer;
+    w->TestCommsButton_Action();
+    ASSERT_EQ(closer.Count(), 1);
+    for (platform::Label* label : Labels()) EXPECT_EQ(label->Text(), "N/A");
+    for (platform::PushButton* b : ToolButtons()) EXPECT_FALSE(b->Enabled());
+    EXPECT_TRUE(w->TxGainSummaryButton->Enabled());
+    EXPECT_EQ(MessageWindowText(), "");  // no message of the test's own
+}
+
+TEST_F(RadioCheck, SummaryButtonFollowsTheFile) {
+    Globals::m_SerialNumber = 1234;
+    sim.SetPresent(false);
+    w->TxGainSummaryButton->SetEnabled(true);
+    w->TestCommsButton_Action();
+    EXPECT_FALSE(w->TxGainSummaryButton->Enabled());
+
+    // The serial number of the last radio read names the file, even with no radio answering.
+    QFile file(folder.path() + "/Q7 Tx Gain SN 01234.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    w->TestCommsButton_Action();
+    EXPECT_TRUE(w->TxGainSummaryButton->Enabled());
+}
