@@ -235,18 +235,28 @@ void ensureAppSetUp() {
 
 void InstallKeyRecorder() { detail::ensureAppSetUp(); }
 
+namespace {
+// The window system's own modifier state, where it can be asked for (X11, Wayland); elsewhere
+// (the offscreen platform) only the recorded keys count.
+bool systemModifier(Qt::KeyboardModifier m) {
+    static const bool live = QGuiApplication::platformName() == "xcb" ||
+                             QGuiApplication::platformName().startsWith("wayland");
+    return live && (QGuiApplication::queryKeyboardModifiers() & m);
+}
+}  // namespace
+
 bool ControlKeyDown() {
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) return true;
+    if (systemModifier(Qt::ControlModifier)) return true;
     return gFilter && gFilter->held(Qt::Key_Control);
 }
 
 bool ShiftKeyDown() {
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) return true;
+    if (systemModifier(Qt::ShiftModifier)) return true;
     return gFilter && gFilter->held(Qt::Key_Shift);
 }
 
 bool OptionKeyDown() {
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) return true;
+    if (systemModifier(Qt::AltModifier)) return true;
     return gFilter && gFilter->held(Qt::Key_Alt);
 }
 

@@ -245,10 +245,9 @@ void Window::applyFlags() {
     const bool wasVisible = main_->isVisible();
     const QRect g = main_->geometry();
     main_->setWindowFlags(f);
-    if (wasVisible) {
-        main_->setGeometry(g);
-        main_->show();
-    }
+    // New flags also make Qt take the position as the frame's; keep it the content's.
+    main_->setGeometry(g);
+    if (wasVisible) main_->show();
 }
 
 void Window::SetMenuBar(QMenuBar* bar) {

@@ -1,0 +1,538 @@
+// Windows: closing and reopening through the single-instance holder, deferred deletion,
+// modal windows, the close box, anchors on resize, tab and page panels, Escape and Return,
+// key and mouse routing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "platform/Control.h"
+#include "platform/Services.h"
+#include "platform/Time.h"
+#include "platform/Window.h"
+
+namespace {
+
+using namespace platform;
+
+// Runs the deferred deletions posted at the test's own level.
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DoEvents();
+}
+
+void sendKey(QWidget* w, int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void mousePress(QWidget* w, QPoint p, Qt::MouseButton b, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(QEvent::MouseButtonPress, p, w->mapToGlobal(p), b, b, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w) {
+    const QPoint p = w->rect().center();
+    mousePress(w, p, Qt::LeftButton);
+    QMouseEvent up(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+
+class Dialog : public Window {
+public:
+    static inline int alive = 0;
+    Dialog() {
+        ++alive;
+        SetTitle("Dialog");
+        SetBounds(80, 90, 300, 200);
+        Field = Add(std::make_unique<TextField>(this, "Field"));
+        Field->SetBounds(10, 10, 200, 22);
+        Area = Add(std::make_unique<TextArea>(this, "Area"));
+        Area->SetBounds(10, 40, 200, 80);
+        OK = Add(std::make_unique<PushButton>(this, "OK", "OK"));
+        OK->SetBounds(200, 160, 80, 24);
+        OK->SetDefault(true);
+        Cancel = Add(std::make_unique<PushButton>(this, "Cancel", "Cancel"));
+        Cancel->SetBounds(110, 160, 80, 24);
+        Cancel->SetCancel(true);
+        OK->Action = [this] { ++okPressed; };
+        Cancel->Action = [this] { ++cancelPressed; };
+    }
+    ~Dialog() override { --alive; }
+    TextField* Field;
+    TextArea* Area;
+    PushButton* OK;
+    PushButton* Cancel;
+    int okPressed = 0, cancelPressed = 0;
+};
+
+// A window that closes itself from its own button and keeps using itself afterwards.
+class SelfClosing : public Window {
+public:
+    static inline int alive = 0;
+    SelfClosing() {
+        ++alive;
+        SetBounds(50, 60, 200, 100);
+        CloseIt = Add(std::make_unique<PushButton>(this, "CloseIt", "Close"));
+        CloseIt->SetBounds(10, 10, 80, 24);
+        CloseIt->Action = [this] { CloseIt_Action(); };
+        CloseEvent = [this] { ++closeEvents; };
+    }
+    ~SelfClosing() override { --alive; }
+    void CloseIt_Action() {
+        Close();
+        // Still ours after Close, also across an event turn.
+        DoEvents(5);
+        afterClose = Title() + CloseIt->Caption();
+    }
+    PushButton* CloseIt;
+    int closeEvents = 0;
+    std::string afterClose;
+};
+using SelfClosingHolder = SingleInstance<SelfClosing>;
+
+TEST(WindowLifetime, CloseFromOwnButtonIsSafeAndTheNextAccessGivesANewWindow) {
+    SelfClosing* first = SelfClosingHolder::Get();
+    first->SetTitle("T");
+    first->Show();
+    ASSERT_TRUE(SelfClosingHolder::Has());
+
+    click(first->CloseIt->widget());  // a real click: the close runs inside Qt's event delivery
+    EXPECT_FALSE(SelfClosingHolder::Has());
+    EXPECT_EQ(first->closeEvents, 1);
+    EXPECT_EQ(first->afterClose, "TClose");
+    EXPECT_FALSE(first->Visible());
+
+    // Deleted once back in the event loop; without a running loop the test does it.
+    flushDeletes();
+    EXPECT_EQ(SelfClosing::alive, 0);
+
+    SelfClosing* second = SelfClosingHolder::Get();
+    EXPECT_TRUE(SelfClosingHolder::Has());
+    EXPECT_FALSE(second->IsClosed());
+    EXPECT_EQ(second->closeEvents, 0);
+    second->CloseIt->Push();  // from code, outside any event
+    EXPECT_FALSE(SelfClosingHolder::Has());
+    flushDeletes();
+    EXPECT_EQ(SelfClosing::alive, 0);
+}
+
+TEST(WindowLifetime, ANewInstanceMadeBeforeTheOldOneIsDeletedStaysTheInstance) {
+    SelfClosing* first = SelfClosingHolder::Get();
+    first->Close();
+    SelfClosing* second = SelfClosingHolder::Get();
+    flushDeletes();  // deletes the first one
+    EXPECT_EQ(SelfClosing::alive, 1);
+    EXPECT_TRUE(SelfClosingHolder::Has());
+    EXPECT_EQ(SelfClosingHolder::Get(), second);
+    second->Close();
+    flushDeletes();
+    EXPECT_EQ(SelfClosing::alive, 0);
+}
+
+TEST(WindowLifetime, CloseTwiceRunsTheCloseEventOnce) {
+    auto* w = new SelfClosing();
+    w->Close();
+    w->Close();
+    EXPECT_EQ(w->closeEvents, 1);
+    flushDeletes();
+    EXPECT_EQ(SelfClosing::alive, 0);
+}
+
+TEST(WindowModal, ShowModalReturnsOnceTheWindowClosesAndTheWindowOutlivesTheReturn) {
+    auto* d = new Dialog();
+    QTimer::singleShot(10, [d] {
+        EXPECT_TRUE(d->IsModal());
+        d->Field->SetText("typed");
+        d->Close();
+    });
+    d->ShowModal();
+    EXPECT_TRUE(d->IsClosed());
+    EXPECT_FALSE(d->IsModal());
+    DoEvents(5);  // the caller may process events before reading the results
+    EXPECT_EQ(Dialog::alive, 1);
+    EXPECT_EQ(d->Field->Text(), "typed");
+    flushDeletes();
+    EXPECT_EQ(Dialog::alive, 0);
+}
+
+TEST(WindowModal, ButtonInsideTheModalLoopClosesIt) {
+    auto* d = new Dialog();
+    d->OK->Action = [d] { d->Close(); };
+    QTimer::singleShot(10, [d] { click(d->OK->widget()); });
+    d->ShowModal();
+    EXPECT_TRUE(d->IsClosed());
+    flushDeletes();
+    EXPECT_EQ(Dialog::alive, 0);
+}
+
+TEST(WindowModal, AWindowClosedBeforeShowModalDoesNotBlock) {
+    auto* d = new Dialog();
+    d->Close();
+    d->ShowModal();
+    EXPECT_FALSE(d->Visible());
+    flushDeletes();
+    EXPECT_EQ(Dialog::alive, 0);
+}
+
+TEST(WindowCloseBox, TheCloseBoxClosesUnlessRefusedOrRemoved) {
+    struct Case {
+        bool closeBox;
+        bool refuse;
+        bool closes;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        auto* d = new Dialog();
+        int cancelAsked = 0;
+        d->CancelClose = [&] {
+            ++cancelAsked;
+            return c.refuse;
+        };
+        d->SetCloseBox(c.closeBox);
+        d->Show();
+        d->widget()->close();  // what the title bar's close box does
+        DoEvents(5);
+        EXPECT_EQ(d->IsClosed(), c.closes) << c.closeBox << c.refuse;
+        EXPECT_EQ(d->Visible(), !c.closes);
+        EXPECT_EQ(cancelAsked, c.closeBox ? 1 : 0);
+        if (!c.closes) {
+            d->CancelClose = nullptr;
+            d->Close();
+        }
+        flushDeletes();
+        EXPECT_EQ(Dialog::alive, 0);
+    }
+}
+
+TEST(WindowGeometry, EdgesAreTheContentAreaAlsoWithAMenuBar) {
+    auto& d = *new Dialog();
+    QMenuBar shared;
+    shared.addMenu("File");
+    d.SetMenuBar(&shared);
+    d.SetBounds(120, 140, 320, 210);
+    d.Show();
+    DoEvents();
+    EXPECT_EQ(d.Left(), 120);
+    EXPECT_EQ(d.Top(), 140);
+    EXPECT_EQ(d.Width(), 320);
+    EXPECT_EQ(d.Height(), 210);
+    EXPECT_EQ(d.content()->height(), 210);
+    EXPECT_EQ(d.content()->mapToGlobal(QPoint(0, 0)), QPoint(120, 140));
+    d.Close();
+    flushDeletes();
+}
+
+TEST(WindowLocks, AnchoredControlsFollowTheSizeChangeFromTheDesignSize) {
+    auto& w = *new Window();
+    w.SetWidth(300);
+    w.SetHeight(200);
+    auto* fixed = w.Add(std::make_unique<Label>(&w, "Fixed"));
+    fixed->SetBounds(10, 10, 50, 20);
+    auto* moves = w.Add(std::make_unique<PushButton>(&w, "Moves"));
+    moves->SetBounds(220, 160, 70, 24);
+    moves->SetLockLeft(false);
+    moves->SetLockTop(false);
+    moves->SetLockRight(true);
+    moves->SetLockBottom(true);
+    auto* stretches = w.Add(std::make_unique<TextArea>(&w, "Stretches"));
+    stretches->SetBounds(10, 40, 280, 100);
+    stretches->SetLockRight(true);
+    stretches->SetLockBottom(true);
+    w.Show();
+
+    struct Case {
+        int w, h;
+    } sizes[] = {{400, 260}, {350, 200}, {300, 200}, {500, 300}};
+    for (const auto& s : sizes) {
+        w.widget()->resize(s.w, s.h);  // as the user drags the window's corner
+        DoEvents();
+        const int dw = s.w - 300, dh = s.h - 200;
+        EXPECT_EQ(fixed->widget()->geometry(), QRect(10, 10, 50, 20));
+        EXPECT_EQ(moves->widget()->geometry(), QRect(220 + dw, 160 + dh, 70, 24)) << s.w << "x" << s.h;
+        EXPECT_EQ(stretches->widget()->geometry(), QRect(10, 40, 280 + dw, 100 + dh));
+        EXPECT_EQ(moves->Left(), 220 + dw);
+        EXPECT_EQ(stretches->Width(), 280 + dw);
+    }
+
+    // A place set while the window is larger holds for that size; the anchors still apply.
+    moves->SetLeft(100);
+    w.SetWidth(300);
+    w.SetHeight(200);
+    DoEvents();
+    EXPECT_EQ(moves->Left(), 100 - 200);
+    EXPECT_EQ(moves->Top(), 160);
+    w.Close();
+    flushDeletes();
+}
+
+TEST(WindowPanels, ControlsShowOnlyOnTheCurrentPageAlsoInNestedPanels) {
+    auto& w = *new Window();
+    w.SetBounds(0, 0, 400, 300);
+    auto* tabs = w.Add(std::make_unique<TabPanel>(&w, "Tabs", std::vector<std::string>{"A", "B", "C"}));
+    tabs->SetBounds(5, 5, 390, 290);
+    auto* onB = w.Add(std::make_unique<PushButton>(&w, "OnB"));
+    onB->SetPanel(tabs, 1);
+    auto* pages = w.Add(std::make_unique<TabPanel>(&w, "Pages", std::vector<std::string>{"0", "1"}, false));
+    pages->SetPanel(tabs, 2);
+    auto* inner = w.Add(std::make_unique<CheckBox>(&w, "Inner"));
+    inner->SetPanel(pages, 0);
+    auto* always = w.Add(std::make_unique<Label>(&w, "Always"));
+    w.Show();
+    int changes = 0;
+    tabs->Change = [&] { ++changes; };
+
+    auto shown = [](Control* c) { return !c->widget()->isHidden(); };
+    EXPECT_TRUE(shown(always));
+    EXPECT_FALSE(shown(onB));
+    EXPECT_FALSE(shown(pages));
+    EXPECT_FALSE(shown(inner));
+
+    static_cast<QTabWidget*>(tabs->widget())->setCurrentIndex(1);  // the user picks tab B
+    EXPECT_EQ(tabs->Value(), 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(shown(onB));
+    EXPECT_FALSE(shown(inner));
+
+    tabs->SetValue(2);
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(shown(onB));
+    EXPECT_TRUE(shown(pages));
+    EXPECT_TRUE(shown(inner));
+
+    pages->SetValue(1);
+    EXPECT_FALSE(shown(inner));
+    pages->SetValue(0);
+    EXPECT_TRUE(shown(inner));
+
+    // The inner page panel's own page stays current, but its tab is no longer shown.
+    tabs->SetValue(0);
+    EXPECT_FALSE(shown(pages));
+    EXPECT_FALSE(shown(inner));
+    EXPECT_TRUE(inner->Visible());
+
+    // Own visibility counts too.
+    onB->SetVisible(false);
+    tabs->SetValue(1);
+    EXPECT_FALSE(shown(onB));
+    onB->SetVisible(true);
+    EXPECT_TRUE(shown(onB));
+    tabs->SetValue(2);
+    inner->SetVisible(false);
+    pages->SetVisible(false);
+    inner->SetVisible(true);
+    EXPECT_FALSE(shown(inner));
+    pages->SetVisible(true);
+    EXPECT_TRUE(shown(inner));
+    w.Close();
+    flushDeletes();
+}
+
+TEST(WindowPanels, ControlsOutliveOrPrecedeTheirPanelSafely) {
+    auto* w = new Window();
+    auto* tabs = w->Add(std::make_unique<TabPanel>(w, "Tabs", std::vector<std::string>{"A", "B"}));
+    auto* b = w->Add(std::make_unique<PushButton>(w, "B"));
+    b->SetPanel(tabs, 1);
+    b->SetPanel(nullptr, 0);
+    EXPECT_EQ(b->Panel(), nullptr);
+    b->SetPanel(tabs, 1);
+    w->Close();
+    flushDeletes();  // deletes the panel before its member: must not touch freed memory
+}
+
+TEST(WindowKeys, EscapeAndReturnPressTheWindowsButtons) {
+    auto& d = *new Dialog();
+    d.Show();
+    QWidget* field = d.Field->widget();
+    sendKey(field, Qt::Key_Return, "\r");
+    EXPECT_EQ(d.okPressed, 1);
+    sendKey(field, Qt::Key_Enter, "\r", Qt::KeypadModifier);
+    EXPECT_EQ(d.okPressed, 2);
+    sendKey(field, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(d.cancelPressed, 1);
+
+    // A multi-line area takes Return itself.
+    sendKey(d.Area->widget(), Qt::Key_Return, "\r");
+    EXPECT_EQ(d.okPressed, 2);
+    EXPECT_EQ(d.Area->Text(), "\n");
+
+    // Disabled or hidden buttons are not pressed.
+    d.Cancel->SetEnabled(false);
+    sendKey(field, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(d.cancelPressed, 1);
+    d.OK->SetVisible(false);
+    sendKey(field, Qt::Key_Return, "\r");
+    EXPECT_EQ(d.okPressed, 2);
+    d.Close();
+    flushDeletes();
+}
+
+TEST(WindowKeys, TheWindowSeesKeysBeforeItsControlsAndEitherMaySwallowThem) {
+    auto& d = *new Dialog();
+    d.Show();
+    std::vector<std::string> seen;
+    d.KeyDown = [&](const std::string& key, int) {
+        seen.push_back("window " + key);
+        return key == "x";
+    };
+    d.Field->KeyDown = [&](const std::string& key, int) {
+        seen.push_back("field " + key);
+        return key == "y";
+    };
+    sendKey(d.Field->widget(), Qt::Key_A, "a");
+    sendKey(d.Field->widget(), Qt::Key_X, "x");
+    sendKey(d.Field->widget(), Qt::Key_Y, "y");
+    EXPECT_EQ(d.Field->Text(), "a");
+    EXPECT_EQ(seen, (std::vector<std::string>{"window a", "field a", "window x", "window y", "field y"}));
+
+    // The area's own keys go to the window, not to the field's handler.
+    seen.clear();
+    sendKey(d.Area->widget(), Qt::Key_B, "b");
+    EXPECT_EQ(seen, (std::vector<std::string>{"window b"}));
+    EXPECT_EQ(d.Area->Text(), "b");
+
+    // A key handler that closes the window is safe.
+    d.KeyDown = [&](const std::string&, int) {
+        d.Close();
+        return false;
+    };
+    sendKey(d.Field->widget(), Qt::Key_Escape, "\x1b");
+    EXPECT_TRUE(d.IsClosed());
+    EXPECT_EQ(d.cancelPressed, 0);
+    flushDeletes();
+}
+
+TEST(WindowMouse, MouseDownGetsControlCoordinatesAndTheContextualTest) {
+    auto& d = *new Dialog();
+    d.Show();
+    DoEvents();
+    struct Hit {
+        int x, y;
+        bool contextual;
+    };
+    std::vector<Hit> hits;
+    bool consume = true;
+    d.Area->MouseDown = [&](int x, int y, bool contextual) {
+        hits.push_back({x, y, contextual});
+        return consume;
+    };
+    auto* area = static_cast<QTextEdit*>(d.Area->widget());
+    QWidget* vp = area->viewport();
+    const QPoint inVp(20, 15);
+    const QPoint inArea = vp->mapTo(area, inVp);
+    mousePress(vp, inVp, Qt::RightButton);
+    mousePress(vp, inVp, Qt::LeftButton, Qt::ControlModifier);
+    mousePress(vp, inVp, Qt::LeftButton);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].x, inArea.x());
+    EXPECT_EQ(hits[0].y, inArea.y());
+    EXPECT_TRUE(hits[0].contextual);
+    EXPECT_TRUE(hits[1].contextual);
+    EXPECT_FALSE(hits[2].contextual);
+    d.Close();
+    flushDeletes();
+}
+
+TEST(WindowControls, RadioButtonsExcludeEachOtherByGroupName) {
+    auto& w = *new Window();
+    auto* a1 = w.Add(std::make_unique<RadioButton>(&w, "A1", "a1", "a"));
+    auto* a2 = w.Add(std::make_unique<RadioButton>(&w, "A2", "a2", "a"));
+    auto* b1 = w.Add(std::make_unique<RadioButton>(&w, "B1", "b1", "b"));
+    int actions = 0;
+    a2->Action = [&] { ++actions; };
+    a1->SetValue(true);
+    b1->SetValue(true);
+    a2->SetValue(true);
+    EXPECT_FALSE(a1->Value());
+    EXPECT_TRUE(a2->Value());
+    EXPECT_TRUE(b1->Value());
+    EXPECT_EQ(actions, 1);
+    a2->SetValue(false);
+    EXPECT_FALSE(a2->Value());
+    w.Close();
+    flushDeletes();
+}
+
+TEST(WindowControls, PopupMenuRowsAreNotChosenByAddingThem) {
+    auto& w = *new Window();
+    auto* p = w.Add(std::make_unique<PopupMenu>(&w, "Ports"));
+    int changes = 0;
+    p->Change = [&] { ++changes; };
+    p->AddRow("ttyS0");
+    p->AddRow("ttyUSB0");
+    EXPECT_EQ(p->ListIndex(), -1);
+    EXPECT_EQ(p->Text(), "");
+    EXPECT_EQ(changes, 0);
+    p->SetListIndex(1);
+    EXPECT_EQ(p->Text(), "ttyUSB0");
+    EXPECT_EQ(changes, 1);
+    p->DeleteAllRows();
+    EXPECT_EQ(p->ListIndex(), -1);
+    EXPECT_EQ(p->ListCount(), 0);
+    w.Close();
+    flushDeletes();
+}
+
+TEST(WindowControls, CaptionsShowAmpersandsAsWritten) {
+    auto& w = *new Window();
+    auto* b = w.Add(std::make_unique<PushButton>(&w, "B", "Save & Exit"));
+    EXPECT_EQ(b->Caption(), "Save & Exit");
+    w.Close();
+    flushDeletes();
+}
+
+TEST(WindowControls, FontSizesArePixelsAndZeroIsTheDefault) {
+    auto& w = *new Window();
+    auto* l = w.Add(std::make_unique<Label>(&w, "L", "x"));
+    EXPECT_EQ(l->widget()->font().pixelSize(), 13);
+    l->SetTextSize(10);
+    EXPECT_EQ(l->widget()->font().pixelSize(), 10);
+    l->SetTextSize(0);
+    EXPECT_EQ(l->widget()->font().pixelSize(), 13);
+    w.Close();
+    flushDeletes();
+}
+
+TEST(KeyRecorder, HeldKeysByKeyCode) {
+    InstallKeyRecorder();
+    auto& d = *new Dialog();
+    d.Show();
+    QWidget* w = d.Field->widget();
+    EXPECT_EQ(QtKeyForKeyCode(0x11), Qt::Key_T);
+    EXPECT_EQ(QtKeyForKeyCode(0x7B), Qt::Key_Left);
+    EXPECT_EQ(QtKeyForKeyCode(0x24), Qt::Key_Return);
+    EXPECT_EQ(QtKeyForKeyCode(0x35), Qt::Key_Escape);
+    EXPECT_EQ(QtKeyForKeyCode(0x31), Qt::Key_Space);
+    EXPECT_EQ(QtKeyForKeyCode(0x7A), Qt::Key_F1);
+    EXPECT_EQ(QtKeyForKeyCode(0x52), int(Qt::Key_0) | int(Qt::KeypadModifier));
+    EXPECT_EQ(QtKeyForKeyCode(0x7F), 0);
+    EXPECT_EQ(KeyName(0x7A), "F1");
+
+    EXPECT_FALSE(ControlKeyDown());
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(w, &ctrl);
+    QKeyEvent t(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, "\x14");
+    QApplication::sendEvent(w, &t);
+    EXPECT_TRUE(ControlKeyDown());
+    EXPECT_TRUE(AsyncKeyDown(0x37));
+    EXPECT_TRUE(AsyncKeyDown(0x11));
+    EXPECT_FALSE(AsyncKeyDown(0x0D));
+    EXPECT_FALSE(AsyncKeyDown(0x52));  // keypad 0 is another key than the main row's
+    QKeyEvent tUp(QEvent::KeyRelease, Qt::Key_T, Qt::ControlModifier);
+    QApplication::sendEvent(w, &tUp);
+    EXPECT_FALSE(AsyncKeyDown(0x11));
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(w, &ctrlUp);
+    EXPECT_FALSE(AsyncKeyDown(0x37));
+    d.Close();
+    flushDeletes();
+}
+
+}  // namespace
