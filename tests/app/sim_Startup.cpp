@@ -1,0 +1,261 @@
+// Start-up with the simulated radio as the stored port: the port opened by its name, "tt0;"
+// sent, the stored tab shown, the port menu's choices, and incoming data routed by tab and
+// state.
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "Simulator.h"
+#include "StartupTestSupport.h"
+#include "calibration/WizardWindow1.h"
+#include "platform/Serial.h"
+
+using namespace startup_test;
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+class SimStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(PrefsPath());
+        // A device that is listed but cannot be opened as a serial port.
+        broken_ = dir_.filePath("broken").toStdString();
+        std::ofstream(broken_) << "not a tty";
+        setenv("Q7_SERIAL_PORTS", (sim_.SlavePath() + ":" + broken_).c_str(), 1);
+        const auto ports = platform::ListSerialPorts();
+        for (size_t i = 0; i < ports.size(); ++i) {
+            if (ports[i].path == sim_.SlavePath()) {
+                simIndex_ = static_cast<int>(i);
+                simName_ = ports[i].name;
+            }
+            if (ports[i].path == broken_) brokenIndex_ = static_cast<int>(i);
+        }
+        ASSERT_GE(simIndex_, 0);
+        ASSERT_GE(brokenIndex_, 0);
+    }
+    void TearDown() override {
+        unsetenv("Q7_SERIAL_PORTS");
+        QFile::remove(PrefsPath());
+    }
+
+    // Waits until the radio's bytes have reached the port's buffer.
+    static bool WaitForBytes(Window1* w, size_t n) {
+        for (int i = 0; i < 200; ++i) {
+            if (w->Serial1.LookAhead().size() >= n) return true;
+            platform::DoEvents(5);
+        }
+        return false;
+    }
+    // Waits until the tester's reply area ends with the text.
+    static bool WaitForTester(Window1* w, const std::string& tail) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string t = w->TesterTermField->Text();
+            if (t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0) return true;
+            platform::DoEvents(5);
+        }
+        return false;
+    }
+
+    QTemporaryDir dir_;
+    q7sim::Simulator sim_;
+    std::string broken_;
+    int simIndex_ = -1, brokenIndex_ = -1;
+    std::string simName_;
+};
+
+TEST_F(SimStartupTest, TheStoredPortIsFoundByNameOpenedAndTheStoredTabShown) {
+    // Letter case does not matter in the stored name.
+    WriteAcceptedPrefs("PortName\n" + Upper(simName_) + "\nTab\n2\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Serial1.IsOpen());
+    EXPECT_EQ(w->Serial1.Path(), sim_.SlavePath());
+    EXPECT_EQ(w->m_Port, simIndex_);
+    EXPECT_EQ(w->SerialPortMenu->ListIndex(), simIndex_);
+    EXPECT_EQ(w->SerialPortMenu->Text(), simName_);
+    EXPECT_TRUE(sim_.WaitForCommand("tt0;", 2000));
+    EXPECT_EQ(w->TabPanel1->Value(), 2);
+    EXPECT_EQ(Globals::m_TabPanel, 2);
+    EXPECT_TRUE(run.messages.empty());
+}
+
+TEST_F(SimStartupTest, AMissingStoredPortShowsThePortTabAndRoutesAsThePortTab) {
+    WriteAcceptedPrefs("PortName\nttyNOSUCH\nTab\n4\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    EXPECT_EQ(w->m_Port, -1);
+    EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+    EXPECT_EQ(w->TabPanel1->Value(), 0);
+    EXPECT_EQ(Globals::m_TabPanel, 0);
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(w->m_PortName, "ttyNOSUCH");  // kept until the user chooses a port
+}
+
+TEST_F(SimStartupTest, APortThatFailsToOpenIsReportedAndStartUpGoesOn) {
+    WriteAcceptedPrefs("PortName\n" + platform::ListSerialPorts()[static_cast<size_t>(brokenIndex_)].name + "\nTab\n3\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    EXPECT_EQ(run.messages, std::vector<std::string>{"Error opening serial port"});
+    EXPECT_EQ(w->TabPanel1->Value(), 3);
+}
+
+TEST_F(SimStartupTest, PortMenuChoiceRefreshAndShutdownKeepTheChosenPort) {
+    WriteAcceptedPrefs();
+    {
+        ProgramRun run;
+        Window1* w = run.Start();
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->Serial1.IsOpen());
+
+        w->SerialPortMenu->SetListIndex(brokenIndex_);
+        EXPECT_FALSE(w->Serial1.IsOpen());
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0].rfind("Unable to open serial port ", 0), 0u);
+
+        w->SerialPortMenu->SetListIndex(simIndex_);
+        EXPECT_TRUE(w->Serial1.IsOpen());
+        EXPECT_EQ(w->Serial1.Path(), sim_.SlavePath());
+        EXPECT_EQ(w->m_PortName, simName_);
+
+        // Refreshing the list leaves the open port alone and selects nothing.
+        w->RefreshPortButton->Push();
+        EXPECT_TRUE(w->Serial1.IsOpen());
+        EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+        EXPECT_EQ(w->m_PortName, simName_);
+        EXPECT_FALSE(Globals::mstartup);
+
+        w->SerialPortMenu->SetListIndex(simIndex_);
+        w->TabPanel1->SetValue(5);
+        w->Close();
+        Settle();
+        EXPECT_FALSE(w == nullptr);
+    }
+    const std::string file = ReadPrefsFile();
+    EXPECT_NE(file.find("\nPortName\n" + simName_ + "\n"), std::string::npos);
+    EXPECT_NE(file.find("\nPort\n" + std::to_string(simIndex_) + "\n"), std::string::npos);
+    EXPECT_NE(file.find("\nTab\n5\n"), std::string::npos);
+
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Serial1.IsOpen());
+    EXPECT_EQ(w->TabPanel1->Value(), 5);
+}
+
+TEST_F(SimStartupTest, TheManualPortEntryOpensANamedPortAndClosesWhenCleared) {
+    WriteAcceptedPrefs();
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    w->PortField->SetText(sim_.SlavePath());
+    w->PortCheck->SetValue(true);
+    EXPECT_TRUE(w->Serial1.IsOpen());
+    w->PortCheck->SetValue(false);
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    EXPECT_EQ(w->m_Port, -1);  // the menu's choice is not touched
+}
+
+// Incoming data by tab and state.
+class RoutingTest : public SimStartupTest {
+protected:
+    void SetUp() override {
+        SimStartupTest::SetUp();
+        WriteAcceptedPrefs("PortName\n" + simName_ + "\nTab\n1\n");
+        w_ = run_.Start();
+        ASSERT_NE(w_, nullptr);
+        ASSERT_TRUE(w_->Serial1.IsOpen());
+        ASSERT_TRUE(sim_.WaitForCommand("tt0;", 2000));
+        w_->Serial1.Flush();
+    }
+    void TearDown() override {
+        Globals::m_TxCalActive = false;
+        SimStartupTest::TearDown();
+    }
+
+    // Sends the bytes and raises the data event once they are in the port; true when the
+    // handler left them all there.
+    bool LeftInPort(const std::string& bytes) {
+        w_->Serial1.Flush();
+        sim_.Send(bytes);
+        if (!WaitForBytes(w_, bytes.size())) return false;
+        w_->Serial1_DataAvailable();
+        platform::DoEvents(20);
+        return w_->Serial1.LookAhead() == bytes;
+    }
+
+    ProgramRun run_;
+    Window1* w_ = nullptr;
+};
+
+TEST_F(RoutingTest, TabsWithoutAReaderLeaveTheBytesForThePollingCode) {
+    for (int tab : {0, 1, 2, 3}) {
+        w_->TabPanel1->SetValue(tab);
+        EXPECT_TRUE(LeftInPort("FA00014070000;")) << "tab " << tab;
+    }
+}
+
+TEST_F(RoutingTest, TheTesterTabShowsRepliesInPrintableForm) {
+    w_->TabPanel1->SetValue(4);
+    ASSERT_EQ(Globals::m_TabPanel, 4);
+    w_->Serial1.Flush();
+    sim_.Send("FA00001900000;\r\n");
+    // Raised by the port itself when the bytes arrive.
+    EXPECT_TRUE(WaitForTester(w_, "FA00001900000;\\xD\\xA"));
+    EXPECT_EQ(w_->Serial1.LookAhead(), "");
+}
+
+TEST_F(RoutingTest, TheTesterTabReadsNothingWhileTheMacroEditorIsOpenOrStartUpRuns) {
+    w_->TabPanel1->SetValue(4);
+    w_->mEditingMacros = true;
+    EXPECT_TRUE(LeftInPort("MD3;"));
+    w_->mEditingMacros = false;
+    Globals::mstartup = true;
+    EXPECT_TRUE(LeftInPort("MD3;"));
+    Globals::mstartup = false;
+    // Once free again, the next event takes everything waiting, older bytes included.
+    w_->TesterTermField->SetText("");
+    sim_.Send("MD2;");
+    EXPECT_TRUE(WaitForTester(w_, "MD3;MD2;"));
+}
+
+TEST_F(RoutingTest, TheTerminalTabTakesTheBytesOutsideStartUp) {
+    w_->TabPanel1->SetValue(5);
+    ASSERT_EQ(Globals::m_TabPanel, 5);
+    for (double revision : {389.0, 388.0}) {
+        Globals::m_dwMcuRevision = revision;
+        EXPECT_FALSE(LeftInPort("TB0000;")) << revision;
+        EXPECT_EQ(w_->Serial1.LookAhead(), "") << revision;
+    }
+    Globals::mstartup = true;
+    EXPECT_TRUE(LeftInPort("TB0000;"));
+    Globals::mstartup = false;
+}
+
+TEST_F(RoutingTest, ARunningTransmitGainCalibrationTakesTheReplies) {
+    WizardWindow1* wizard = WizardWindow1::Instance();
+    Globals::m_TxCalActive = true;
+    wizard->m_fRequestInProgress = false;
+    EXPECT_TRUE(LeftInPort("PC005;"));  // the wizard is open between runs
+
+    wizard->m_fRequestInProgress = true;
+    wizard->m_strPendingResponses.clear();
+    EXPECT_FALSE(LeftInPort("FA00001900000;PC0"));
+    EXPECT_EQ(w_->Serial1.LookAhead(), "");
+    EXPECT_EQ(wizard->m_strPendingResponses.substr(wizard->m_strPendingResponses.size() - 3), "PC0");
+    wizard->m_fRequestInProgress = false;
+    Globals::m_TxCalActive = false;
+    wizard->Close();
+    Settle();
+}
+
+}  // namespace
