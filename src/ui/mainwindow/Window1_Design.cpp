@@ -21,9 +21,9 @@ constexpr uint32_t kHeadingBlue = 0x0046D7;
 const char* const kProsignLegend = "CW Prosigns:   _ AA     + AR     % AS     = BT     ( KN     * SK     ! VE";
 
 // Adds a control to the window, puts it on its tab page, places it and sets its locks.
-template <class T>
-T* put(Window1& w, std::unique_ptr<T> control, int page, int left, int top, int width, int height, int locks) {
-    T* c = w.Add(std::move(control));
+template <class C>
+C* put(Window1& w, std::unique_ptr<C> control, int page, int left, int top, int width, int height, int locks) {
+    C* c = w.Add(std::move(control));
     if (page != NoTab && w.TabPanel1) c->SetPanel(w.TabPanel1, page);
     c->SetBounds(left, top, width, height);
     c->SetLockLeft(locks & L);
