@@ -52,7 +52,9 @@ TEST_F(MorseTest, EveryCodedCharacterComesBackAndCodesAreUnique) {
         ++coded;
         EXPECT_TRUE(seen.insert(code).second) << ch;
         EXPECT_EQ(Morse::GetChar(code), ch);
-        if (c >= 'A' && c <= 'Z') EXPECT_EQ(Morse::GetChar(Morse::GetMorse(std::string(1, char(c + 32)))), ch);
+        if (c >= 'A' && c <= 'Z') {
+            EXPECT_EQ(Morse::GetChar(Morse::GetMorse(std::string(1, char(c + 32)))), ch);
+        }
     }
     EXPECT_EQ(coded, 49);
 }

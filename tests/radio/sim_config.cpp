@@ -1,0 +1,342 @@
+// Configuration save and restore end to end against the simulated radio, below MCU firmware
+// 3.83 (byte commands in hidden command mode) and from 3.83 (block commands).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "ConfigTestFiles.h"
+#include "RadioTestSupport.h"
+#include "SimConfigFeatures.h"
+#include "platform/LocalTime.h"
+#include "platform/Services.h"
+#include "radio/ConfigDialogs.h"
+#include "radio/ConfigRestore.h"
+#include "radio/ConfigSave.h"
+
+namespace cfg = SaveRestoreQ7Config;
+using CmdList = std::vector<std::string>;
+
+namespace {
+
+constexpr int kSerial = 1234;
+
+int CountOf(const CmdList& cmds, const std::string& prefix) {
+    return int(std::count_if(cmds.begin(), cmds.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+}
+
+bool AnyOf(const CmdList& cmds, const std::string& prefix) { return CountOf(cmds, prefix) > 0; }
+
+std::string ReadFile(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), qint64(text.size()));
+}
+
+// The main window as the program opens it after its first run (licence accepted, no port
+// stored), so its opening has nothing to ask.
+void EnsureMainWindow() {
+    if (Window1::HasInstance()) return;
+    const QString prefsDir = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
+    QDir().mkpath(prefsDir);
+    QFile prefs(QDir(prefsDir).filePath("Q7ZovuPrefs"));
+    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
+    prefs.close();
+    Globals::appHelpFolder =
+        (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help").lexically_normal().string() +
+        "/";
+    Window1::Instance();
+}
+
+// Fixture parameter: the radio's MCU firmware revision.
+class ConfigSim : public radiotest::SimRadioTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        EnsureMainWindow();
+        SimRadioTest::SetUp();
+        // Shortens the MCU restart wait and the exchanges' time-outs (the radio's reset too).
+        platform::SetTimeScale(0.02);
+        AssumeMain(Revision());
+        Globals::m_strMcuRevision = Revision() < 383 ? "03.82" : "04.52";
+        sim.SetRevision('M', Revision());
+        sim.SetSerialNumber(kSerial);
+        Globals::m_SerialNumber = kSerial;
+        sim.SetAutoInfo(1);
+        sim.SetQ7Mode(1);
+        for (const auto& r : cfgtest::kRanges) {
+            std::vector<uint8_t> bytes(256);
+            for (int a = 0; a < 256; ++a) bytes[size_t(a)] = cfgtest::PatternValue(r.bank, a);
+            sim.SetEepromBytes(r.bank, 0, bytes);
+        }
+        platform::SetMsgBoxHook([this](const std::string& t) { messages.push_back(t); });
+        platform::SetLocalNowForTesting(QDateTime(QDate(2016, 11, 20), QTime(15, 30, 45)));
+        ASSERT_TRUE(dir.isValid());
+        if (Window1::Instance()->StatusField) Window1::Instance()->StatusField->SetText("");
+    }
+    void TearDown() override {
+        platform::SetMsgBoxHook({});
+        platform::SetFileDialogHook({});
+        platform::SetLocalNowForTesting(std::nullopt);
+        cfg::AskRestoreDespiteSerialNumberHook = {};
+        SimRadioTest::TearDown();
+    }
+    static int Revision() { return GetParam(); }
+    std::string PathOf(const std::string& name) const { return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString(); }
+
+    bool SaveAs(const std::string& name) {
+        return cfg::Save([&](const std::string& suggested) {
+            suggestedName = suggested;
+            return name.empty() ? std::string() : PathOf(name);
+        });
+    }
+    bool RestoreFrom(const std::string& path) {
+        return cfg::Restore([&] { return path; });
+    }
+    std::vector<uint8_t> Bank(int bank) { return sim.EepromBytes(bank, 0, 256); }
+    std::string Log() { return Window1::Instance()->StatusField ? Window1::Instance()->StatusField->Text() : ""; }
+    std::string AllMessages() const {
+        std::string all;
+        for (const auto& m : messages) all += m + " | ";
+        return all;
+    }
+    // Changes every configuration byte in the radio (the bytes past the ranges are not
+    // configuration and must be left alone).
+    void Scramble() {
+        for (const auto& r : cfgtest::kRanges)
+            sim.SetEepromBytes(r.bank, r.first, std::vector<uint8_t>(size_t(r.last - r.first + 1), 0x55));
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> messages;
+    std::string suggestedName;
+};
+
+TEST_P(ConfigSim, SaveChangeRestoreGivesBackEveryByte) {
+    std::array<std::vector<uint8_t>, 4> original;
+    for (int b = 0; b < 4; ++b) original[size_t(b)] = Bank(b);
+
+    // Save: the extension is added to the name typed.
+    ASSERT_TRUE(SaveAs("mine")) << AllMessages() << Log();
+    EXPECT_EQ(suggestedName, "SN01234.20161120T153045.Q7Config");
+    const std::string path = PathOf("mine.Q7Config");
+    EXPECT_EQ(Globals::m_ConfigFolderPath, QDir(dir.path()).absolutePath().toStdString() + "/");
+    EXPECT_NE(Log().find("Configuration was saved"), std::string::npos) << Log();
+    EXPECT_TRUE(messages.empty()) << AllMessages();
+
+    // The file: CR LF lines, the header, one line per byte as the radio holds it, and the
+    // complement of the standard CRC-32 of the other lines.
+    const std::string text = ReadFile(path);
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = text.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos) << "unended last line";
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 1025u);
+    EXPECT_EQ(lines[0], "*Q7 Configuration saved on 2016/11/20 at 15:30:45");
+    EXPECT_EQ(lines[4], "MCU Revision = " + Globals::m_strMcuRevision);
+    EXPECT_EQ(lines[5], "Q7 Serial Number = 01234");
+    size_t i = 6;
+    for (const auto& r : cfgtest::kRanges)
+        for (int a = r.first; a <= r.last; ++a, ++i)
+            ASSERT_EQ(lines[i], cfgtest::Mem(r.bank, a, original[size_t(r.bank)][size_t(a)]));
+    EXPECT_EQ(lines.back(), cfgtest::CrcLineFor(std::vector<std::string>(lines.begin(), lines.end() - 1)));
+
+    CmdList cmds = Commands();
+    ASSERT_GE(cmds.size(), 4u);
+    EXPECT_EQ(CmdList(cmds.begin(), cmds.begin() + 4), (CmdList{"AI;", "Q7;", "AI0;", "TT0;"}));
+    if (Revision() < 383) {
+        EXPECT_EQ(CountOf(cmds, "LDPR00"), 2 * 1018);  // every byte read twice, each once
+        EXPECT_FALSE(AnyOf(cmds, "ER"));
+    } else {
+        EXPECT_EQ(CountOf(cmds, "ER0"), 16);
+        EXPECT_EQ(std::find(cmds.begin(), cmds.end(), "ER000040C0;") != cmds.end(), true);
+        EXPECT_FALSE(AnyOf(cmds, "Q7H"));
+    }
+    EXPECT_EQ(cmds.back(), "AI1;");  // the radio's own settings back at the end
+    EXPECT_EQ(sim.AutoInfo(), 1);
+    EXPECT_EQ(sim.Q7Mode(), 1);
+
+    // Change the radio, then restore.
+    Scramble();
+    sim.SetAutoInfo(2);
+    sim.ClearLogs();
+    ASSERT_TRUE(RestoreFrom(path)) << AllMessages() << Log();
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(Bank(b), original[size_t(b)]) << "bank " << b;
+    EXPECT_NE(Log().find("Configuration was restored"), std::string::npos);
+    EXPECT_TRUE(messages.empty()) << AllMessages();
+    cmds = Commands();
+    EXPECT_EQ(CmdList(cmds.begin(), cmds.begin() + 4), (CmdList{"AI;", "Q7;", "TT0;", "AI0;"}));
+    EXPECT_EQ(CountOf(cmds, "LDD20000"), 1);
+    if (Revision() < 383) {
+        // Every byte is written, 255 included, and read back.
+        EXPECT_EQ(CountOf(cmds, "LDPW"), 1018);
+        EXPECT_FALSE(AnyOf(cmds, "EW"));
+    } else {
+        EXPECT_EQ(CountOf(cmds, "EW"), 16);
+        EXPECT_FALSE(AnyOf(cmds, "LDPW"));
+    }
+    EXPECT_EQ(sim.AutoInfo(), 2);  // as the radio had it before the restore
+}
+
+TEST_P(ConfigSim, CorruptFilesAreRefusedBeforeTheRadioIsTouched) {
+    auto body = cfgtest::BodyLines(kSerial);
+    const std::string good = cfgtest::ValidFile(body);
+    auto withLine = [&](size_t index, const std::string& line, bool newCrc) {
+        auto b = body;
+        b[index] = line;
+        auto l = b;
+        l.push_back(newCrc ? cfgtest::CrcLineFor(b) : cfgtest::CrcLineFor(body));
+        return cfgtest::Join(l);
+    };
+    auto withoutLine = [&](size_t index) {
+        auto b = body;
+        b.erase(b.begin() + long(index));
+        return cfgtest::ValidFile(b);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"bad-crc", withLine(100, "MEM 000.094 = 000", false), "CRC compare failure"},
+        {"truncated", good.substr(0, good.size() / 2), "incomplete"},
+        {"out-of-range", withLine(100, "MEM 000.252 = 000", true), "not valid"},
+        {"missing-address", withoutLine(100), "is missing"},
+        {"wrong-serial", withLine(5, "Q7 Serial Number = 04321", true), "does not match"},
+        {"not-config", "Dear diary,\r\nnothing to see here.\r\n", "incomplete"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = PathOf(std::string(c.name) + ".Q7Config");
+        WriteFile(path, c.text);
+        messages.clear();
+        sim.ClearLogs();
+        EXPECT_FALSE(RestoreFrom(path)) << c.name;
+        EXPECT_TRUE(Commands().empty()) << c.name << ": " << Commands().front();
+        EXPECT_NE(AllMessages().find(c.message), std::string::npos) << c.name << ": " << AllMessages();
+        EXPECT_NE(Log().rfind("Configuration was not restored"), std::string::npos) << c.name;
+    }
+    // A name without the extension is refused before the file is read.
+    const std::string other = PathOf("config.txt");
+    WriteFile(other, good);
+    messages.clear();
+    EXPECT_FALSE(RestoreFrom(other));
+    EXPECT_EQ(AllMessages(), "This is not a valid Q7Config file!\nRestore canceled. | ");
+    EXPECT_TRUE(Commands().empty());
+    // The radio still holds its configuration.
+    for (int a = 0; a < 252; ++a) ASSERT_EQ(sim.Eeprom(0, a), cfgtest::PatternValue(0, a));
+}
+
+TEST_P(ConfigSim, ARadioThatStopsAnsweringEndsTheSaveAndKeepsTheEarlierFile) {
+    const std::string path = PathOf("keep.Q7Config");
+    WriteFile(path, "earlier file\r\n");
+    // Silent in the middle of the data (a few blocks, or a few hundred bytes).
+    sim.SetSilentAfter(Revision() < 383 ? 300 : 8);
+    EXPECT_FALSE(SaveAs("keep.Q7Config"));
+    EXPECT_EQ(ReadFile(path), "earlier file\r\n");
+    EXPECT_NE(AllMessages().find("*Unable to read EEPROM address"), std::string::npos) << AllMessages();
+    EXPECT_NE(Log().find("Configuration was not saved - Error writing EEPROM Data."), std::string::npos) << Log();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.Q7Config"});  // no leftovers
+    // The radio's settings were sent back (whether it heard them or not).
+    const std::string written = Written();
+    EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI1;");
+}
+
+TEST_P(ConfigSim, ARadioThatStopsAnsweringEndsTheRestoreWithoutARestart) {
+    ASSERT_TRUE(SaveAs("mine.Q7Config"));
+    Scramble();
+    sim.ClearLogs();
+    sim.SetSilentAfter(Revision() < 383 ? 200 : 10);
+    EXPECT_FALSE(RestoreFrom(PathOf("mine.Q7Config")));
+    EXPECT_NE(AllMessages().find("The Q7 is not responding"), std::string::npos) << AllMessages();
+    EXPECT_NE(AllMessages().find("The configuration was not completely restored."), std::string::npos);
+    EXPECT_NE(Log().find("Configuration was not restored"), std::string::npos);
+    EXPECT_EQ(Written().find("LDD20000;"), std::string::npos);
+    const std::string written = Written();
+    EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI1;");
+}
+
+TEST_P(ConfigSim, AWriteThatDoesNotTakeIsRepeatedThenStopsTheRestore) {
+    ASSERT_TRUE(SaveAs("mine.Q7Config"));
+    const std::string path = PathOf("mine.Q7Config");
+
+    // Taken at the second try: the restore completes.
+    Scramble();
+    if (Revision() < 383)
+        q7sim::CorruptByteWrite(sim, 1, 17, 1);
+    else
+        q7sim::CorruptBlockWrite(sim, 1, 0, 17, 1);
+    ASSERT_TRUE(RestoreFrom(path)) << AllMessages();
+    for (const auto& r : cfgtest::kRanges)
+        for (int a = r.first; a <= r.last; ++a) ASSERT_EQ(sim.Eeprom(r.bank, a), cfgtest::PatternValue(r.bank, a));
+
+    // Never taken: the restore stops there, says where, and does not restart the radio.
+    Scramble();
+    messages.clear();
+    sim.ClearLogs();
+    if (Revision() < 383) {
+        q7sim::CorruptByteWrite(sim, 2, 5, -1);
+    } else {
+        q7sim::RefuseBlockWrite(sim, 2, 0, -1);
+    }
+    EXPECT_FALSE(RestoreFrom(path));
+    const int good = cfgtest::PatternValue(2, 5);
+    char change[80];
+    std::snprintf(change, sizeof change, "Could not change  EEPROM address 002.005 from %03d to %03d", good ^ 1, good);
+    const std::string where = Revision() < 383 ? change : "Could not write EEPROM address 002.000";
+    ASSERT_EQ(messages.size(), 1u) << AllMessages();
+    EXPECT_EQ(messages[0].find(where), 0u) << messages[0];
+    const CmdList cmds = Commands();
+    EXPECT_FALSE(AnyOf(cmds, "LDD20000"));
+    EXPECT_EQ(CountOf(cmds, Revision() < 383 ? "LDPW002.005" : "EW0200"), 3);
+    EXPECT_FALSE(AnyOf(cmds, Revision() < 383 ? "LDPW002.006" : "EW0240"));
+    EXPECT_NE(Log().rfind("Configuration was not restored"), std::string::npos);
+}
+
+TEST_P(ConfigSim, CancelledSaveSendsTheSettingsBackAndWritesNothing) {
+    sim.ClearLogs();
+    EXPECT_FALSE(SaveAs(""));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    const CmdList cmds = Commands();
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds.back(), "AI1;");
+    EXPECT_EQ(Log().find("Configuration was"), std::string::npos);
+}
+
+TEST_P(ConfigSim, TheButtonsRunSaveAndRestoreThroughTheFileDialogs) {
+    Window1* w = Window1::Instance();
+    ASSERT_NE(w->SaveConfigButton, nullptr);
+    std::string asked;
+    platform::SetFileDialogHook([&](platform::FileDialogKind kind, const std::string& title, const std::string&,
+                                    const std::string&) -> std::string {
+        asked += title + ";";
+        if (kind == platform::FileDialogKind::Save) return PathOf("viaButton");
+        return PathOf("viaButton.Q7Config");
+    });
+    w->SaveConfigButton_Action();
+    ASSERT_FALSE(ReadFile(PathOf("viaButton.Q7Config")).empty());
+    Scramble();
+    w->RestoreConfigButton_Action();
+    EXPECT_EQ(sim.Eeprom(3, 253), cfgtest::PatternValue(3, 253));
+    EXPECT_EQ(asked, "Save As;Select Q7Config file;");
+    if (w->TabPanel1) {
+        EXPECT_TRUE(w->TabPanel1->Enabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, ConfigSim, ::testing::Values(382, 452),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Mcu" + std::to_string(p.param); });
+
+}  // namespace
