@@ -1,0 +1,133 @@
+// The help viewer with the program's own pages: placement beside the main window, one viewer at
+// a time, contents, index, search with highlights, history, and every page the program names.
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include "StartupTestSupport.h"
+#include "app/UniHelpGlobals.h"
+#include "platform/HelpViewer.h"
+
+using namespace startup_test;
+
+namespace {
+
+class HelpEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Globals::appHelpFolder = SourceHelpFolder();
+        UniHelpGlobals::UniHelp.reset();
+        UniHelpGlobals::UHelpLeft = UniHelpGlobals::UHelpTop = 100;
+        UniHelpGlobals::UHelpWidth = 800;
+        UniHelpGlobals::UHelpHeight = 400;
+    }
+    void TearDown() override {
+        UniHelpGlobals::UniHelp.reset();
+        Settle();
+    }
+    static platform::HelpEngine* Engine() { return UniHelpGlobals::Engine(); }
+    static std::string Page(const std::string& name) { return Engine()->PageFile(name); }
+};
+
+TEST_F(HelpEngineTest, TheProgramsSettings) {
+    platform::HelpEngine* e = Engine();
+    EXPECT_FALSE(e->AutoSet);
+    EXPECT_EQ(e->HelpTitle, "RZ8 Zadovuv Help");
+    EXPECT_EQ(e->HomePage, "RZ8Vuridud.html");
+    EXPECT_EQ(e->HelpFolder, Globals::appHelpFolder);
+    EXPECT_EQ(e->FontName, "Arial");
+    EXPECT_EQ(e->AltFont, "Helvetica");
+    EXPECT_EQ(e->FontSize, 11);
+    EXPECT_TRUE(e->UseFullTextSearch && e->ShowSearchHighlights);
+    EXPECT_FALSE(e->ShowPrintButton || e->UseVirtualVolume);
+}
+
+TEST_F(HelpEngineTest, EveryPageTheProgramShowsIsThereWithATitle) {
+    for (const char* name : {"Q7Zovu.htm", "CommandTester.htm", "EditCWMemories.htm", "TerminalOptions.htm",
+                             "Configuration-Time.htm", "RFGainCal.htm", "TxGainCalibration.htm", "Tcxo.htm",
+                             "RZ8Vuridud.html"}) {
+        SCOPED_TRACE(name);
+        Engine()->Run(Page(name));
+        platform::HelpViewer* v = Engine()->Viewer();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->windowTitle().toStdString(), "RZ8 Zadovuv Help");
+        const std::string text = v->Browser()->document()->toPlainText().toStdString();
+        EXPECT_GT(text.size(), 200u);
+        EXPECT_EQ(text.find("Page not found"), std::string::npos);
+    }
+}
+
+TEST_F(HelpEngineTest, TheFirstViewerOpensBesideTheMainWindowAndLaterOnesWhereTheLastWasLeft) {
+    WriteAcceptedPrefs("winLEFT\n200\nwinTOP\n150\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    UniHelpGlobals::UniHelp = UniHelpGlobals::MakeEngine();
+
+    Engine()->Run(Page("Q7Zovu.htm"));
+    platform::HelpViewer* v = Engine()->Viewer();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->geometry(), QRect(w->Left() + 80, w->Top() + 80, 800, 400));
+
+    v->setGeometry(50, 60, 700, 500);
+    v->close();
+    Settle();
+    EXPECT_EQ(Engine()->Viewer(), nullptr);
+    Engine()->Run(Page("Tcxo.htm"));
+    EXPECT_EQ(Engine()->Viewer()->geometry(), QRect(50, 60, 700, 500));
+
+    // A second page replaces the open viewer.
+    platform::HelpViewer* first = Engine()->Viewer();
+    QPointer<platform::HelpViewer> guard(first);
+    Engine()->Run(Page("RFGainCal.htm"));
+    Settle();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_NE(Engine()->Viewer()->CurrentPage().find("RFGainCal.htm"), std::string::npos);
+}
+
+TEST_F(HelpEngineTest, ContentsIndexSearchAndHistory) {
+    Engine()->Run(Page("RZ8Vuridud.html"));
+    platform::HelpViewer* v = Engine()->Viewer();
+    ASSERT_NE(v, nullptr);
+
+    const auto contents = v->ContentsTitles();
+    ASSERT_FALSE(contents.empty());
+    EXPECT_EQ(contents.front(), "Q7 Zadovuv Help");
+    for (const char* t : {"Getting Started", "Using Q7 Zadovuv", "Calibration", "Transmitter Gain Calibration"})
+        EXPECT_NE(std::find(contents.begin(), contents.end(), t), contents.end()) << t;
+
+    const auto pages = v->IndexPages("dummy load");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("TxGainCalibration.htm"), std::string::npos);
+
+    const auto found = v->Search("generator -73");
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0], "RF Gain Calibration");
+    EXPECT_TRUE(v->Search("nosuchwordanywhere").empty());
+    v->Search("dummy load");
+    v->OpenSearchResult(0);
+    EXPECT_NE(v->CurrentPage().find("TxGainCalibration.htm"), std::string::npos);
+    EXPECT_GT(v->HighlightCount(), 1);
+
+    EXPECT_TRUE(v->CanGoBack());
+    v->Back();
+    EXPECT_NE(v->CurrentPage().find("RZ8Vuridud.html"), std::string::npos);
+    EXPECT_EQ(v->HighlightCount(), 0);
+    EXPECT_TRUE(v->CanGoForward());
+    v->Forward();
+    EXPECT_NE(v->CurrentPage().find("TxGainCalibration.htm"), std::string::npos);
+    v->Home();
+    EXPECT_NE(v->CurrentPage().find("RZ8Vuridud.html"), std::string::npos);
+}
+
+TEST_F(HelpEngineTest, AMissingPageOrFolderIsSaidInTheViewer) {
+    Engine()->Run(Page("NoSuchPage.htm"));
+    ASSERT_NE(Engine()->Viewer(), nullptr);
+    EXPECT_NE(Engine()->Viewer()->Browser()->document()->toPlainText().toStdString().find("NoSuchPage.htm"),
+              std::string::npos);
+    Engine()->HelpFolder = "/no/such/folder/";
+    Engine()->Run(Engine()->PageFile("Q7Zovu.htm"));
+    ASSERT_NE(Engine()->Viewer(), nullptr);
+    EXPECT_TRUE(Engine()->Viewer()->ContentsTitles().empty());
+}
+
+}  // namespace
