@@ -217,15 +217,13 @@ private:
     void symbol(char c) {
         if (c == '\'') {
             const size_t n = in_.size();
-            int v = -1;
-            if (i_ + 1 < n) {
-                const int hi = hexValue(in_[i_]), lo = hexValue(in_[i_ + 1]);
-                if (hi >= 0 && lo >= 0) {
-                    v = hi * 16 + lo;
-                    i_ += 2;
-                }
+            // Two hex digits; an escape cut short (damaged or truncated file) is dropped.
+            int v = 0, digits = 0;
+            while (digits < 2 && i_ < n && hexValue(in_[i_]) >= 0) {
+                v = v * 16 + hexValue(in_[i_++]);
+                ++digits;
             }
-            if (v >= 0) {
+            if (digits == 2) {
                 if (st_.dest == Dest::ColorTable) return;
                 put(fromCp1252(static_cast<unsigned char>(v)));
             }

@@ -9,12 +9,13 @@ Thread::Thread() = default;
 
 Thread::~Thread() {
     RequestStop();
+    if (runner_.load() == std::this_thread::get_id()) {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable()) thread_.detach();  // destroyed from its own Run: it ends by itself
+        return;
+    }
     std::lock_guard lock(mutex_);
-    if (!thread_.joinable()) return;
-    if (thread_.get_id() == std::this_thread::get_id())
-        thread_.detach();  // destroyed from its own Run: it ends by itself
-    else
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 bool Thread::Start() {
@@ -25,6 +26,7 @@ bool Thread::Start() {
     running_ = true;
     auto run = Run;
     thread_ = std::thread([this, run] {
+        runner_ = std::this_thread::get_id();
         try {
             run();
         } catch (const std::exception& e) {
@@ -38,9 +40,10 @@ bool Thread::Start() {
 }
 
 void Thread::Wait() {
+    // Asked from Run itself: never wait for ourselves (nor for the lock a waiter holds).
+    if (runner_.load() == std::this_thread::get_id()) return;
     std::lock_guard lock(mutex_);
-    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace platform

@@ -21,6 +21,7 @@ public:
     bool Start();
     bool IsRunning() const { return running_; }
     // Waits until Run has returned (returns at once when called from the thread itself).
+    // The object must outlive its Run.
     void Wait();
 
     void RequestStop() { stop_ = true; }
@@ -31,6 +32,7 @@ private:
     std::mutex mutex_;  // guards thread_
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<std::thread::id> runner_{};  // the thread running Run, set by that thread
 };
 
 }  // namespace platform

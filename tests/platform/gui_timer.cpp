@@ -1,0 +1,86 @@
+// Timers: off, single and multiple modes on the main thread; period changes; a handler that
+// deletes its own timer.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <memory>
+
+#include "platform/Time.h"
+#include "platform/Timer.h"
+
+namespace {
+
+using platform::DoEvents;
+using platform::Timer;
+
+// Processes events until the condition holds or a generous deadline passes.
+template <class F>
+bool waitFor(F cond, int maxMs = 2000) {
+    const int64_t end = platform::Microseconds() + int64_t(maxMs) * 1000;
+    while (!cond() && platform::Microseconds() < end) DoEvents(1);
+    return cond();
+}
+
+TEST(TimerModes, SingleFiresOnceThenIsOff) {
+    Timer t;
+    int fired = 0;
+    t.Action = [&] { ++fired; };
+    t.SetPeriod(5);
+    t.SetMode(Timer::ModeSingle);
+    ASSERT_TRUE(waitFor([&] { return fired > 0; }));
+    DoEvents(30);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(t.Mode(), Timer::ModeOff);
+    // Started again, it fires again.
+    t.SetMode(Timer::ModeSingle);
+    ASSERT_TRUE(waitFor([&] { return fired == 2; }));
+}
+
+TEST(TimerModes, MultipleRepeatsUntilSwitchedOff) {
+    Timer t;
+    int fired = 0;
+    t.Action = [&] {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        if (++fired == 3) t.SetMode(Timer::ModeOff);
+    };
+    t.SetPeriod(2);
+    t.SetMode(Timer::ModeMultiple);
+    ASSERT_TRUE(waitFor([&] { return fired >= 3; }));
+    DoEvents(30);
+    EXPECT_EQ(fired, 3);
+    EXPECT_EQ(t.Mode(), Timer::ModeOff);
+}
+
+TEST(TimerModes, OffNeverFiresAndAPeriodChangeRestarts) {
+    Timer t;
+    int fired = 0;
+    t.Action = [&] { ++fired; };
+    t.SetPeriod(1);
+    t.SetMode(Timer::ModeOff);
+    DoEvents(20);
+    EXPECT_EQ(fired, 0);
+
+    t.SetPeriod(100000);
+    t.SetMode(Timer::ModeMultiple);
+    DoEvents(10);
+    EXPECT_EQ(fired, 0);
+    t.SetPeriod(1);  // takes effect at once on a running timer
+    ASSERT_TRUE(waitFor([&] { return fired > 0; }));
+}
+
+TEST(TimerModes, AHandlerMayDeleteItsOwnTimer) {
+    auto t = std::make_unique<Timer>();
+    int fired = 0;
+    t->Action = [&] {
+        ++fired;
+        t.reset();
+    };
+    t->SetPeriod(1);
+    t->SetMode(Timer::ModeMultiple);
+    ASSERT_TRUE(waitFor([&] { return fired > 0; }));
+    DoEvents(10);
+    EXPECT_EQ(fired, 1);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The worker thread class and the event-processing wait.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/Thread.h"
+#include "platform/Time.h"
+
+namespace {
+
+using platform::Thread;
+
+TEST(DoEventsWait, TakesAtLeastTheAskedTime) {
+    for (int ms : {1, 5, 20}) {
+        const int64_t start = platform::Microseconds();
+        platform::DoEvents(ms);
+        EXPECT_GE(platform::Microseconds() - start, int64_t(ms) * 1000) << ms;
+    }
+    // A loop counted in waits takes its real time too.
+    const int64_t start = platform::Microseconds();
+    for (int i = 0; i < 10; ++i) platform::DoEvents(2);
+    EXPECT_GE(platform::Microseconds() - start, 20000);
+}
+
+TEST(WorkerThread, RunsOnItsOwnThreadAndStopsOnRequest) {
+    Thread t;
+    std::atomic<bool> started{false};
+    std::thread::id runner;
+    t.Run = [&] {
+        runner = std::this_thread::get_id();
+        started = true;
+        while (!t.StopRequested()) platform::Sleep(1);
+    };
+    ASSERT_TRUE(t.Start());
+    while (!started) platform::Sleep(1);
+    EXPECT_TRUE(t.IsRunning());
+    EXPECT_FALSE(t.Start());  // already running
+    t.RequestStop();
+    t.Wait();
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_NE(runner, std::this_thread::get_id());
+
+    // It can run again, and the stop request is cleared for the new run.
+    std::atomic<int> runs{0};
+    t.Run = [&] {
+        if (!t.StopRequested()) ++runs;
+    };
+    ASSERT_TRUE(t.Start());
+    t.Wait();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(WorkerThread, AnExceptionEndsTheRunWithoutEndingTheProgram) {
+    Thread t;
+    t.Run = [] { throw std::runtime_error("port gone"); };
+    ASSERT_TRUE(t.Start());
+    t.Wait();
+    EXPECT_FALSE(t.IsRunning());
+}
+
+TEST(WorkerThread, DestroyingARunningThreadAsksItToStopAndWaits) {
+    std::atomic<bool> finished{false};
+    {
+        Thread t;
+        t.Run = [&] {
+            while (!t.StopRequested()) platform::Sleep(1);
+            finished = true;
+        };
+        t.Start();
+    }
+    EXPECT_TRUE(finished);
+}
+
+TEST(WorkerThread, WaitFromTheThreadItselfReturns) {
+    Thread t;
+    std::atomic<bool> done{false};
+    t.Run = [&] {
+        t.Wait();
+        done = true;
+    };
+    t.Start();
+    t.Wait();
+    EXPECT_TRUE(done);
+}
+
+}  // namespace
