@@ -9,8 +9,9 @@
 namespace {
 
 std::string ShortVersion() {
-    if (platform::Application::Instance()) return platform::Application::Instance()->ShortVersion();
-    return Q7_VERSION;
+    std::string v;
+    if (platform::Application::Instance()) v = platform::Application::Instance()->ShortVersion();
+    return v.empty() ? std::string(Q7_VERSION) : v;
 }
 
 std::string SystemName() {

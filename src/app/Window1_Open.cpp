@@ -21,8 +21,9 @@ namespace {
 const int kOffScreenTop = 10000;
 
 std::string ShortVersion() {
-    if (platform::Application::Instance()) return platform::Application::Instance()->ShortVersion();
-    return Q7_VERSION;
+    std::string v;
+    if (platform::Application::Instance()) v = platform::Application::Instance()->ShortVersion();
+    return v.empty() ? std::string(Q7_VERSION) : v;
 }
 
 int ToInt(int64_t v) {

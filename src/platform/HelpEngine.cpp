@@ -463,7 +463,13 @@ void HelpViewer::applyHighlights() {
             }
         }
         highlightPending_ = false;
-        if (!marks.isEmpty()) browser_->setTextCursor(marks.first().cursor);
+        if (!marks.isEmpty()) {
+            // Scroll to the first mark without selecting it.
+            QTextCursor at(browser_->document());
+            at.setPosition(marks.first().cursor.selectionStart());
+            browser_->setTextCursor(at);
+            browser_->ensureCursorVisible();
+        }
     }
     highlightCount_ = static_cast<int>(marks.size());
     browser_->setExtraSelections(marks);

@@ -74,7 +74,7 @@ TEST_F(StartupTest, FirstRunAcceptedStartsWithDefaultsAndCreatesTheWorkingFolder
     EXPECT_EQ(Globals::m_TxGainFolderPath, norvail.filePath("Q7 Tx Gain").toStdString() + "/");
     EXPECT_EQ(w->FolderPath->Text(), Globals::m_FolderPath);
 
-    EXPECT_EQ(w->Title().rfind("Norvail Q7 Zadovuv Revision ", 0), 0u);
+    EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv Revision " + std::string(Q7_VERSION));
     EXPECT_EQ(Globals::m_FirmwareStatus, "Unknown");
     EXPECT_FALSE(Globals::m_Verbose || Globals::m_TraceMode || Globals::m_AdvancedMode);
     EXPECT_EQ(Globals::m_ANT, 1);
@@ -101,7 +101,8 @@ TEST_F(StartupTest, FirstRunAcceptedStartsWithDefaultsAndCreatesTheWorkingFolder
     const auto log = LogLines(w);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0].rfind("Norvail Q7 Zadovuv for ", 0), 0u);
-    EXPECT_NE(log[0].find(" Revision "), std::string::npos);
+    EXPECT_EQ(log[0], Window1::VersionLine());
+    EXPECT_EQ(log[0].substr(log[0].size() - std::string(Q7_VERSION).size() - 10), " Revision " Q7_VERSION);
     EXPECT_EQ(log[1], Window1::OSVersionLine());
     EXPECT_NE(log[1].find(" Version "), std::string::npos);
 
