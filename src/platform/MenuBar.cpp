@@ -42,6 +42,7 @@ MenuItem::MenuItem(const std::string& name, const std::string& caption, Kind kin
     if (kind == Kind::Separator || caption == "-") {
         kind_ = Kind::Separator;
         action_->setSeparator(true);
+        action_->setText(QString());  // a separator's "-" would be drawn as a section title
     }
     if (kind_ == Kind::About) action_->setMenuRole(QAction::AboutRole);
     else if (kind_ == Kind::Quit) action_->setMenuRole(QAction::QuitRole);
@@ -60,7 +61,7 @@ MenuItem::~MenuItem() { delete action_.data(); }
 
 void MenuItem::SetText(const std::string& caption) {
     text_ = caption;
-    if (action_) action_->setText(actionText(caption));
+    if (action_ && kind_ != Kind::Separator) action_->setText(actionText(caption));
 }
 
 void MenuItem::SetShortcut(const std::string& key) {

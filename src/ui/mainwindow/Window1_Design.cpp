@@ -3,6 +3,11 @@
 //
 // Positions are window coordinates, also for controls inside a group box. A control's tab
 // is the tab panel page it lies on (page 0 is "Port").
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 #include "app/MenuBar1.h"
@@ -91,6 +96,51 @@ void memButton(Window1& w, int i) {
     w.MemButton[static_cast<size_t>(i)] = b;
 }
 
+// The designs were drawn for a narrower system font: where a caption would not fit its
+// control at the design's size, the control's font is made a little smaller. Places and sizes
+// stay as designed; the design's text size property is left as it is.
+int pixelSize(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize(); }
+
+void shrinkToFit(QWidget* widget, const QString& text, int room) {
+    if (!widget || text.isEmpty() || room <= 0) return;
+    QFont f = widget->font();
+    int px = pixelSize(f);
+    const int smallest = px - 3;
+    while (px > smallest && QFontMetrics(f).horizontalAdvance(text) > room) f.setPixelSize(--px);
+    if (f != widget->font()) widget->setFont(f);
+}
+
+void fitCaption(platform::Control* c) {
+    QWidget* widget = c->widget();
+    if (!widget) return;
+    QStyle* style = widget->style();
+    const int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                          style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + 2;
+    if (auto* x = dynamic_cast<platform::Label*>(c)) {
+        shrinkToFit(widget, QString::fromStdString(x->Text()), c->Width() - 2);
+    } else if (auto* x = dynamic_cast<platform::PushButton*>(c)) {
+        shrinkToFit(widget, QString::fromStdString(x->Caption()), c->Width() - 8);
+    } else if (auto* x = dynamic_cast<platform::BevelButton*>(c)) {
+        shrinkToFit(widget, QString::fromStdString(x->Caption()), c->Width() - 8);
+    } else if (auto* x = dynamic_cast<platform::CheckBox*>(c)) {
+        shrinkToFit(widget, QString::fromStdString(x->Caption()), c->Width() - indicator);
+    } else if (auto* x = dynamic_cast<platform::RadioButton*>(c)) {
+        shrinkToFit(widget, QString::fromStdString(x->Caption()), c->Width() - indicator);
+    } else if (auto* x = dynamic_cast<platform::TabPanel*>(c)) {
+        // All six tab captions side by side within the panel's width.
+        auto* tabs = qobject_cast<QTabWidget*>(widget);
+        if (!tabs) return;
+        QTabBar* bar = tabs->tabBar();
+        QFont f = bar->font();
+        int px = pixelSize(f);
+        const int smallest = px - 3;
+        while (px > smallest && bar->sizeHint().width() > x->Width() - 4) {
+            f.setPixelSize(--px);
+            bar->setFont(f);
+        }
+    }
+}
+
 }  // namespace
 
 void Window1::Layout() {
@@ -116,6 +166,8 @@ void Window1::CreateControls() {
     if (!_CreateControls2()) return;
     if (!_CreateControls3()) return;
     if (!_CreateControls4()) return;
+
+    for (const auto& c : Controls()) fitCaption(c.get());
 
     // Window events. The check boxes and the port menu store their state as the window
     // closes, before the window's own closing writes the preferences.

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWidget>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -389,6 +393,25 @@ TEST_F(Window1Design, CannotShrinkBelowTheDesignSize) {
     w->SetHeight(400);
     EXPECT_EQ(w->Width(), 600);
     EXPECT_EQ(w->Height(), 540);
+}
+
+TEST_F(Window1Design, EveryCaptionFitsItsControl) {
+    // Room left for the text: labels take their width, buttons keep a margin, check boxes and
+    // radio buttons their indicator.
+    for (const auto& c : w->Controls()) {
+        const std::string kind = kindOf(c.get());
+        int margin = 0;
+        if (kind == "Label") margin = 2;
+        else if (kind == "PushButton" || kind == "BevelButton") margin = 8;
+        else if (kind == "CheckBox" || kind == "RadioButton") margin = 18;
+        else continue;
+        const QString text = QString::fromStdString(captionOf(c.get()));
+        const int used = QFontMetrics(c->widget()->font()).horizontalAdvance(text);
+        EXPECT_LE(used, c->Width() - margin) << c->Name() << " " << c->Index() << " \"" << text.toStdString() << "\"";
+    }
+    auto* tabs = qobject_cast<QTabWidget*>(w->TabPanel1->widget());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_LE(tabs->tabBar()->sizeHint().width(), w->TabPanel1->Width());
 }
 
 // ---- The menu bar ------------------------------------------------------------------------
