@@ -1,20 +1,19 @@
 #pragma once
 // Shared pieces of the radio link tests: a simulated radio on the main window's port, fresh
-// radio globals, the commands the radio took, and a closer for modal message boxes.
+// radio globals, the commands the radio took, and a recorder of message boxes.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QTimer>
-#include <QWidget>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Simulator.h"
 #include "app/Globals.h"
 #include "platform/Serial.h"
+#include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/SaveRestoreQ7Config.h"
 #include "ui/mainwindow/Window1.h"
@@ -47,40 +46,36 @@ inline void ResetRadioGlobals() {
     SaveRestoreQ7Config::m_strOriginalQ7.clear();
 }
 
-// Closes every application-modal window that opens while it lives and keeps the texts of
-// their labels, so a message box never blocks a test.
-class ModalCloser {
+// Records the platform's plain message boxes instead of showing them.
+class MsgBoxRecorder {
 public:
-    ModalCloser() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { closeModal(); });
-        timer_.start();
+    MsgBoxRecorder() {
+        platform::SetMsgBoxHook([this](const std::string& text) { texts_.push_back(text); });
     }
+    ~MsgBoxRecorder() { platform::SetMsgBoxHook(nullptr); }
+    MsgBoxRecorder(const MsgBoxRecorder&) = delete;
+    MsgBoxRecorder& operator=(const MsgBoxRecorder&) = delete;
     const std::vector<std::string>& Texts() const { return texts_; }
     int Count() const { return int(texts_.size()); }
 
 private:
-    void closeModal() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
-        std::string text;
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            text = box->text().toStdString();
-        } else {
-            for (QLabel* label : w->findChildren<QLabel*>()) {
-                if (!text.empty()) text += "\n";
-                text += label->text().toStdString();
-            }
-        }
-        texts_.push_back(text);
-        if (auto* dialog = qobject_cast<QDialog*>(w))
-            dialog->reject();
-        else
-            w->close();
-    }
-    QTimer timer_;
     std::vector<std::string> texts_;
 };
+
+// The main window as the program opens it after its first run (licence accepted, no port
+// stored), so its opening asks nothing and touches no radio.
+inline void EnsureMainWindow() {
+    if (Window1::HasInstance()) return;
+    const QString prefsDir = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
+    QDir().mkpath(prefsDir);
+    QFile prefs(QDir(prefsDir).filePath("Q7ZovuPrefs"));
+    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
+    prefs.close();
+    Globals::appHelpFolder =
+        (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help").lexically_normal().string() +
+        "/";
+    Window1::Instance();
+}
 
 // A simulated radio on the main window's port, with every radio global fresh.
 class SimRadioTest : public ::testing::Test {
@@ -90,6 +85,7 @@ protected:
     static platform::Serial& Port() { return Window1::Instance()->Serial1; }
 
     void SetUp() override {
+        EnsureMainWindow();
         ResetRadioGlobals();
         platform::SetTimeScale(1.0);
         Port().Close();

@@ -155,7 +155,7 @@ TEST_F(RadioCheck, TraceWritesTheQueryAndTheReply) {
 
 TEST_F(RadioCheck, DeviceNotQ7DisablesTheRadioTools) {
     SetAllButtons(true);
-    radiotest::ModalCloser closer;
+    radiotest::MsgBoxRecorder closer;
     w->DeviceNotQ7();
     ASSERT_EQ(closer.Count(), 1);
     EXPECT_EQ(closer.Texts()[0], "Connected device does not appear\n to be an Norvail Q7");
@@ -237,7 +237,7 @@ TEST_F(RadioCheck, TransmitCalibrationGate) {
 TEST_F(RadioCheck, AnotherModelEndsTheTest) {
     sim.SetIsQ7(false);
     SetAllButtons(true);
-    radiotest::ModalCloser closer;
+    radiotest::MsgBoxRecorder closer;
     w->TestCommsButton_Action();
     ASSERT_EQ(closer.Count(), 1);
     for (platform::Label* label : Labels()) EXPECT_EQ(label->Text(), "N/A");

@@ -25,26 +25,29 @@ TEST_F(Revisions, RevisionReplyForms) {
     const Case cases[] = {
         {"plain", "RVM04.52;", 452, "04.52"},
         {"stray terminator first", ";RVM04.52;", 452, "04.52"},
-        {"four characters after the letters", "RVM4.52;", 9999, "N/A"},
-        {"error reply", "?;", 9999, "N/A"},
         {"any middle character", "RVM03-83;", 383, "03.83"},
-        {"no reply", "", 9999, "N/A"},
+        {"four characters after the letters", "RVM4.52;", 9999, "99.99"},
+        {"error reply", "?;", 9999, "99.99"},
+        {"no reply", "", 9999, "99.99"},
     };
+    AssumeMain();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AssumeMain();
         sim.SetRevisionReply('M', c.reply);
-        Globals::m_dwMcuRevision = 0;
-        Globals::m_strMcuRevision = "--";
         EXPECT_TRUE(RadioState::SendReadRevisionCommand("RVM;"));
         EXPECT_EQ(RadioState::dwRevisionResult, c.number);
-        Globals::m_FirmwareStatus = "Main";
-        // Through the full reading, which writes the globals.
-        sim.ClearLogs();
-        RadioState::ReadFirmWareRevisions();
-        EXPECT_EQ(Globals::m_dwMcuRevision, c.number);
-        EXPECT_EQ(Globals::m_strMcuRevision, c.text);
+        EXPECT_EQ(RadioState::strRevisionResult, c.text);
     }
+}
+
+TEST_F(Revisions, UnreadableRevisionsShowAsNotAvailable) {
+    AssumeMain();
+    sim.SetRevisionReply('R', "?;");  // a radio without the voice recorder option
+    sim.SetRevision('F', 122);
+    EXPECT_TRUE(RadioState::ReadFirmWareRevisions());
+    EXPECT_EQ(Globals::m_dwDvrRevision, 9999);
+    EXPECT_EQ(Globals::m_strDvrRevision, "N/A");
+    EXPECT_EQ(Globals::m_strFpfRevision, "01.22");
 }
 
 TEST_F(Revisions, ValueReadOutsideMainFirmwareSendsNothing) {
@@ -221,7 +224,7 @@ TEST_F(Revisions, SerialNumberGivesUpAfterSixSends) {
     AssumeMain();
     sim.AddFault(q7sim::Fault::Corrupt("ER"));
     sim.ClearLogs();
-    radiotest::ModalCloser closer;
+    radiotest::MsgBoxRecorder closer;
     Globals::m_SerialNumber = 55;
     EXPECT_FALSE(SaveRestoreQ7Config::GetSerialNumber());
     EXPECT_EQ(Globals::m_SerialNumber, 0);
@@ -234,7 +237,7 @@ TEST_F(Revisions, SerialNumberSilentRadio) {
     platform::SetTimeScale(0.02);  // each unanswered block read waits 0.2 s instead of 10 s
     AssumeMain();
     sim.AddFault(q7sim::Fault::NoReply("ER"));
-    radiotest::ModalCloser closer;
+    radiotest::MsgBoxRecorder closer;
     EXPECT_FALSE(SaveRestoreQ7Config::GetSerialNumber());
     EXPECT_EQ(closer.Count(), 1);
     EXPECT_EQ(Globals::m_SerialNumber, 0);
