@@ -94,8 +94,8 @@ void Window1::TestCommsButton_Action() {
         Globals::SetStatusText(text, false);
     } else if (StatusIs("Main")) {
         MyMsgBox("Q7 MCU revision " + Globals::m_strMcuRevision + ". \nRS-232 speed " + Speed() + " bps.");
-        Globals::SetStatusText("Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.",
-                               true);
+        Globals::SetStatusText(
+            "Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.", true);
     } else {
         MyMsgBox("Q7 is not responding.");
     }
@@ -107,13 +107,15 @@ void Window1::TestCommsButton_Action() {
         SetLabel(DVRinstalledText, Globals::m_strDvrRevision);
         SetLabel(FPFinstalledText, Globals::m_strFpfRevision);
         const std::string port = RadioText::upper(SerialPortMenu ? SerialPortMenu->Text() : std::string());
-        SetTitle("Norvail Q7 Zadovuv v" + ShortVersion() + " - S/N " + RadioText::zeroPadded(Globals::m_SerialNumber, 5) +
-                 " on " + port + " at " + Speed() + " bps");
+        SetTitle("Norvail Q7 Zadovuv v" + ShortVersion() + " - S/N " +
+                 RadioText::zeroPadded(Globals::m_SerialNumber, 5) + " on " + port + " at " + Speed() +
+                 " bps");
         for (platform::PushButton* button : {SaveConfigButton, RestoreConfigButton, EditFiltersButton})
             SetEnabled(button, true);
         // Transmit gain calibration needs MCU firmware 2.45; older firmware leaves the button alone.
         if (Globals::m_dwMcuRevision >= 245) SetEnabled(CalibrateButton, true);
-        for (platform::PushButton* button : {EditBannerButton, EditCWMemoriesButton, SetTimeButton, CalibrateRFButton})
+        for (platform::PushButton* button :
+             {EditBannerButton, EditCWMemoriesButton, SetTimeButton, CalibrateRFButton})
             SetEnabled(button, true);
     } else {
         for (platform::Label* label :

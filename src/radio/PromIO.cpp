@@ -134,9 +134,9 @@ bool ParseReadResponse(const std::string& command, const std::string& reply, uin
 bool ParseReadSResponse(const std::string& command, const std::string& reply, int8_t& value) {
     const int n = ParsedNumber(command, reply);
     if (n < 0) {
-        Globals::SetStatusText("Read EEPROM unexpected response " + (reply.size() > 3 ? reply.substr(3) : "") +
-                                   ", retrying",
-                               false);
+        Globals::SetStatusText(
+            "Read EEPROM unexpected response " + (reply.size() > 3 ? reply.substr(3) : "") + ", retrying",
+            false);
         return false;
     }
     value = int8_t(uint8_t(n));
@@ -156,12 +156,13 @@ bool PollForSemicolon(int64_t probes) {
         if (TestSemicolonCommandResponse()) {
             if (i > 0)
                 Globals::SetStatusText(
-                    "Q7 responded to semicolon command after " + std::to_string(i) + " failed attempts", true);
+                    "Q7 responded to semicolon command after " + std::to_string(i) + " failed attempts",
+                    true);
             return true;
         }
     }
-    Globals::SetStatusText("Q7 did not respond to semicolon command after " + std::to_string(probes) + " attempts",
-                           true);
+    Globals::SetStatusText(
+        "Q7 did not respond to semicolon command after " + std::to_string(probes) + " attempts", true);
     return false;
 }
 
@@ -211,8 +212,8 @@ bool ReadWithRetries(EEPromBank bank, uint8_t address, T& value, DoubleRead doub
         if (doubleRead(bank, address, value)) {
             if (attempt > 1)
                 Globals::SetStatusText("Read EEPROM " + RadioText::zeroPadded(bank, 3) +
-                                           RadioText::zeroPadded(address, 3) + " after " + std::to_string(attempt) +
-                                           " attempts.",
+                                           RadioText::zeroPadded(address, 3) + " after " +
+                                           std::to_string(attempt) + " attempts.",
                                        true);
             return true;
         }

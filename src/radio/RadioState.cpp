@@ -53,8 +53,7 @@ platform::Serial& Port() { return Window1::Instance()->Serial1; }
 
 bool setStatus(const std::string& status) {
     Globals::m_FirmwareStatus = status;
-    if (RadioText::equalsNoCase(status, "Main") || RadioText::equalsNoCase(status, "BootLoader"))
-        return true;
+    if (RadioText::equalsNoCase(status, "Main") || RadioText::equalsNoCase(status, "BootLoader")) return true;
     Globals::m_dwBaudRate = 0;
     Globals::m_dwMcuRevision = 0;
     Globals::m_dwDspRevision = 0;

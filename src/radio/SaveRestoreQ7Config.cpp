@@ -79,12 +79,14 @@ bool isDigit(const std::string& text) { return text.size() == 1 && RadioText::is
 
 bool ReadPromByte(uint8_t bank, uint8_t address) {
     bValue = 255;
-    const std::string echo = "LDPR" + RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);
+    const std::string echo =
+        "LDPR" + RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);
     if (!RadioState::SendReadCommand(16, echo + ";")) return false;
     // The reply must answer this very read: a late answer to an earlier read carries another
     // bank or address and is refused.
     const std::string& reply = RadioState::strReplyText;
-    if (reply.size() != echo.size() + 4 || !RadioText::startsWithNoCase(reply, echo) || reply[echo.size()] != '.')
+    if (reply.size() != echo.size() + 4 || !RadioText::startsWithNoCase(reply, echo) ||
+        reply[echo.size()] != '.')
         return false;
     const std::string value = RadioState::strResult.size() >= 3
                                   ? RadioState::strResult.substr(RadioState::strResult.size() - 3)
@@ -145,8 +147,8 @@ std::string FormatEWCommand(uint8_t bank, uint8_t address, uint8_t count, const 
     if (data.size() < count) return {};
     unsigned sum = (unsigned(bank) + address + count) % 256;
     for (size_t i = 0; i < count; ++i) sum = (sum + data[i]) % 256;
-    return "EW" + BlockEcho(bank, address, count) + ByteArrayToHex(data, count) + RtfModule::Hex2((256 - sum) % 256) +
-           ";";
+    return "EW" + BlockEcho(bank, address, count) + ByteArrayToHex(data, count) +
+           RtfModule::Hex2((256 - sum) % 256) + ";";
 }
 
 std::string SendCommandGetResponse(const std::string& command) {
@@ -197,10 +199,14 @@ bool ParseWriteResponse(uint8_t bank, uint8_t address, uint8_t count, const std:
 bool NibbleToBin(const std::string& digit, uint8_t& value) {
     if (digit.empty()) return false;
     const char c = digit[0];
-    if (c >= '0' && c <= '9') value = uint8_t(c - '0');
-    else if (c >= 'a' && c <= 'f') value = uint8_t(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') value = uint8_t(c - 'A' + 10);
-    else return false;
+    if (c >= '0' && c <= '9')
+        value = uint8_t(c - '0');
+    else if (c >= 'a' && c <= 'f')
+        value = uint8_t(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+        value = uint8_t(c - 'A' + 10);
+    else
+        return false;
     return true;
 }
 
@@ -273,7 +279,8 @@ bool IsValidAddress(uint8_t bank, uint8_t address) {
 int64_t GetMemoryByteCount() {
     int64_t bytes = 0;
     for (size_t i = 0; i < 4; ++i) {
-        s_range[i] = {kConfigRanges[i].bank, kConfigRanges[i].first, kConfigRanges[i].last, kConfigRanges[i].name};
+        s_range[i] = {kConfigRanges[i].bank, kConfigRanges[i].first, kConfigRanges[i].last,
+                      kConfigRanges[i].name};
         bytes += int64_t(s_range[i].bLast) - s_range[i].bFirst + 1;
     }
     s_iRangeCount = 4;

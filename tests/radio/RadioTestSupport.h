@@ -72,7 +72,9 @@ inline void EnsureMainWindow() {
     if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
     prefs.close();
     Globals::appHelpFolder =
-        (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help").lexically_normal().string() +
+        (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help")
+            .lexically_normal()
+            .string() +
         "/";
     Window1::Instance();
 }

@@ -56,8 +56,8 @@ protected:
     }
     // The eight radio tool buttons of the Configuration and Calibration tabs.
     std::vector<platform::PushButton*> ToolButtons() const {
-        return {w->SaveConfigButton, w->RestoreConfigButton, w->EditFiltersButton, w->CalibrateButton,
-                w->EditBannerButton, w->EditCWMemoriesButton, w->SetTimeButton, w->CalibrateRFButton};
+        return {w->SaveConfigButton, w->RestoreConfigButton,  w->EditFiltersButton, w->CalibrateButton,
+                w->EditBannerButton, w->EditCWMemoriesButton, w->SetTimeButton,     w->CalibrateRFButton};
     }
     void SetAllButtons(bool on) {
         for (platform::PushButton* b : ToolButtons()) b->SetEnabled(on);
@@ -108,8 +108,7 @@ TEST_F(RadioCheck, BootLoaderIdentifiesByQuery) {
         bool q7;
     };
     const Case cases[] = {
-        {"Q7A;", true}, {"Q7B;", true}, {"I;", true}, {"q7b;", true},
-        {"Q5A;", false}, {"?;", false},
+        {"Q7A;", true}, {"Q7B;", true}, {"I;", true}, {"q7b;", true}, {"Q5A;", false}, {"?;", false},
     };
     sim.SetMode(q7sim::FirmwareMode::BootLoader);
     Globals::m_FirmwareStatus = "BootLoader";

@@ -22,7 +22,9 @@ protected:
         AssumeMain(382);
         sim.SetRevision('M', 382);
     }
-    std::string Log() { return Window1::Instance()->StatusField ? Window1::Instance()->StatusField->Text() : ""; }
+    std::string Log() {
+        return Window1::Instance()->StatusField ? Window1::Instance()->StatusField->Text() : "";
+    }
 };
 
 // Counts the commands that start with the prefix.
@@ -175,7 +177,8 @@ TEST_F(ByteCommands, SignedReadAndItsUnexpectedReplyLine) {
     EXPECT_TRUE(PromIO::ReadSByte(3, 12, v));
     EXPECT_EQ(v, -3);
     // Shown also with verbose logging off.
-    EXPECT_NE(Log().find("Read EEPROM unexpected response R003.012/253;, retrying"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Read EEPROM unexpected response R003.012/253;, retrying"), std::string::npos)
+        << Log();
 }
 
 TEST_F(ByteCommands, NoReadOutsideMainFirmware) {

@@ -134,8 +134,8 @@ TEST_F(Revisions, FullReadingOfAQ7) {
     sim.ClearLogs();
 
     EXPECT_TRUE(RadioState::ReadFirmWareRevisions());
-    EXPECT_EQ(Commands(), (CommandList{"RVM;", "RVD;", "!0f000000;", "@0f000000;", "RVA;", "RVR;", "RVF;", "OM;",
-                                    "ER83FA0281;"}));
+    EXPECT_EQ(Commands(), (CommandList{"RVM;", "RVD;", "!0f000000;", "@0f000000;", "RVA;", "RVR;", "RVF;",
+                                       "OM;", "ER83FA0281;"}));
     EXPECT_EQ(Globals::m_strMcuRevision, "04.52");
     EXPECT_EQ(Globals::m_strDspRevision, "02.31");
     EXPECT_EQ(Globals::m_strauxRevision, "02.30");

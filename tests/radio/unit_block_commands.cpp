@@ -117,10 +117,21 @@ TEST(SettingReplies, OnlyPlainSettingsAreKept) {
         bool ok;
     };
     const Case cases[] = {
-        {"AI0;", "AI", true},     {"AI2;", "AI", true},        {"Q71;", "Q7", true},   {"q70;", "Q7", true},
-        {"AI12;", "AI", true},    {"", "AI", false},           {"AI;", "AI", false},   {"?;", "AI", false},
-        {"AI0", "AI", false},     {"AI0;FA00014060000;", "AI", false}, {"Q70;", "AI", false},
-        {"AIX;", "AI", false},    {" AI0;", "AI", false},      {"AI0;;", "AI", false}, {"LDPW000.000.000;", "Q7", false},
+        {"AI0;", "AI", true},
+        {"AI2;", "AI", true},
+        {"Q71;", "Q7", true},
+        {"q70;", "Q7", true},
+        {"AI12;", "AI", true},
+        {"", "AI", false},
+        {"AI;", "AI", false},
+        {"?;", "AI", false},
+        {"AI0", "AI", false},
+        {"AI0;FA00014060000;", "AI", false},
+        {"Q70;", "AI", false},
+        {"AIX;", "AI", false},
+        {" AI0;", "AI", false},
+        {"AI0;;", "AI", false},
+        {"LDPW000.000.000;", "Q7", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSettingReply(c.reply, c.letters), c.ok) << c.reply;
 }

@@ -36,7 +36,8 @@ TEST(EEPromMap, WholeBanksAndMissingBanks) {
 
 TEST(EEPromMap, ReadAndWriteTablesAgree) {
     for (int64_t bank = -2; bank < 300; ++bank)
-        for (int a = 0; a < 256; ++a) ASSERT_EQ(IsValidAddressRead(bank, uint8_t(a)), IsValidAddressWrite(bank, uint8_t(a)));
+        for (int a = 0; a < 256; ++a)
+            ASSERT_EQ(IsValidAddressRead(bank, uint8_t(a)), IsValidAddressWrite(bank, uint8_t(a)));
     for (int64_t p = 0; p < kAddressRangeCount; ++p) {
         const ADDRESSRANGE r = GetAddressRangeRead(p), w = GetAddressRangeWrite(p);
         EXPECT_EQ(r.Bank, w.Bank);

@@ -1,10 +1,9 @@
 // Main-window operations whose real bodies come with the firmware update code.
-#include "ui/mainwindow/Window1.h"
-
 #include <QFileInfo>
 #include <cstdio>
 
 #include "app/Globals.h"
+#include "ui/mainwindow/Window1.h"
 
 // Until the firmware folder check exists there is nothing to compare.
 void Window1::CheckNewRevisions() {}
