@@ -52,7 +52,8 @@ bool Window1::Event_KeyDown(const std::string& key, int qtKey) {
             cut(area);
             break;
         case '=':
-            if (Globals::m_TabPanel == 1 && DataTableCheck) DataTableCheck->SetVisible(!DataTableCheck->Visible());
+            if (Globals::m_TabPanel == 1 && DataTableCheck)
+                DataTableCheck->SetVisible(!DataTableCheck->Visible());
             break;
         default:
             break;

@@ -91,7 +91,8 @@ bool Window1::_WindowSetToDefaultPosition_Action() {
 bool Window1::_BrowserHelp_Action() {
     // The page in the "Help" folder of the program's own folder, whether or not it is there:
     // a missing page is the browser's to report.
-    const QString page = QDir(QDir(QString::fromStdString(defaultFolder())).filePath("Help")).filePath("Q7Zovu.htm");
+    const QString page =
+        QDir(QDir(QString::fromStdString(defaultFolder())).filePath("Help")).filePath("Q7Zovu.htm");
     platform::OpenUrl(QUrl::fromLocalFile(QDir::cleanPath(page)).toString().toStdString());
     return true;
 }

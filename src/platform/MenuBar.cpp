@@ -44,9 +44,12 @@ MenuItem::MenuItem(const std::string& name, const std::string& caption, Kind kin
         action_->setSeparator(true);
         action_->setText(QString());  // a separator's "-" would be drawn as a section title
     }
-    if (kind_ == Kind::About) action_->setMenuRole(QAction::AboutRole);
-    else if (kind_ == Kind::Quit) action_->setMenuRole(QAction::QuitRole);
-    else action_->setMenuRole(QAction::NoRole);
+    if (kind_ == Kind::About)
+        action_->setMenuRole(QAction::AboutRole);
+    else if (kind_ == Kind::Quit)
+        action_->setMenuRole(QAction::QuitRole);
+    else
+        action_->setMenuRole(QAction::NoRole);
     QObject::connect(action_, &QAction::triggered, action_, [this] {
         // Qt flips a checkable action before it reports the choice; the handler decides.
         if (action_ && action_->isCheckable() && action_->isChecked() != checked_) {

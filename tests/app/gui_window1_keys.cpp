@@ -32,7 +32,8 @@ void type(QWidget* target, int key, const QString& text, bool ctrl, bool shift =
         send(target, QEvent::KeyPress, Qt::Key_Shift, mods);
     }
     // With Ctrl held the key's text is a control character, as the system reports it.
-    const QString t = ctrl && key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(key - Qt::Key_A + 1)) : text;
+    const QString t =
+        ctrl && key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(key - Qt::Key_A + 1)) : text;
     send(target, QEvent::KeyPress, key, mods, t);
     send(target, QEvent::KeyRelease, key, mods, t);
     if (shift) send(target, QEvent::KeyRelease, Qt::Key_Shift, mods & ~Qt::ShiftModifier);
@@ -129,8 +130,8 @@ TEST_F(Window1Keys, NothingHappensElsewhereOrWithoutCtrl) {
         int tab;
         platform::Control* target;
     };
-    for (const Case& c : {Case{0, w->SerialPortMenu}, Case{2, w->TabPanel1}, Case{3, w->TabPanel1},
-                          Case{5, w->CWButton}}) {
+    for (const Case& c :
+         {Case{0, w->SerialPortMenu}, Case{2, w->TabPanel1}, Case{3, w->TabPanel1}, Case{5, w->CWButton}}) {
         SCOPED_TRACE(c.tab);
         select(c.tab);
         for (int key : {Qt::Key_A, Qt::Key_X, Qt::Key_Equal})

@@ -5,8 +5,8 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
@@ -75,7 +75,8 @@ TEST_F(Window1Menus, VerboseAndTraceFlipFlagAndCheckMarkTogether) {
         const char* item;
         bool* flag;
     };
-    for (const Case& c : {Case{"ViewVerboseLogging", &Globals::m_Verbose}, Case{"ViewTrace", &Globals::m_TraceMode}}) {
+    for (const Case& c :
+         {Case{"ViewVerboseLogging", &Globals::m_Verbose}, Case{"ViewTrace", &Globals::m_TraceMode}}) {
         SCOPED_TRACE(c.item);
         choose(c.item);
         EXPECT_TRUE(*c.flag);
@@ -100,9 +101,9 @@ TEST_F(Window1Menus, AdvancedModeAwayFromTheTesterTabWaitsForItsSelection) {
     EXPECT_TRUE(Globals::m_AdvancedMode);
     EXPECT_TRUE(w->ViewAdvancedMode()->Checked());
     // The Firmware tab changes at once.
-    for (platform::Control* c : std::vector<platform::Control*>{w->LoadMCUText, w->LoadFPFText, w->LoadDSP1Text,
-                                                                w->LoadDSP2Text, w->MCUcheck, w->FPFcheck,
-                                                                w->DSP1check, w->DSP2check})
+    for (platform::Control* c :
+         std::vector<platform::Control*>{w->LoadMCUText, w->LoadFPFText, w->LoadDSP1Text, w->LoadDSP2Text,
+                                         w->MCUcheck, w->FPFcheck, w->DSP1check, w->DSP2check})
         EXPECT_TRUE(c->Visible()) << c->Name();
     EXPECT_EQ(w->SendQ7Button->Caption(), "Send Checked Items To Q7");
     // The tester tab is laid out when it is selected.
@@ -163,14 +164,15 @@ TEST_F(Window1Menus, SendButtonFollowsModeStatusAndTicks) {
         {true, "unknown", true, true, false},     {true, "Main", false, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.advanced ? "advanced " : "normal ") + c.status + (c.isQ7 ? " Q7" : " other") +
-                     (c.ticked ? " ticked" : ""));
+        SCOPED_TRACE(std::string(c.advanced ? "advanced " : "normal ") + c.status +
+                     (c.isQ7 ? " Q7" : " other") + (c.ticked ? " ticked" : ""));
         Globals::m_FirmwareStatus = c.status;
         Globals::m_isQ7 = c.isQ7;
         w->FPFcheck->SetValue(c.ticked);
         w->SetAdvancedControls(c.advanced);
         EXPECT_EQ(w->SendQ7Button->Enabled(), c.enabled);
-        EXPECT_EQ(w->SendQ7Button->Caption(), c.advanced ? "Send Checked Items To Q7" : "Send All Firmware To Q7");
+        EXPECT_EQ(w->SendQ7Button->Caption(),
+                  c.advanced ? "Send Checked Items To Q7" : "Send All Firmware To Q7");
         // Ticks survive the mode change.
         EXPECT_EQ(w->FPFcheck->Value(), c.ticked);
     }
@@ -269,10 +271,10 @@ TEST_F(Window1Menus, HelpShowsTheMainPageInTheHelpViewer) {
 
 TEST_F(Window1Menus, HandlersAreTheWindowsAndGoWithIt) {
     MenuBar1* bar = MenuBar1::Instance();
-    for (const char* n : {"HelpAboutQ7Zovu", "HelpReleaseNotes", "HelpQ7ZovuHelp", "ViewVerboseLogging", "FileExit",
-                          "ViewAdvancedMode", "EditCommandMacros", "EditCWTerminalMemories", "EditRTTYTerminalMemories",
-                          "EditPSKTerminalMemories", "ViewTrace", "BrowserHelp", "WindowMinimize", "WindowZoom",
-                          "WindowSetToDefaultPosition"})
+    for (const char* n : {"HelpAboutQ7Zovu", "HelpReleaseNotes", "HelpQ7ZovuHelp", "ViewVerboseLogging",
+                          "FileExit", "ViewAdvancedMode", "EditCommandMacros", "EditCWTerminalMemories",
+                          "EditRTTYTerminalMemories", "EditPSKTerminalMemories", "ViewTrace", "BrowserHelp",
+                          "WindowMinimize", "WindowZoom", "WindowSetToDefaultPosition"})
         EXPECT_TRUE(bar->HasHandler(n)) << n;
     // Quit is the platform's own command.
     EXPECT_FALSE(bar->HasHandler("FileQuit"));

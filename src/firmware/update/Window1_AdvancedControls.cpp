@@ -21,7 +21,8 @@ void Window1::SetAdvancedControls(bool on) {
     const bool radioReady = statusKnown() && Globals::m_isQ7;
     if (on) {
         SendQ7Button->SetCaption("Send Checked Items To Q7");
-        const bool anyTicked = MCUcheck->Value() || FPFcheck->Value() || DSP1check->Value() || DSP2check->Value();
+        const bool anyTicked =
+            MCUcheck->Value() || FPFcheck->Value() || DSP1check->Value() || DSP2check->Value();
         SendQ7Button->SetEnabled(anyTicked && radioReady);
     } else {
         SendQ7Button->SetCaption("Send All Firmware To Q7");

@@ -19,15 +19,25 @@ namespace {
 enum Lock { None = 0, L = 1, T = 2, R = 4, B = 8 };
 
 // Tab panel pages.
-enum Page { NoTab = -1, PortTab = 0, FirmwareTab = 1, ConfigurationTab = 2, CalibrationTab = 3, TesterTab = 4, TerminalTab = 5 };
+enum Page {
+    NoTab = -1,
+    PortTab = 0,
+    FirmwareTab = 1,
+    ConfigurationTab = 2,
+    CalibrationTab = 3,
+    TesterTab = 4,
+    TerminalTab = 5
+};
 
 constexpr uint32_t kHeadingBlue = 0x0046D7;
 
-const char* const kProsignLegend = "CW Prosigns:   _ AA     + AR     % AS     = BT     ( KN     * SK     ! VE";
+const char* const kProsignLegend =
+    "CW Prosigns:   _ AA     + AR     % AS     = BT     ( KN     * SK     ! VE";
 
 // Adds a control to the window, puts it on its tab page, places it and sets its locks.
 template <class C>
-C* put(Window1& w, std::unique_ptr<C> control, int page, int left, int top, int width, int height, int locks) {
+C* put(Window1& w, std::unique_ptr<C> control, int page, int left, int top, int width, int height,
+       int locks) {
     C* c = w.Add(std::move(control));
     if (page != NoTab && w.TabPanel1) c->SetPanel(w.TabPanel1, page);
     c->SetBounds(left, top, width, height);
@@ -38,29 +48,33 @@ C* put(Window1& w, std::unique_ptr<C> control, int page, int left, int top, int 
     return c;
 }
 
-platform::Label* label(Window1& w, const std::string& name, const std::string& text, int page, int left, int top,
-                       int width, int height, int locks, int size = 0) {
-    auto* c = put(w, std::make_unique<platform::Label>(&w, name, text), page, left, top, width, height, locks);
+platform::Label* label(Window1& w, const std::string& name, const std::string& text, int page, int left,
+                       int top, int width, int height, int locks, int size = 0) {
+    auto* c =
+        put(w, std::make_unique<platform::Label>(&w, name, text), page, left, top, width, height, locks);
     if (size) c->SetTextSize(size);
     return c;
 }
 
 // A blue section heading of the Firmware tab.
-platform::Label* heading(Window1& w, const std::string& name, const std::string& text, int left, int top, int width) {
+platform::Label* heading(Window1& w, const std::string& name, const std::string& text, int left, int top,
+                         int width) {
     auto* c = label(w, name, text, FirmwareTab, left, top, width, 20, None, 12);
     c->SetTextColor(kHeadingBlue);
     c->SetMultiline(true);
     return c;
 }
 
-platform::PushButton* button(Window1& w, const std::string& name, const std::string& caption, int page, int left,
-                             int top, int width, int height, int locks) {
-    return put(w, std::make_unique<platform::PushButton>(&w, name, caption), page, left, top, width, height, locks);
+platform::PushButton* button(Window1& w, const std::string& name, const std::string& caption, int page,
+                             int left, int top, int width, int height, int locks) {
+    return put(w, std::make_unique<platform::PushButton>(&w, name, caption), page, left, top, width, height,
+               locks);
 }
 
-platform::CheckBox* checkBox(Window1& w, const std::string& name, const std::string& caption, int page, int left,
-                             int top, int width, int height, int locks, int size = 0) {
-    auto* c = put(w, std::make_unique<platform::CheckBox>(&w, name, caption), page, left, top, width, height, locks);
+platform::CheckBox* checkBox(Window1& w, const std::string& name, const std::string& caption, int page,
+                             int left, int top, int width, int height, int locks, int size = 0) {
+    auto* c = put(w, std::make_unique<platform::CheckBox>(&w, name, caption), page, left, top, width, height,
+                  locks);
     if (size) c->SetTextSize(size);
     return c;
 }
@@ -76,8 +90,8 @@ platform::GroupBox* groupBox(Window1& w, const std::string& name, int page, int 
 // captions "Macro 1" to "Macro 16".
 void commandMacroButton(Window1& w, int i) {
     static const int lefts[4] = {22, 164, 305, 446};
-    auto* b = put(w, std::make_unique<CommandMacroButton>(&w, i), TesterTab, lefts[i % 4], 112 + 32 * (i / 4), 130,
-                  20, L | T);
+    auto* b = put(w, std::make_unique<CommandMacroButton>(&w, i), TesterTab, lefts[i % 4], 112 + 32 * (i / 4),
+                  130, 20, L | T);
     b->SetCaption("Macro " + std::to_string(i % 16 + 1));
     b->Action = [&w, i] { w.CommandMacroButton_Action(i); };
     w.CommandMacroButton[static_cast<size_t>(i)] = b;
@@ -89,7 +103,8 @@ void memButton(Window1& w, int i) {
     int left = lefts[i % 4];
     if (i == 2) left = 304;
     if (i == 9 || i == 13) left = 162;
-    auto* b = put(w, std::make_unique<MemButton>(&w, i), TerminalTab, left, 96 + 32 * (i / 4), 130, 20, L | T);
+    auto* b =
+        put(w, std::make_unique<MemButton>(&w, i), TerminalTab, left, 96 + 32 * (i / 4), 130, 20, L | T);
     b->SetCaption("Macro " + std::to_string(i + 1));
     b->SetEnabled(false);
     b->Action = [&w, i] { w.MemButton_Action(i); };
@@ -199,9 +214,10 @@ bool Window1::_CreateControls0() {
     TabPanel1->Change = [this] { TabPanel1_Change(); };
 
     // Port tab.
-    StaticText18 = label(w, "StaticText18", "Choose Serial Port connected to Q7:", PortTab, 89, 94, 311, 20, None);
-    SerialPortMenu =
-        put(w, std::make_unique<platform::PopupMenu>(this, "SerialPortMenu"), PortTab, 89, 126, 142, 20, None);
+    StaticText18 =
+        label(w, "StaticText18", "Choose Serial Port connected to Q7:", PortTab, 89, 94, 311, 20, None);
+    SerialPortMenu = put(w, std::make_unique<platform::PopupMenu>(this, "SerialPortMenu"), PortTab, 89, 126,
+                         142, 20, None);
     SerialPortMenu->Open = [this] { SerialPortMenu_Open(); };
     SerialPortMenu->Change = [this] { SerialPortMenu_Change(); };
     // The manual port entry: never shown.
@@ -209,7 +225,8 @@ bool Window1::_CreateControls0() {
     PortCheck->SetVisible(false);
     PortCheck->Action = [this] { PortCheck_Action(); };
     PortCheck->Open = [this] { PortCheck_Open(); };
-    PortField = put(w, std::make_unique<platform::TextField>(this, "PortField"), PortTab, 112, 173, 117, 22, None);
+    PortField =
+        put(w, std::make_unique<platform::TextField>(this, "PortField"), PortTab, 112, 173, 117, 22, None);
     PortField->SetText("/dev/ttyUSB0");
     PortField->SetBorder(true);
     PortField->SetLimitText(0);
@@ -225,19 +242,21 @@ bool Window1::_CreateControls0() {
     DefaultButton->Action = [this] { DefaultButton_Action(); };
     BrowseButton = button(w, "BrowseButton", "Browse", FirmwareTab, 479, 63, 80, 20, T | R);
     BrowseButton->Action = [this] { BrowseButton_Action(); };
-    FolderPath =
-        put(w, std::make_unique<platform::TextField>(this, "FolderPath"), FirmwareTab, 37, 92, 522, 22, L | T | R);
+    FolderPath = put(w, std::make_unique<platform::TextField>(this, "FolderPath"), FirmwareTab, 37, 92, 522,
+                     22, L | T | R);
     FolderPath->SetBorder(true);
     FolderPath->SetLimitText(0);
-    FolderPath->KeyDown = [this](const std::string& key, int qtKey) { return FolderPath_KeyDown(key, qtKey); };
+    FolderPath->KeyDown = [this](const std::string& key, int qtKey) {
+        return FolderPath_KeyDown(key, qtKey);
+    };
     StaticText21 =
         label(w, "StaticText21", "Local folder for firmware files:", FirmwareTab, 37, 69, 213, 20, None, 12);
 
     // Firmware tab: check for new files.
     StaticText22 = heading(w, "StaticText22", "Check for New Files", 37, 128, 149);
     CheckNewFilesGroup = groupBox(w, "CheckNewFilesGroup", FirmwareTab, 27, 143, 546, 62, L | R, 12);
-    AutoAlertCheck =
-        checkBox(w, "AutoAlertCheck", "Check Revisions every 6 hours", FirmwareTab, 353, 177, 210, 25, T | R, 12);
+    AutoAlertCheck = checkBox(w, "AutoAlertCheck", "Check Revisions every 6 hours", FirmwareTab, 353, 177,
+                              210, 25, T | R, 12);
     AutoAlertCheck->Action = [this] { AutoAlertCheck_Action(); };
     GetRevButton = button(w, "GetRevButton", "Check Revisions Now", FirmwareTab, 37, 163, 192, 20, L | T);
     GetRevButton->SetHelpTag("Check Revisions now");
@@ -249,7 +268,8 @@ bool Window1::_CreateControls0() {
     // Firmware tab: revision grid and send buttons.
     FirmwareRevisionstext = heading(w, "FirmwareRevisionstext", "Firmware Revisions", 37, 208, 176);
     DownloadGroup = groupBox(w, "DownloadGroup", FirmwareTab, 27, 224, 546, 125, L | R, 12);
-    SendQ7Button = button(w, "SendQ7Button", "Send All Firmware to Q7", FirmwareTab, 349, 268, 210, 20, T | R);
+    SendQ7Button =
+        button(w, "SendQ7Button", "Send All Firmware to Q7", FirmwareTab, 349, 268, 210, 20, T | R);
     SendQ7Button->SetEnabled(false);
     SendQ7Button->Action = [this] { SendQ7Button_Action(); };
     SendQ7AllButton =
@@ -299,8 +319,8 @@ bool Window1::_CreateControls1() {
     StaticText2 = label(w, "StaticText2", "MCU", FirmwareTab, 46, 247, 50, 20, L | T, 12);
     StaticText20 = label(w, "StaticText20", "FPF", FirmwareTab, 46, 267, 50, 20, L | T, 12);
     // Hidden until revealed with Ctrl-=; ticked, so the DSP loads include the data tables.
-    DataTableCheck =
-        checkBox(w, "DataTableCheck", "Always load DSP data tables", FirmwareTab, 366, 242, 196, 20, L | T, 10);
+    DataTableCheck = checkBox(w, "DataTableCheck", "Always load DSP data tables", FirmwareTab, 366, 242, 196,
+                              20, L | T, 10);
     DataTableCheck->SetValue(true);
     DataTableCheck->SetVisible(false);
     DataTableCheck->Open = [this] { DataTableCheck_Open(); };
@@ -309,8 +329,8 @@ bool Window1::_CreateControls1() {
     StaticText23 = heading(w, "StaticText23", "Activity Log", 37, 351, 82);
     GroupBox1 = groupBox(w, "GroupBox1", FirmwareTab, 27, 366, 546, 145, L | T | R | B, 12);
     if (!StatusField)
-        StatusField = put(w, std::make_unique<platform::TextArea>(this, "StatusField"), FirmwareTab, 35, 374, 528,
-                          129, L | T | R | B);
+        StatusField = put(w, std::make_unique<platform::TextArea>(this, "StatusField"), FirmwareTab, 35, 374,
+                          528, 129, L | T | R | B);
     StatusField->SetBorder(true);
     StatusField->SetStyled(true);
     StatusField->SetReadOnly(true);
@@ -319,8 +339,12 @@ bool Window1::_CreateControls1() {
     StatusField->SetTextSize(12);
     StatusField->Open = [this] { StatusField_Open(); };
     StatusField->TextChange = [this] { StatusField_TextChange(); };
-    StatusField->MouseDown = [this](int x, int y, bool contextual) { return StatusField_MouseDown(x, y, contextual); };
-    StatusField->KeyDown = [this](const std::string& key, int qtKey) { return StatusField_KeyDown(key, qtKey); };
+    StatusField->MouseDown = [this](int x, int y, bool contextual) {
+        return StatusField_MouseDown(x, y, contextual);
+    };
+    StatusField->KeyDown = [this](const std::string& key, int qtKey) {
+        return StatusField_KeyDown(key, qtKey);
+    };
 
     // Command Tester tab: the macro buttons and their group.
     MacroButtonGroup = groupBox(w, "MacroButtonGroup", TesterTab, 15, 101, 568, 270, None);
@@ -332,11 +356,11 @@ bool Window1::_CreateControls2() {
     Window1& w = *this;
     for (int i : {12, 13, 14, 11, 15, 16, 17, 26, 28, 29, 30, 18, 20, 21, 22, 24, 25, 23, 19, 31, 27})
         commandMacroButton(w, i);
-    StaticText19 =
-        label(w, "StaticText19", "Enter Q7 Command. RETURN key or semicolon sends:", TesterTab, 15, 37, 364, 20, None, 12);
+    StaticText19 = label(w, "StaticText19", "Enter Q7 Command. RETURN key or semicolon sends:", TesterTab, 15,
+                         37, 364, 20, None, 12);
     StaticText19->Open = [this] { StaticText19_Open(); };
-    TesterTermField = put(w, std::make_unique<platform::TextArea>(this, "TesterTermField"), TesterTab, 15, 383, 568,
-                          120, L | T | R | B);
+    TesterTermField = put(w, std::make_unique<platform::TextArea>(this, "TesterTermField"), TesterTab, 15,
+                          383, 568, 120, L | T | R | B);
     TesterTermField->SetStyled(true);
     TesterTermField->SetReadOnly(true);
     TesterTermField->SetScrollBars(true, false);
@@ -346,17 +370,22 @@ bool Window1::_CreateControls2() {
     TesterTermField->MouseDown = [this](int x, int y, bool contextual) {
         return TesterTermField_MouseDown(x, y, contextual);
     };
-    TesterTermField->KeyDown = [this](const std::string& key, int qtKey) { return TesterTermField_KeyDown(key, qtKey); };
-    TesterField = put(w, std::make_unique<platform::TextField>(this, "TesterField"), TesterTab, 15, 66, 568, 25, L | R);
+    TesterTermField->KeyDown = [this](const std::string& key, int qtKey) {
+        return TesterTermField_KeyDown(key, qtKey);
+    };
+    TesterField =
+        put(w, std::make_unique<platform::TextField>(this, "TesterField"), TesterTab, 15, 66, 568, 25, L | R);
     TesterField->SetBorder(true);
     TesterField->SetLimitText(0);
-    TesterField->KeyDown = [this](const std::string& key, int qtKey) { return TesterField_KeyDown(key, qtKey); };
+    TesterField->KeyDown = [this](const std::string& key, int qtKey) {
+        return TesterField_KeyDown(key, qtKey);
+    };
     TesterField->Open = [this] { TesterField_Open(); };
 
     // Terminal tab: the mode buttons and the two text areas.
     const auto radio = [&](const std::string& name, const std::string& caption, int left, int width) {
-        return put(w, std::make_unique<platform::RadioButton>(this, name, caption, "TerminalMode"), TerminalTab, left,
-                   42, width, 20, None);
+        return put(w, std::make_unique<platform::RadioButton>(this, name, caption, "TerminalMode"),
+                   TerminalTab, left, 42, width, 20, None);
     };
     CWButton = radio("CWButton", "CW", 20, 54);
     RTTYButton = radio("RTTYButton", "RTTY", 90, 70);
@@ -365,18 +394,22 @@ bool Window1::_CreateControls2() {
     CWButton->Action = [this] { CWButton_Action(); };
     RTTYButton->Action = [this] { RTTYButton_Action(); };
     PSKButton->Action = [this] { PSKButton_Action(); };
-    OutputText = put(w, std::make_unique<platform::TextArea>(this, "OutputText"), TerminalTab, 15, 220, 568, 160,
-                     L | T | R | B);
+    OutputText = put(w, std::make_unique<platform::TextArea>(this, "OutputText"), TerminalTab, 15, 220, 568,
+                     160, L | T | R | B);
     OutputText->SetStyled(true);
     OutputText->SetReadOnly(true);
     OutputText->SetScrollBars(true, false);
     OutputText->SetBorder(true);
     OutputText->SetAcceptTabs(false);
     OutputText->SetLimitText(0);
-    OutputText->MouseDown = [this](int x, int y, bool contextual) { return OutputText_MouseDown(x, y, contextual); };
-    OutputText->KeyDown = [this](const std::string& key, int qtKey) { return OutputText_KeyDown(key, qtKey); };
-    InputText =
-        put(w, std::make_unique<platform::TextArea>(this, "InputText"), TerminalTab, 15, 402, 568, 106, L | R | B);
+    OutputText->MouseDown = [this](int x, int y, bool contextual) {
+        return OutputText_MouseDown(x, y, contextual);
+    };
+    OutputText->KeyDown = [this](const std::string& key, int qtKey) {
+        return OutputText_KeyDown(key, qtKey);
+    };
+    InputText = put(w, std::make_unique<platform::TextArea>(this, "InputText"), TerminalTab, 15, 402, 568,
+                    106, L | R | B);
     InputText->SetStyled(true);
     InputText->SetReadOnly(false);
     InputText->SetScrollBars(true, false);
@@ -385,11 +418,14 @@ bool Window1::_CreateControls2() {
     InputText->SetLimitText(0);
     InputText->SetEnabled(false);
     InputText->KeyDown = [this](const std::string& key, int qtKey) { return InputText_KeyDown(key, qtKey); };
-    InputText->MouseDown = [this](int x, int y, bool contextual) { return InputText_MouseDown(x, y, contextual); };
+    InputText->MouseDown = [this](int x, int y, bool contextual) {
+        return InputText_MouseDown(x, y, contextual);
+    };
 
     // Calibration tab: the reference oscillator button, never shown.
-    EnterTCXOBUTTON = put(w, std::make_unique<platform::BevelButton>(this, "EnterTCXOBUTTON", "Enter TCXO Data..."),
-                          CalibrationTab, 63, 244, 230, 25, None);
+    EnterTCXOBUTTON =
+        put(w, std::make_unique<platform::BevelButton>(this, "EnterTCXOBUTTON", "Enter TCXO Data..."),
+            CalibrationTab, 63, 244, 230, 25, None);
     EnterTCXOBUTTON->SetTextSize(12);
     EnterTCXOBUTTON->SetValue(false);
     EnterTCXOBUTTON->SetVisible(false);
@@ -444,7 +480,8 @@ bool Window1::_CreateControls3() {
     TransmitButton = button(w, "TransmitButton", "Transmit", TerminalTab, 247, 39, 105, 20, L | T);
     TransmitButton->SetEnabled(false);
     TransmitButton->Action = [this] { TransmitButton_Action(); };
-    EditMemoriesButton = button(w, "EditMemoriesButton", "Edit Memories", TerminalTab, 359, 39, 108, 20, L | T);
+    EditMemoriesButton =
+        button(w, "EditMemoriesButton", "Edit Memories", TerminalTab, 359, 39, 108, 20, L | T);
     EditMemoriesButton->Action = [this] { EditMemoriesButton_Action(); };
     ClearButton = button(w, "ClearButton", "Clear", TerminalTab, 473, 39, 105, 20, L | T);
     ClearButton->Action = [this] { ClearButton_Action(); };
@@ -496,11 +533,21 @@ bool Window1::_CreateControls4() {
 
 namespace {
 const Window1* gMenuHandlersOwner = nullptr;
-const char* const kHandledItems[] = {"HelpAboutQ7Zovu",        "HelpReleaseNotes",         "HelpQ7ZovuHelp",
-                                     "ViewVerboseLogging",     "FileExit",                 "ViewAdvancedMode",
-                                     "EditCommandMacros",      "EditCWTerminalMemories",   "EditRTTYTerminalMemories",
-                                     "EditPSKTerminalMemories", "ViewTrace",               "BrowserHelp",
-                                     "WindowMinimize",         "WindowZoom",               "WindowSetToDefaultPosition"};
+const char* const kHandledItems[] = {"HelpAboutQ7Zovu",
+                                     "HelpReleaseNotes",
+                                     "HelpQ7ZovuHelp",
+                                     "ViewVerboseLogging",
+                                     "FileExit",
+                                     "ViewAdvancedMode",
+                                     "EditCommandMacros",
+                                     "EditCWTerminalMemories",
+                                     "EditRTTYTerminalMemories",
+                                     "EditPSKTerminalMemories",
+                                     "ViewTrace",
+                                     "BrowserHelp",
+                                     "WindowMinimize",
+                                     "WindowZoom",
+                                     "WindowSetToDefaultPosition"};
 }  // namespace
 
 void Window1::removeMenuHandlers() {
@@ -537,7 +584,9 @@ platform::MenuItem* Window1::HelpAboutQ7Zovu() const { return MenuBar1::Item("He
 platform::MenuItem* Window1::HelpReleaseNotes() const { return MenuBar1::Item("HelpReleaseNotes"); }
 platform::MenuItem* Window1::HelpQ7ZovuHelp() const { return MenuBar1::Item("HelpQ7ZovuHelp"); }
 platform::MenuItem* Window1::WindowMenu() const { return MenuBar1::Item("WindowMenu"); }
-platform::MenuItem* Window1::WindowSetToDefaultPosition() const { return MenuBar1::Item("WindowSetToDefaultPosition"); }
+platform::MenuItem* Window1::WindowSetToDefaultPosition() const {
+    return MenuBar1::Item("WindowSetToDefaultPosition");
+}
 platform::MenuItem* Window1::UntitledItem1() const { return MenuBar1::Item("UntitledItem1"); }
 platform::MenuItem* Window1::WindowZoom() const { return MenuBar1::Item("WindowZoom"); }
 platform::MenuItem* Window1::WindowMinimize() const { return MenuBar1::Item("WindowMinimize"); }

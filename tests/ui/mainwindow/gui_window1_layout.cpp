@@ -3,18 +3,17 @@
 // and how the controls follow the window's edges when it grows.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <QAction>
 #include <QFontMetrics>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QWidget>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/MenuBar1.h"
 #include "platform/Control.h"
@@ -42,7 +41,8 @@ const char* const kLegend = "CW Prosigns:   _ AA     + AR     % AS     = BT     
 const Row kSingles[] = {
     {"TabPanel1", -1, "TabPanel", 0, 8, 4, 583, 516, "LTRB", "", true, true, 12},
     // Port tab.
-    {"StaticText18", -1, "Label", 1, 89, 94, 311, 20, "", "Choose Serial Port connected to Q7:", true, true, 0},
+    {"StaticText18", -1, "Label", 1, 89, 94, 311, 20, "", "Choose Serial Port connected to Q7:", true, true,
+     0},
     {"SerialPortMenu", -1, "PopupMenu", 1, 89, 126, 142, 20, "", "", true, true, 0},
     {"PortCheck", -1, "CheckBox", 1, 88, 174, 19, 20, "", "", false, true, 0},
     {"PortField", -1, "TextField", 1, 112, 173, 117, 22, "", "/dev/ttyUSB0", false, true, 0},
@@ -55,14 +55,16 @@ const Row kSingles[] = {
     {"StaticText21", -1, "Label", 2, 37, 69, 213, 20, "", "Local folder for firmware files:", true, true, 12},
     {"StaticText22", -1, "Label", 2, 37, 128, 149, 20, "", "Check for New Files", true, true, 12},
     {"CheckNewFilesGroup", -1, "GroupBox", 2, 27, 143, 546, 62, "LR", "", true, true, 12},
-    {"AutoAlertCheck", -1, "CheckBox", 2, 353, 177, 210, 25, "TR", "Check Revisions every 6 hours", true, true, 12},
+    {"AutoAlertCheck", -1, "CheckBox", 2, 353, 177, 210, 25, "TR", "Check Revisions every 6 hours", true,
+     true, 12},
     {"GetRevButton", -1, "PushButton", 2, 37, 163, 192, 20, "LT", "Check Revisions Now", true, true, 0},
-    {"CopyNewFilesButton", -1, "PushButton", 2, 349, 154, 210, 20, "TR", "Copy New Files from Norvail", true, true,
-     0},
+    {"CopyNewFilesButton", -1, "PushButton", 2, 349, 154, 210, 20, "TR", "Copy New Files from Norvail", true,
+     true, 0},
     {"FirmwareRevisionstext", -1, "Label", 2, 37, 208, 176, 20, "", "Firmware Revisions", true, true, 12},
     {"DownloadGroup", -1, "GroupBox", 2, 27, 224, 546, 125, "LR", "", true, true, 12},
     {"SendQ7Button", -1, "PushButton", 2, 349, 268, 210, 20, "TR", "Send All Firmware to Q7", true, false, 0},
-    {"SendQ7AllButton", -1, "PushButton", 2, 349, 308, 210, 20, "TR", "Send All New Firmware to Q7", true, false, 0},
+    {"SendQ7AllButton", -1, "PushButton", 2, 349, 308, 210, 20, "TR", "Send All New Firmware to Q7", true,
+     false, 0},
     {"LoadMCUText", -1, "Label", 2, 285, 247, 36, 20, "LT", "MCU", true, true, 12},
     {"LoadFPFText", -1, "Label", 2, 285, 267, 36, 20, "LT", "FPF", true, true, 12},
     {"LoadDSP1Text", -1, "Label", 2, 285, 287, 36, 20, "LT", "DSP1", true, true, 12},
@@ -87,14 +89,15 @@ const Row kSingles[] = {
     {"StaticText3", -1, "Label", 2, 46, 287, 50, 20, "LT", "DSP1", true, true, 12},
     {"StaticText2", -1, "Label", 2, 46, 247, 50, 20, "LT", "MCU", true, true, 12},
     {"StaticText20", -1, "Label", 2, 46, 267, 50, 20, "LT", "FPF", true, true, 12},
-    {"DataTableCheck", -1, "CheckBox", 2, 366, 242, 196, 20, "LT", "Always load DSP data tables", false, true, 10},
+    {"DataTableCheck", -1, "CheckBox", 2, 366, 242, 196, 20, "LT", "Always load DSP data tables", false, true,
+     10},
     {"StaticText23", -1, "Label", 2, 37, 351, 82, 20, "", "Activity Log", true, true, 12},
     {"GroupBox1", -1, "GroupBox", 2, 27, 366, 546, 145, "LTRB", "", true, true, 12},
     {"StatusField", -1, "TextArea", 2, 35, 374, 528, 129, "LTRB", "", true, true, 12},
     // Command Tester tab.
     {"MacroButtonGroup", -1, "GroupBox", 5, 15, 101, 568, 270, "", "", true, true, 0},
-    {"StaticText19", -1, "Label", 5, 15, 37, 364, 20, "", "Enter Q7 Command. RETURN key or semicolon sends:", true,
-     true, 12},
+    {"StaticText19", -1, "Label", 5, 15, 37, 364, 20, "",
+     "Enter Q7 Command. RETURN key or semicolon sends:", true, true, 12},
     {"TesterTermField", -1, "TextArea", 5, 15, 383, 568, 120, "LTRB", "", true, true, 0},
     {"TesterField", -1, "TextField", 5, 15, 66, 568, 25, "LR", "", true, true, 0},
     // Terminal tab.
@@ -110,18 +113,23 @@ const Row kSingles[] = {
     {"RefreshPortButton", -1, "PushButton", 1, 296, 126, 160, 20, "", "Refresh Port List", true, true, 0},
     {"TestCommsButton", -1, "PushButton", 1, 296, 174, 160, 20, "LT", "Test Communications", true, true, 0},
     // Configuration tab.
-    {"SaveConfigButton", -1, "PushButton", 3, 63, 80, 230, 20, "LT", "Save Q7 Configuration...", true, false, 0},
-    {"RestoreConfigButton", -1, "PushButton", 3, 63, 120, 230, 20, "LT", "Restore Q7 Configuration...", true, false,
+    {"SaveConfigButton", -1, "PushButton", 3, 63, 80, 230, 20, "LT", "Save Q7 Configuration...", true, false,
      0},
-    {"EditFiltersButton", -1, "PushButton", 3, 63, 160, 230, 20, "LT", "Configure Crystal Filters...", true, false,
+    {"RestoreConfigButton", -1, "PushButton", 3, 63, 120, 230, 20, "LT", "Restore Q7 Configuration...", true,
+     false, 0},
+    {"EditFiltersButton", -1, "PushButton", 3, 63, 160, 230, 20, "LT", "Configure Crystal Filters...", true,
+     false, 0},
+    {"EditCWMemoriesButton", -1, "PushButton", 3, 63, 200, 230, 20, "LT", "Edit CW Memories...", true, false,
      0},
-    {"EditCWMemoriesButton", -1, "PushButton", 3, 63, 200, 230, 20, "LT", "Edit CW Memories...", true, false, 0},
-    {"EditBannerButton", -1, "PushButton", 3, 63, 240, 230, 20, "LT", "Edit Power On Banner...", true, false, 0},
+    {"EditBannerButton", -1, "PushButton", 3, 63, 240, 230, 20, "LT", "Edit Power On Banner...", true, false,
+     0},
     {"SetTimeButton", -1, "PushButton", 3, 63, 280, 230, 20, "LT", "Set Q7 Date and Time...", true, false, 0},
     // Calibration tab.
     {"CalibrateRFButton", -1, "PushButton", 4, 63, 80, 230, 20, "LT", "Calibrate RF Gain...", true, false, 0},
-    {"CalibrateButton", -1, "PushButton", 4, 63, 120, 230, 20, "LT", "Calibrate Transmitter Gain...", true, false, 0},
-    {"TxGainSummaryButton", -1, "PushButton", 4, 63, 160, 230, 20, "LT", "Display Tx Gain Summary", true, false, 0},
+    {"CalibrateButton", -1, "PushButton", 4, 63, 120, 230, 20, "LT", "Calibrate Transmitter Gain...", true,
+     false, 0},
+    {"TxGainSummaryButton", -1, "PushButton", 4, 63, 160, 230, 20, "LT", "Display Tx Gain Summary", true,
+     false, 0},
     // Command Tester tab.
     {"EditMacrosButton", -1, "PushButton", 5, 391, 40, 90, 20, "LT", "Edit Macros", true, true, 0},
     {"ClearTextButton", -1, "PushButton", 5, 493, 40, 90, 20, "LT", "Clear", true, true, 0},
@@ -144,8 +152,8 @@ std::vector<Row> arrayRows() {
     const int macroLefts[4] = {22, 164, 305, 446};
     for (int i = 0; i < 32; ++i) {
         captions.push_back("Macro " + std::to_string(i % 16 + 1));
-        rows.push_back({"CommandMacroButton", i, "PushButton", 5, macroLefts[i % 4], 112 + 32 * (i / 4), 130, 20,
-                        "LT", captions.back().c_str(), true, true, 0});
+        rows.push_back({"CommandMacroButton", i, "PushButton", 5, macroLefts[i % 4], 112 + 32 * (i / 4), 130,
+                        20, "LT", captions.back().c_str(), true, true, 0});
     }
     const int memLefts[4] = {20, 163, 305, 448};
     for (int i = 0; i < 16; ++i) {
@@ -250,29 +258,69 @@ TEST_F(Window1Design, MembersReachTheirControls) {
 }
 
 TEST_F(Window1Design, CreationOrder) {
-    std::vector<std::string> expected = {"TabPanel1", "StaticText18", "SerialPortMenu", "PortCheck", "PortField",
-                                         "StaticText1", "GroupBox2", "DefaultButton", "BrowseButton", "FolderPath",
-                                         "StaticText21", "StaticText22", "CheckNewFilesGroup", "AutoAlertCheck",
-                                         "GetRevButton", "CopyNewFilesButton", "FirmwareRevisionstext",
-                                         "DownloadGroup", "SendQ7Button", "SendQ7AllButton", "LoadMCUText",
-                                         "LoadFPFText", "LoadDSP1Text", "LoadDSP2Text", "DSP2check", "DSP1check",
-                                         "FPFcheck", "MCUcheck", "DSP2availableText", "DSP1availableText",
-                                         "FPFavailableText", "MCUavailableText", "StaticText6", "DVRinstalledText",
-                                         "DSP2installedText", "DSP1installedText", "FPFinstalledText",
-                                         "MCUinstalledText", "StaticText5", "StaticText17", "StaticText4",
-                                         "StaticText3", "StaticText2", "StaticText20", "DataTableCheck",
-                                         "StaticText23", "GroupBox1", "StatusField", "MacroButtonGroup"};
-    for (int i : {2, 1, 0, 4, 5, 6, 3, 7, 10, 9, 8, 12, 13, 14, 11, 15, 16, 17, 26, 28, 29, 30, 18, 20, 21, 22, 24,
-                  25, 23, 19, 31, 27})
+    std::vector<std::string> expected = {"TabPanel1",
+                                         "StaticText18",
+                                         "SerialPortMenu",
+                                         "PortCheck",
+                                         "PortField",
+                                         "StaticText1",
+                                         "GroupBox2",
+                                         "DefaultButton",
+                                         "BrowseButton",
+                                         "FolderPath",
+                                         "StaticText21",
+                                         "StaticText22",
+                                         "CheckNewFilesGroup",
+                                         "AutoAlertCheck",
+                                         "GetRevButton",
+                                         "CopyNewFilesButton",
+                                         "FirmwareRevisionstext",
+                                         "DownloadGroup",
+                                         "SendQ7Button",
+                                         "SendQ7AllButton",
+                                         "LoadMCUText",
+                                         "LoadFPFText",
+                                         "LoadDSP1Text",
+                                         "LoadDSP2Text",
+                                         "DSP2check",
+                                         "DSP1check",
+                                         "FPFcheck",
+                                         "MCUcheck",
+                                         "DSP2availableText",
+                                         "DSP1availableText",
+                                         "FPFavailableText",
+                                         "MCUavailableText",
+                                         "StaticText6",
+                                         "DVRinstalledText",
+                                         "DSP2installedText",
+                                         "DSP1installedText",
+                                         "FPFinstalledText",
+                                         "MCUinstalledText",
+                                         "StaticText5",
+                                         "StaticText17",
+                                         "StaticText4",
+                                         "StaticText3",
+                                         "StaticText2",
+                                         "StaticText20",
+                                         "DataTableCheck",
+                                         "StaticText23",
+                                         "GroupBox1",
+                                         "StatusField",
+                                         "MacroButtonGroup"};
+    for (int i : {2,  1,  0,  4,  5,  6,  3,  7,  10, 9,  8,  12, 13, 14, 11, 15,
+                  16, 17, 26, 28, 29, 30, 18, 20, 21, 22, 24, 25, 23, 19, 31, 27})
         expected.push_back("CommandMacroButton" + std::to_string(i));
-    for (const char* n : {"StaticText19", "TesterTermField", "TesterField", "CWButton", "RTTYButton", "PSKButton",
-                          "OutputText", "InputText", "EnterTCXOBUTTON", "CWModeText", "RefreshPortButton",
-                          "TestCommsButton", "SaveConfigButton", "RestoreConfigButton", "EditFiltersButton",
-                          "EditCWMemoriesButton", "EditBannerButton", "SetTimeButton", "CalibrateRFButton",
-                          "CalibrateButton", "TxGainSummaryButton", "EditMacrosButton", "ClearTextButton",
-                          "TransmitButton", "EditMemoriesButton", "ClearButton", "OptionsButton"})
+    for (const char* n :
+         {"StaticText19",        "TesterTermField",     "TesterField",       "CWButton",
+          "RTTYButton",          "PSKButton",           "OutputText",        "InputText",
+          "EnterTCXOBUTTON",     "CWModeText",          "RefreshPortButton", "TestCommsButton",
+          "SaveConfigButton",    "RestoreConfigButton", "EditFiltersButton", "EditCWMemoriesButton",
+          "EditBannerButton",    "SetTimeButton",       "CalibrateRFButton", "CalibrateButton",
+          "TxGainSummaryButton", "EditMacrosButton",    "ClearTextButton",   "TransmitButton",
+          "EditMemoriesButton",  "ClearButton",         "OptionsButton"})
         expected.push_back(n);
-    for (int i : {14, 10, 6, 2, 13, 9, 5, 1, 4, 8, 12, 0, 15, 11, 7, 3}) expected.push_back("MemButton" + std::to_string(i));
+    for (int i : {14, 10, 6, 2, 13, 9, 5, 1, 4, 8, 12, 0, 15, 11, 7, 3})
+        expected.push_back("MemButton" + std::to_string(i));
     for (const char* n : {"AutoscrollCB", "TermSeparator", "DisplayStatus"}) expected.push_back(n);
 
     std::vector<std::string> actual;
@@ -288,13 +336,15 @@ TEST_F(Window1Design, InitialValues) {
     EXPECT_EQ(w->Height(), 540);
     EXPECT_EQ(w->TabPanel1->Value(), 0);
     EXPECT_EQ(w->TabPanel1->PanelCount(), 6);
-    const char* tabs[] = {"Port", "Firmware", "Configuration", "Calibration", "Command Tester/Q7 Macros", "Terminal"};
+    const char* tabs[] = {"Port",    "Firmware", "Configuration", "Calibration", "Command Tester/Q7 Macros",
+                          "Terminal"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(w->TabPanel1->Caption(i), tabs[i]);
 
     // Ticks and selections.
     EXPECT_TRUE(w->DataTableCheck->Value());
     EXPECT_TRUE(w->AutoscrollCB->Value());
-    for (platform::CheckBox* b : {w->PortCheck, w->AutoAlertCheck, w->MCUcheck, w->FPFcheck, w->DSP1check, w->DSP2check})
+    for (platform::CheckBox* b :
+         {w->PortCheck, w->AutoAlertCheck, w->MCUcheck, w->FPFcheck, w->DSP1check, w->DSP2check})
         EXPECT_FALSE(b->Value()) << b->Name();
     EXPECT_TRUE(w->CWButton->Value());
     EXPECT_FALSE(w->RTTYButton->Value());
@@ -349,20 +399,20 @@ TEST_F(Window1Design, ControlsFollowTheWindowEdges) {
     };
     // +100 each way: stretched, moved or kept as their anchors say.
     const Rect grown[] = {
-        {"TabPanel1", 8, 4, 683, 616},        {"StaticText18", 89, 94, 311, 20},
+        {"TabPanel1", 8, 4, 683, 616},          {"StaticText18", 89, 94, 311, 20},
         {"TestCommsButton", 296, 174, 160, 20}, {"GroupBox2", 27, 52, 646, 74},
-        {"DefaultButton", 480, 63, 80, 20},   {"BrowseButton", 579, 63, 80, 20},
-        {"FolderPath", 37, 92, 622, 22},      {"AutoAlertCheck", 453, 177, 210, 25},
-        {"GetRevButton", 37, 163, 192, 20},   {"CopyNewFilesButton", 449, 154, 210, 20},
-        {"SendQ7Button", 449, 268, 210, 20},  {"SendQ7AllButton", 449, 308, 210, 20},
-        {"MCUinstalledText", 91, 247, 66, 20}, {"DataTableCheck", 366, 242, 196, 20},
-        {"StaticText23", 37, 351, 82, 20},    {"GroupBox1", 27, 366, 646, 245},
-        {"StatusField", 35, 374, 628, 229},   {"MacroButtonGroup", 15, 101, 568, 270},
+        {"DefaultButton", 480, 63, 80, 20},     {"BrowseButton", 579, 63, 80, 20},
+        {"FolderPath", 37, 92, 622, 22},        {"AutoAlertCheck", 453, 177, 210, 25},
+        {"GetRevButton", 37, 163, 192, 20},     {"CopyNewFilesButton", 449, 154, 210, 20},
+        {"SendQ7Button", 449, 268, 210, 20},    {"SendQ7AllButton", 449, 308, 210, 20},
+        {"MCUinstalledText", 91, 247, 66, 20},  {"DataTableCheck", 366, 242, 196, 20},
+        {"StaticText23", 37, 351, 82, 20},      {"GroupBox1", 27, 366, 646, 245},
+        {"StatusField", 35, 374, 628, 229},     {"MacroButtonGroup", 15, 101, 568, 270},
         {"TesterTermField", 15, 383, 668, 220}, {"TesterField", 15, 66, 668, 25},
-        {"EditMacrosButton", 391, 40, 90, 20}, {"OutputText", 15, 220, 668, 260},
-        {"InputText", 15, 502, 668, 106},     {"AutoscrollCB", 16, 481, 100, 20},
-        {"TermSeparator", 104, 479, 579, 24}, {"CWModeText", 40, 68, 425, 20},
-        {"SaveConfigButton", 63, 80, 230, 20}, {"TxGainSummaryButton", 63, 160, 230, 20},
+        {"EditMacrosButton", 391, 40, 90, 20},  {"OutputText", 15, 220, 668, 260},
+        {"InputText", 15, 502, 668, 106},       {"AutoscrollCB", 16, 481, 100, 20},
+        {"TermSeparator", 104, 479, 579, 24},   {"CWModeText", 40, 68, 425, 20},
+        {"SaveConfigButton", 63, 80, 230, 20},  {"TxGainSummaryButton", 63, 160, 230, 20},
         {"DisplayStatus", 8, 619, 549, 18},
     };
     for (const Rect& r : grown) {
@@ -401,13 +451,18 @@ TEST_F(Window1Design, EveryCaptionFitsItsControl) {
     for (const auto& c : w->Controls()) {
         const std::string kind = kindOf(c.get());
         int margin = 0;
-        if (kind == "Label") margin = 2;
-        else if (kind == "PushButton" || kind == "BevelButton") margin = 8;
-        else if (kind == "CheckBox" || kind == "RadioButton") margin = 18;
-        else continue;
+        if (kind == "Label")
+            margin = 2;
+        else if (kind == "PushButton" || kind == "BevelButton")
+            margin = 8;
+        else if (kind == "CheckBox" || kind == "RadioButton")
+            margin = 18;
+        else
+            continue;
         const QString text = QString::fromStdString(captionOf(c.get()));
         const int used = QFontMetrics(c->widget()->font()).horizontalAdvance(text);
-        EXPECT_LE(used, c->Width() - margin) << c->Name() << " " << c->Index() << " \"" << text.toStdString() << "\"";
+        EXPECT_LE(used, c->Width() - margin)
+            << c->Name() << " " << c->Index() << " \"" << text.toStdString() << "\"";
     }
     auto* tabs = qobject_cast<QTabWidget*>(w->TabPanel1->widget());
     ASSERT_NE(tabs, nullptr);
@@ -445,7 +500,8 @@ const MenuRow kMenus[] = {
 TEST(MenuBar1Design, MenusAndItemsInOrder) {
     MenuBar1* bar = MenuBar1::Instance();
     ASSERT_EQ(bar->Count(), 4);
-    const char* menus[][2] = {{"FileMenu", "File"}, {"ViewMenu", "View"}, {"WindowMenu", "Window"}, {"HelpMenu", "Help"}};
+    const char* menus[][2] = {
+        {"FileMenu", "File"}, {"ViewMenu", "View"}, {"WindowMenu", "Window"}, {"HelpMenu", "Help"}};
     size_t row = 0;
     for (int m = 0; m < 4; ++m) {
         platform::MenuItem* menu = bar->Menu(m);
@@ -461,7 +517,8 @@ TEST(MenuBar1Design, MenusAndItemsInOrder) {
             EXPECT_EQ(item->Name(), r.name);
             EXPECT_EQ(item->Text(), r.caption);
             EXPECT_EQ(item->Shortcut(), r.shortcut);
-            const QKeySequence expected = *r.shortcut ? QKeySequence(QString("Ctrl+") + r.shortcut) : QKeySequence();
+            const QKeySequence expected =
+                *r.shortcut ? QKeySequence(QString("Ctrl+") + r.shortcut) : QKeySequence();
             EXPECT_EQ(item->action()->shortcut(), expected);
             EXPECT_EQ(item->ItemKind(), r.kind);
             EXPECT_EQ(item->action()->isSeparator(), r.kind == K::Separator);
@@ -477,8 +534,8 @@ TEST(MenuBar1Design, MenusAndItemsInOrder) {
 }
 
 TEST(MenuBar1Design, LookupOfUnknownNamesFindsNothing) {
-    for (const char* name : {"FileExit", "EditCommandMacros", "EditCWTerminalMemories", "EditRTTYTerminalMemories",
-                             "EditPSKTerminalMemories", "EditMenu", ""})
+    for (const char* name : {"FileExit", "EditCommandMacros", "EditCWTerminalMemories",
+                             "EditRTTYTerminalMemories", "EditPSKTerminalMemories", "EditMenu", ""})
         EXPECT_EQ(MenuBar1::Item(name), nullptr) << name;
 }
 
