@@ -13,6 +13,7 @@
 #include "radio/ConfigDialogs.h"
 #include "radio/ConfigFile.h"
 #include "radio/ConfigRestore.h"
+#include "radio/ConfigSave.h"
 
 namespace SRC = SaveRestoreQ7Config;
 
@@ -46,6 +47,12 @@ TEST(ConfigLines, FixedWidthFields) {
     platform::SetLocalNowForTesting(QDateTime(QDate(2016, 1, 5), QTime(0, 7, 9)));
     EXPECT_EQ(SRC::FormatCreationTimeLine(), "*Q7 Configuration saved on 2016/01/05 at 00:07:09");
     platform::SetLocalNowForTesting(std::nullopt);
+}
+
+TEST(ConfigLines, SavedFileNamesEndInTheExtension) {
+    EXPECT_EQ(SRC::WithConfigExtension("/a/mine"), "/a/mine.Q7Config");
+    EXPECT_EQ(SRC::WithConfigExtension("/a/mine.q7config"), "/a/mine.q7config");
+    EXPECT_EQ(SRC::WithConfigExtension("/a/mine.txt"), "/a/mine.txt.Q7Config");
 }
 
 TEST(ConfigLines, WriteLineEndsEveryLineWithCrLfAndCountsItInTheCrc) {
