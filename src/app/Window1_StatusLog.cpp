@@ -24,6 +24,13 @@ char editLetter(const std::string& key, int qtKey) {
     return 0;
 }
 
+// The area moves its view back to the edit after the text change has run; the log's
+// text change handling must have the last word, so it runs again.
+void removeLogSelection(Window1* w) {
+    w->StatusField->SetSelText("");
+    w->StatusField_TextChange();
+}
+
 }  // namespace
 
 void Window1::UpdateTimeStamp() {
@@ -54,10 +61,10 @@ bool Window1::StatusField_MouseDown(int /*x*/, int /*y*/, bool contextual) {
             break;
         case 1:
             StatusField->Copy();
-            StatusField->SetSelText("");
+            removeLogSelection(this);
             break;
         case 2:
-            StatusField->SetSelText("");
+            removeLogSelection(this);
             break;
         default:
             break;
@@ -76,7 +83,7 @@ bool Window1::StatusField_KeyDown(const std::string& key, int qtKey) {
             StatusField->Copy();
         else if (letter == 'x') {
             StatusField->Copy();
-            StatusField->SetSelText("");
+            removeLogSelection(this);
         }
     }
     // The toolkit's own Ctrl-A/C would otherwise act again, even with nothing selected.

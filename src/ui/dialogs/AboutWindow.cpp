@@ -47,8 +47,8 @@ AboutWindow::AboutWindow() {
 
 void AboutWindow::LicenseButton_Action() {
     Globals::fileToDisplay = "License.rtf";
-    RTFDocumentWindow* viewer = RTFDocumentWindow::Instance();
-    if (!viewer->IsClosed()) viewer->Show();
+    // A missing document is reported by the viewer, which then does not stay.
+    if (RTFDocumentWindow* viewer = RTFDocumentWindow::Instance(); viewer && !viewer->IsClosed()) viewer->Show();
 }
 
 void AboutWindow::OKButton_Action() { Close(); }

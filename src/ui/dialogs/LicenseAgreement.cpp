@@ -1,12 +1,14 @@
 #include "ui/dialogs/LicenseAgreement.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
+#include <QTextDocument>
+#include <QTimer>
 
 #include "app/Globals.h"
 #include "platform/Application.h"
 #include "platform/Services.h"
 #include "ui/dialogs/RTFDocumentWindow.h"
-#include <QTextDocument>
 #include "ui/mainwindow/Window1.h"
 
 LicenseAgreement::LicenseAgreement() {
@@ -44,21 +46,26 @@ LicenseAgreement::LicenseAgreement() {
 void LicenseAgreement::Event_Open() {
     QTextDocument doc;
     if (!LoadHelpDocument("License.rtf", doc)) {
-        platform::MsgBox(
-            "ERROR: File not found! (License.rtf)\n"
-            "The HELP folder must be in the same\n"
-            "location as the Q7 Zadovuv app.");
-        // Without the licence the program cannot go on.
-        if (platform::Application::Instance())
-            platform::Application::Instance()->Quit();
-        else
-            QCoreApplication::quit();
-        Close();
+        // Reported once the window is up, so the caller always gets a live window to show.
+        QTimer::singleShot(0, widget(), [this] { MissingLicense(); });
         return;
     }
     LicenseText->SetStyledText(doc);
     LicenseText->SetSelStart(0);
     LicenseText->SetScrollPosition(0);
+}
+
+void LicenseAgreement::MissingLicense() {
+    platform::MsgBox(
+        "ERROR: File not found! (License.rtf)\n"
+        "The HELP folder must be in the same\n"
+        "location as the Q7 Zadovuv app.");
+    // Without the licence the program cannot go on.
+    Close();
+    if (platform::Application::Instance())
+        platform::Application::Instance()->Quit();
+    else
+        QCoreApplication::quit();
 }
 
 void LicenseAgreement::YesButton_Action() {

@@ -22,4 +22,7 @@ public:
     void YesButton_Action();
     void NoButton_Action();
     void Event_Open();
+
+private:
+    void MissingLicense();
 };

@@ -76,7 +76,7 @@ bool ProgressWin::ActivityLog_KeyDown(const std::string& key, int qtKey) {
             ActivityLog->Copy();
         } else {
             ActivityLog->Copy();
-            ActivityLog->SetSelText("");
+            removeSelection();
         }
     }
     // Keep the toolkit's own Ctrl-A/C from acting as well (it would select all with nothing selected).
@@ -92,15 +92,21 @@ bool ProgressWin::ActivityLog_MouseDown(int, int, bool contextual) {
             break;
         case 1:
             ActivityLog->Copy();
-            ActivityLog->SetSelText("");
+            removeSelection();
             break;
         case 2:
-            ActivityLog->SetSelText("");
+            removeSelection();
             break;
         default:
             break;
     }
     return true;
+}
+
+void ProgressWin::removeSelection() {
+    ActivityLog->SetSelText("");
+    // The area puts its own insertion point back after the text change; the log keeps it at the end.
+    ActivityLog_TextChange();
 }
 
 void ProgressWin::CloseIt_Action() { Close(); }

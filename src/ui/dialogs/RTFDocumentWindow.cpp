@@ -4,21 +4,15 @@
 #include <QTextDocument>
 
 #include "app/Globals.h"
-#if __has_include("platform/Rtf.h")
 #include "platform/Rtf.h"
-#define Q7_HAVE_RTF 1
-#endif
 #include "platform/Services.h"
 
 bool LoadHelpDocument(const std::string& name, QTextDocument& doc) {
     QFile file(QString::fromStdString(Globals::appHelpFolder + name));
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
-#ifdef Q7_HAVE_RTF
-    platform::RtfToDocument(bytes.toStdString(), doc);
-#else
-    doc.setPlainText(QString::fromLatin1(bytes));
-#endif
+    // Not RTF or damaged: shown as far as it can be read.
+    (void)platform::RtfToDocument(bytes.toStdString(), doc);
     return true;
 }
 

@@ -25,8 +25,6 @@ void TextFileDisplayWindow::CreateControls() {
     EditField1->SetStyled(false);
     EditField1->SetReadOnly(false);
     EditField1->SetAcceptTabs(false);
-    // Keys typed into the area reach the window's handler first.
-    EditField1->KeyDown = [this](const std::string& key, int qtKey) { return Event_KeyDown(key, qtKey); };
 
     PushButton1 = Add(std::make_unique<platform::PushButton>(this, "PushButton1", "Close"));
     PushButton1->SetBounds(388, 429, 60, 20);

@@ -1,0 +1,58 @@
+// The busy notice and the program's non-modal message window.
+#include <gtest/gtest.h>
+
+#include "ui/dialogs/DialogTestUtil.h"
+#include "ui/dialogs/MyMsgBoxWin.h"
+#include "ui/dialogs/initWin.h"
+#include "ui/mainwindow/Window1.h"
+
+namespace {
+
+TEST(BusyNotice, ShownWithoutWaitingAndClosedByTheCaller) {
+    Window1* main = testutil::MainWindow();
+    initWin* w = initWin::Instance();
+    EXPECT_EQ(w->Width(), 249);
+    EXPECT_EQ(w->Height(), 64);
+    EXPECT_EQ(w->Title(), "Q7 Zadovuv");
+    w->SetLeft(main->Left() + 200);
+    w->StaticText1->SetText("Initializing...");
+    w->Show();  // returns at once
+    EXPECT_TRUE(w->Visible());
+    w->StaticText1->Refresh();
+    EXPECT_EQ(w->StaticText1->Text(), "Initializing...");
+    w->Close();
+    EXPECT_FALSE(initWin::HasInstance());
+    testutil::DrainEvents();
+}
+
+TEST(BusyNotice, ClosingANoticeThatIsNotShownDoesNothingVisible) {
+    testutil::MainWindow();
+    initWin* w = initWin::Instance();
+    EXPECT_FALSE(w->Visible());
+    w->Close();
+    testutil::DrainEvents();
+    EXPECT_FALSE(initWin::HasInstance());
+}
+
+TEST(MessageBoxWindow, TwoMessagesLeaveOneWindowWithTheSecondText) {
+    testutil::MainWindow()->MyMsgBox("Q7 is not responding.");
+    ASSERT_TRUE(MyMsgBoxWin::HasInstance());
+    MyMsgBoxWin* first = MyMsgBoxWin::Instance();
+    EXPECT_TRUE(first->Visible());
+    EXPECT_FALSE(first->IsModal());
+    testutil::MainWindow()->MyMsgBox("Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.");
+    EXPECT_EQ(MyMsgBoxWin::Instance(), first);
+    EXPECT_EQ(first->MyMsgBoxText->Text(), "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.");
+    EXPECT_EQ(first->OKButton->Caption(), "OK");
+    EXPECT_EQ(first->Canvas1->Width(), 48);
+
+    first->OKButton->Push();
+    EXPECT_FALSE(MyMsgBoxWin::HasInstance());
+    testutil::DrainEvents();
+    testutil::MainWindow()->MyMsgBox("again");
+    EXPECT_EQ(MyMsgBoxWin::Instance()->MyMsgBoxText->Text(), "again");
+    MyMsgBoxWin::Instance()->Close();
+    testutil::DrainEvents();
+}
+
+}  // namespace
