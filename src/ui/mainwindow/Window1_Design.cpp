@@ -170,6 +170,8 @@ void Window1::Layout() {
     SetMinimizeBox(true);
     SetZoomBox(true);
     SetMenuBarVisible(true);
+    // First run: centred on the main screen; the opening then restores the stored place.
+    CenterOnParent(nullptr);
 }
 
 void Window1::CreateControls() {
