@@ -8,7 +8,8 @@ App::App() {
     Open = [this] {
         Event_Open();
         // A declined licence has already closed the main window and asked to quit.
-        if (!Quitting() && Window1::HasInstance() && !Window1::Instance()->IsClosed()) Window1::Instance()->Show();
+        if (!Quitting() && Window1::HasInstance() && !Window1::Instance()->IsClosed())
+            Window1::Instance()->Show();
     };
     Activate = [this] { Event_Activate(); };
     Deactivate = [this] { Event_Deactivate(); };

@@ -15,13 +15,13 @@ std::string FormatElapsedMs(double ms);
 
 // What the transmit gain route reaches of the running wizard.
 struct TxGainTarget {
-    std::function<std::string()> readAll;    // takes every byte received so far
+    std::function<std::string()> readAll;  // takes every byte received so far
     std::function<bool()> requestInProgress;
-    std::string* pending = nullptr;          // bytes not yet cut into replies
-    std::string* current = nullptr;          // the reply the step machine looks at
+    std::string* pending = nullptr;  // bytes not yet cut into replies
+    std::string* current = nullptr;  // the reply the step machine looks at
     std::function<double()> lastTraceMicros;
     std::function<void(const std::string&)> appendTrace;
-    std::function<void()> action;            // the step machine
+    std::function<void()> action;  // the step machine
 };
 
 // While a run is in progress: reads what has arrived, cuts complete replies and hands each one

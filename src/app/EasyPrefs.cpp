@@ -38,17 +38,25 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) { return SameKey(a,
 }  // namespace
 
 std::string EncodeLine(const std::string& text) {
-    const bool needsEscape = text.find_first_of("\r\n") != std::string::npos ||
-                             (!text.empty() && text[0] == kEscapeMark);
+    const bool needsEscape =
+        text.find_first_of("\r\n") != std::string::npos || (!text.empty() && text[0] == kEscapeMark);
     if (!needsEscape) return text;
     std::string out(1, kEscapeMark);
     out.reserve(text.size() + 8);
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;

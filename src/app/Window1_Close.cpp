@@ -15,7 +15,8 @@ namespace {
 void StoreFamily(const std::vector<std::string>& array, const std::string& prefix, const std::string& suffix,
                  size_t count) {
     for (size_t n = 1; n <= count; ++n)
-        EasyPrefs::SetPrefString(prefix + std::to_string(n) + suffix, n - 1 < array.size() ? array[n - 1] : "");
+        EasyPrefs::SetPrefString(prefix + std::to_string(n) + suffix,
+                                 n - 1 < array.size() ? array[n - 1] : "");
 }
 
 void StoreBox(const char* key, const platform::CheckBox* box) {

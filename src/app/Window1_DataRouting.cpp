@@ -35,8 +35,10 @@ std::string FormatElapsedMs(double ms) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", ms);
     std::string s = buf;
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    if (s.rfind("0.", 0) == 0)
+        s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0)
+        s.erase(1, 1);
     return s;
 }
 
@@ -48,7 +50,8 @@ void RouteTxGainReplies(const TxGainTarget& t) {
         *t.current = reply;
         const double elapsedMs =
             (static_cast<double>(platform::Microseconds()) - t.lastTraceMicros()) / 1000.0;
-        t.appendTrace("Response '" + Window1::HighAsciiToHex(reply) + "' " + FormatElapsedMs(elapsedMs) + " msec");
+        t.appendTrace("Response '" + Window1::HighAsciiToHex(reply) + "' " + FormatElapsedMs(elapsedMs) +
+                      " msec");
         if (!WizardWindow1::StartsWith(reply, "IF")) t.action();
     }
 }

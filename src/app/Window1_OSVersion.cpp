@@ -21,7 +21,9 @@ std::string SystemName() {
 
 }  // namespace
 
-std::string Window1::VersionLine() { return "Norvail Q7 Zadovuv for " + SystemName() + " Revision " + ShortVersion(); }
+std::string Window1::VersionLine() {
+    return "Norvail Q7 Zadovuv for " + SystemName() + " Revision " + ShortVersion();
+}
 
 std::string Window1::OSVersionLine() {
     // Read afresh each time: nothing is cached.

@@ -27,7 +27,8 @@ std::string ShortVersion() {
 }
 
 int ToInt(int64_t v) {
-    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool SameText(std::string a, std::string b) {
@@ -47,12 +48,13 @@ std::string EnsureFolder(const QDir& parent, const QString& name) {
 }
 
 // Reads one family of numbered keys into its array: prefix + n + suffix for n = 1..count.
-void ReadFamily(std::vector<std::string>& array, const std::string& prefix, const std::string& suffix, int count,
-                bool labelled) {
+void ReadFamily(std::vector<std::string>& array, const std::string& prefix, const std::string& suffix,
+                int count, bool labelled) {
     array.clear();
     for (int n = 1; n <= count; ++n) {
         const std::string key = prefix + std::to_string(n) + suffix;
-        array.push_back(EasyPrefs::GetPrefString(key, labelled ? "Macro " + std::to_string(n) : std::string()));
+        array.push_back(
+            EasyPrefs::GetPrefString(key, labelled ? "Macro " + std::to_string(n) : std::string()));
     }
 }
 
@@ -84,8 +86,9 @@ void Window1::Event_Open() {
         const char* key;
         platform::CheckBox* box;
     };
-    for (const Box& b : {Box{"MCUChecked", MCUcheck}, Box{"DSP1Checked", DSP1check}, Box{"DSP2Checked", DSP2check},
-                         Box{"FPFChecked", FPFcheck}, Box{"CheckQ6", AutoAlertCheck}}) {
+    for (const Box& b :
+         {Box{"MCUChecked", MCUcheck}, Box{"DSP1Checked", DSP1check}, Box{"DSP2Checked", DSP2check},
+          Box{"FPFChecked", FPFcheck}, Box{"CheckQ6", AutoAlertCheck}}) {
         if (EasyPrefs::GetPrefBoolean(b.key, false) && b.box) b.box->SetValue(true);
     }
 
@@ -130,8 +133,8 @@ void Window1::Event_Open() {
         const char* name;
         bool bold, italic;
     };
-    for (const Style& s : {Style{"Regular", false, false}, Style{"Bold", true, false}, Style{"Italic", false, true},
-                           Style{"Bold Italic", true, true}}) {
+    for (const Style& s : {Style{"Regular", false, false}, Style{"Bold", true, false},
+                           Style{"Italic", false, true}, Style{"Bold Italic", true, true}}) {
         if (!SameText(Terminal::m_termStyle, s.name)) continue;
         for (platform::TextArea* area : {OutputText, InputText}) {
             if (!area) continue;

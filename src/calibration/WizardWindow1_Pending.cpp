@@ -1,8 +1,7 @@
 // Placeholders until the transmit gain wizard is built: it has no log areas and no steps.
-#include "calibration/WizardWindow1.h"
-
 #include <cctype>
 
+#include "calibration/WizardWindow1.h"
 #include "platform/Time.h"
 
 namespace {
@@ -35,7 +34,8 @@ void WizardWindow1::AppendTrace(const std::string& text) {
 bool WizardWindow1::StartsWith(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
             return false;
     return true;
 }

@@ -18,11 +18,11 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTextCursor>
-#include <QTextCharFormat>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -92,9 +92,9 @@ QString MetaContent(const QString& html, const QString& name) {
 }
 
 QString TitleOf(const QString& html, const QString& fallback) {
-    static const QRegularExpression re(QStringLiteral("<title>(.*?)</title>"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression re(
+        QStringLiteral("<title>(.*?)</title>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto m = re.match(html);
     if (!m.hasMatch()) return fallback;
     QTextDocument d;
@@ -274,7 +274,8 @@ void HelpViewer::loadPages() {
         bool ok = false;
         const int order = MetaContent(html, QStringLiteral("order")).toInt(&ok);
         if (ok) p.order = order;
-        for (const QString& k : MetaContent(html, QStringLiteral("keywords")).split(',', Qt::SkipEmptyParts)) {
+        for (const QString& k :
+             MetaContent(html, QStringLiteral("keywords")).split(',', Qt::SkipEmptyParts)) {
             const QString t = k.trimmed();
             if (!t.isEmpty()) p.keywords << t;
         }
@@ -322,9 +323,10 @@ void HelpViewer::buildIndex() {
         return QString::compare(a.keyword, b.keyword, Qt::CaseInsensitive) < 0;
     });
     for (size_t i = 0; i < entries.size(); ++i) {
-        const bool shared = (i > 0 && entries[i - 1].keyword.compare(entries[i].keyword, Qt::CaseInsensitive) == 0) ||
-                            (i + 1 < entries.size() &&
-                             entries[i + 1].keyword.compare(entries[i].keyword, Qt::CaseInsensitive) == 0);
+        const bool shared =
+            (i > 0 && entries[i - 1].keyword.compare(entries[i].keyword, Qt::CaseInsensitive) == 0) ||
+            (i + 1 < entries.size() &&
+             entries[i + 1].keyword.compare(entries[i].keyword, Qt::CaseInsensitive) == 0);
         // A keyword of several pages gets one row per page, named after the page.
         auto* item = new QListWidgetItem(
             shared ? entries[i].keyword + QStringLiteral(" (") + entries[i].title + QStringLiteral(")")
@@ -379,7 +381,8 @@ std::vector<std::string> HelpViewer::IndexEntries() const {
     for (const Page& p : pages_)
         for (const QString& k : p.keywords) out.push_back(k.toStdString());
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        return QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+        return QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive) <
+               0;
     });
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -394,8 +397,8 @@ std::vector<std::string> HelpViewer::IndexPages(const std::string& keyword) cons
 }
 
 std::vector<std::string> HelpViewer::Search(const std::string& words) {
-    const QStringList terms =
-        QString::fromStdString(words).toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList terms = QString::fromStdString(words).toLower().split(
+        QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     highlightWords_ = terms;
     resultPages_.clear();
     std::vector<std::pair<int, int>> ranked;  // (hits, page)
@@ -420,7 +423,8 @@ std::vector<std::string> HelpViewer::Search(const std::string& words) {
             if (all) ranked.emplace_back(hits, static_cast<int>(i));
         }
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::string> titles;
     if (results_) results_->clear();
     for (const auto& r : ranked) {

@@ -27,7 +27,9 @@
 namespace startup_test {
 
 inline std::string SourceHelpFolder() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help").lexically_normal().string() +
+    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help")
+               .lexically_normal()
+               .string() +
            "/";
 }
 

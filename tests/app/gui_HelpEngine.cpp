@@ -84,6 +84,26 @@ TEST_F(HelpEngineTest, TheFirstViewerOpensBesideTheMainWindowAndLaterOnesWhereTh
     EXPECT_NE(Engine()->Viewer()->CurrentPage().find("RFGainCal.htm"), std::string::npos);
 }
 
+TEST_F(HelpEngineTest, TheApplicationsOpeningSetsTheHelpFolderAndMakesTheEngineAfterTheMainWindow) {
+    WriteAcceptedPrefs("winLEFT\n210\nwinTOP\n120\n");
+    ProgramRun run;
+    run.Start();  // the application object of this run
+    Window1::Instance()->Close();
+    Settle();
+    ResetProcessState();
+    run.app()->Event_Open();
+    Settle();
+    ASSERT_TRUE(Window1::HasInstance());
+    EXPECT_FALSE(Globals::mstartup);
+    EXPECT_EQ(Globals::appHelpFolder, run.app()->ResourcesFolder() + "/Help/");
+    ASSERT_NE(UniHelpGlobals::UniHelp, nullptr);
+    EXPECT_EQ(UniHelpGlobals::UniHelp->HelpFolder, Globals::appHelpFolder);
+    EXPECT_EQ(UniHelpGlobals::UHelpLeft, 210 + 80);
+    EXPECT_EQ(UniHelpGlobals::UHelpTop, 120 + 80);
+    EXPECT_EQ(UniHelpGlobals::UHelpWidth, 800);
+    EXPECT_EQ(UniHelpGlobals::UHelpHeight, 400);
+}
+
 TEST_F(HelpEngineTest, ContentsIndexSearchAndHistory) {
     Engine()->Run(Page("RZ8Vuridud.html"));
     platform::HelpViewer* v = Engine()->Viewer();
@@ -92,7 +112,8 @@ TEST_F(HelpEngineTest, ContentsIndexSearchAndHistory) {
     const auto contents = v->ContentsTitles();
     ASSERT_FALSE(contents.empty());
     EXPECT_EQ(contents.front(), "Q7 Zadovuv Help");
-    for (const char* t : {"Getting Started", "Using Q7 Zadovuv", "Calibration", "Transmitter Gain Calibration"})
+    for (const char* t :
+         {"Getting Started", "Using Q7 Zadovuv", "Calibration", "Transmitter Gain Calibration"})
         EXPECT_NE(std::find(contents.begin(), contents.end(), t), contents.end()) << t;
 
     const auto pages = v->IndexPages("dummy load");

@@ -67,8 +67,10 @@ TEST_F(StartupTest, FirstRunAcceptedStartsWithDefaultsAndCreatesTheWorkingFolder
     EXPECT_FALSE(initWin::HasInstance());
     EXPECT_LT(w->Top(), 10000);
 
-    const QDir norvail(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("Norvail"));
-    for (const char* sub : {"Q7 Firmware", "Q7 Configuration", "Q7 Tx Gain"}) EXPECT_TRUE(norvail.exists(sub)) << sub;
+    const QDir norvail(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("Norvail"));
+    for (const char* sub : {"Q7 Firmware", "Q7 Configuration", "Q7 Tx Gain"})
+        EXPECT_TRUE(norvail.exists(sub)) << sub;
     EXPECT_EQ(Globals::m_FolderPath, norvail.filePath("Q7 Firmware").toStdString() + "/");
     EXPECT_EQ(Globals::m_ConfigFolderPath, norvail.filePath("Q7 Configuration").toStdString() + "/");
     EXPECT_EQ(Globals::m_TxGainFolderPath, norvail.filePath("Q7 Tx Gain").toStdString() + "/");
@@ -113,8 +115,8 @@ TEST_F(StartupTest, FirstRunAcceptedStartsWithDefaultsAndCreatesTheWorkingFolder
     // A file written for the first time starts with the check boxes, then the rest in order.
     ASSERT_GE(keys.size(), 10u);
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 10),
-              (std::vector<std::string>{"CheckQ6", "MCUChecked", "FPFChecked", "DSP1Checked", "DSP2Checked", "winLEFT",
-                                        "winWIDTH", "winTOP", "winHEIGHT", "Verbose"}));
+              (std::vector<std::string>{"CheckQ6", "MCUChecked", "FPFChecked", "DSP1Checked", "DSP2Checked",
+                                        "winLEFT", "winWIDTH", "winTOP", "winHEIGHT", "Verbose"}));
     EXPECT_EQ(keys[10], "First");
     EXPECT_EQ(keys.size(), 184u);
     EXPECT_NE(file.find("\nFirst\n1\n"), std::string::npos);
@@ -132,7 +134,8 @@ TEST_F(StartupTest, ASecondRunReadsBackEveryPreferenceTheFirstWrote) {
         Globals::m_FolderPath = "/tmp/elsewhere/fw/";
         Globals::m_ConfigFolderPath = "/tmp/elsewhere/cfg/";
         Globals::m_Verbose = Globals::m_TraceMode = Globals::m_AdvancedMode = true;
-        for (auto* box : {w->MCUcheck, w->DSP1check, w->DSP2check, w->FPFcheck, w->AutoAlertCheck}) box->SetValue(true);
+        for (auto* box : {w->MCUcheck, w->DSP1check, w->DSP2check, w->FPFcheck, w->AutoAlertCheck})
+            box->SetValue(true);
         w->mCommandMacroButtonText[9] = "Band 20";
         w->mCommandMacroCommandText[9] = macro;
         w->mCommandMacroCommandText[31] = "last;";
@@ -161,7 +164,8 @@ TEST_F(StartupTest, ASecondRunReadsBackEveryPreferenceTheFirstWrote) {
     EXPECT_TRUE(w->ViewVerboseLogging()->Checked());
     EXPECT_TRUE(w->ViewTrace()->Checked());
     EXPECT_TRUE(w->ViewAdvancedMode()->Checked());
-    for (auto* box : {w->MCUcheck, w->DSP1check, w->DSP2check, w->FPFcheck, w->AutoAlertCheck}) EXPECT_TRUE(box->Value());
+    for (auto* box : {w->MCUcheck, w->DSP1check, w->DSP2check, w->FPFcheck, w->AutoAlertCheck})
+        EXPECT_TRUE(box->Value());
     EXPECT_EQ(w->mCommandMacroButtonText[9], "Band 20");
     EXPECT_EQ(w->CommandMacroButton[9]->Caption(), "Band 20");
     EXPECT_EQ(w->mCommandMacroCommandText[9], macro);
@@ -216,10 +220,12 @@ TEST_F(StartupTest, StoredValuesAreReadTheWayTheyAreMeant) {
         {"IdleTimeout\n4294967297\n", [](Window1*) { EXPECT_EQ(Terminal::m_dwIdleTimeout, 1u); }},
         {"verbose\nTRUE\n", [](Window1*) { EXPECT_TRUE(Globals::m_Verbose); }},
         {"Verbose\n1\n", [](Window1*) { EXPECT_FALSE(Globals::m_Verbose); }},
-        {"macro1button\nlower\n", [](Window1* w) { EXPECT_EQ(w->CommandMacroButton[0]->Caption(), "lower"); }},
+        {"macro1button\nlower\n",
+         [](Window1* w) { EXPECT_EQ(w->CommandMacroButton[0]->Caption(), "lower"); }},
         {"winTOP\nnowhere\n", [](Window1* w) { EXPECT_EQ(w->Top(), 0); }},
         {"Port\n0\n", [](Window1* w) { EXPECT_FALSE(w->Serial1.IsOpen()); }},
-        {"FolderPath\n/no/such/folder/\n", [](Window1*) { EXPECT_EQ(Globals::m_FolderPath, "/no/such/folder/"); }},
+        {"FolderPath\n/no/such/folder/\n",
+         [](Window1*) { EXPECT_EQ(Globals::m_FolderPath, "/no/such/folder/"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefs);
@@ -234,11 +240,11 @@ TEST_F(StartupTest, StoredValuesAreReadTheWayTheyAreMeant) {
 TEST_F(StartupTest, ADamagedPreferencesFileStartsWithDefaults) {
     const std::string files[] = {
         "",
-        "First\n1\nVerbose",                   // cut short after a key
-        "First\n1\nwinWIDTH\n",                 // cut short after a key line
+        "First\n1\nVerbose",     // cut short after a key
+        "First\n1\nwinWIDTH\n",  // cut short after a key line
         std::string("First\n1\n\0\xFF\xFE garbage\x01\n\n\n\x80\x81", 26),
         "First\n1\nTab\n99\nDataMode\nzz\nTermSize\n-5\nwinLEFT\n-99999999999999999999\nmANT\n\n",
-        "\xFF\xFE\xFD",                         // nothing readable, not even "First"
+        "\xFF\xFE\xFD",  // nothing readable, not even "First"
     };
     for (const std::string& f : files) {
         SCOPED_TRACE(::testing::PrintToString(f));

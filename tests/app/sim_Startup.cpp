@@ -55,7 +55,8 @@ protected:
     static bool WaitForTester(Window1* w, const std::string& tail) {
         for (int i = 0; i < 200; ++i) {
             const std::string t = w->TesterTermField->Text();
-            if (t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0) return true;
+            if (t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0)
+                return true;
             platform::DoEvents(5);
         }
         return false;
@@ -71,6 +72,7 @@ protected:
 TEST_F(SimStartupTest, TheStoredPortIsFoundByNameOpenedAndTheStoredTabShown) {
     // Letter case does not matter in the stored name.
     WriteAcceptedPrefs("PortName\n" + Upper(simName_) + "\nTab\n2\n");
+    sim_.SetTextToTerminal(1);
     ProgramRun run;
     Window1* w = run.Start();
     ASSERT_NE(w, nullptr);
@@ -80,6 +82,7 @@ TEST_F(SimStartupTest, TheStoredPortIsFoundByNameOpenedAndTheStoredTabShown) {
     EXPECT_EQ(w->SerialPortMenu->ListIndex(), simIndex_);
     EXPECT_EQ(w->SerialPortMenu->Text(), simName_);
     EXPECT_TRUE(sim_.WaitForCommand("tt0;", 2000));
+    EXPECT_EQ(sim_.TextToTerminal(), 0);
     EXPECT_EQ(w->TabPanel1->Value(), 2);
     EXPECT_EQ(Globals::m_TabPanel, 2);
     EXPECT_TRUE(run.messages.empty());
@@ -100,7 +103,8 @@ TEST_F(SimStartupTest, AMissingStoredPortShowsThePortTabAndRoutesAsThePortTab) {
 }
 
 TEST_F(SimStartupTest, APortThatFailsToOpenIsReportedAndStartUpGoesOn) {
-    WriteAcceptedPrefs("PortName\n" + platform::ListSerialPorts()[static_cast<size_t>(brokenIndex_)].name + "\nTab\n3\n");
+    WriteAcceptedPrefs("PortName\n" + platform::ListSerialPorts()[static_cast<size_t>(brokenIndex_)].name +
+                       "\nTab\n3\n");
     ProgramRun run;
     Window1* w = run.Start();
     ASSERT_NE(w, nullptr);

@@ -80,9 +80,17 @@ TEST_F(EasyPrefsTest, NumbersAreTheLeadingNumberTruncatedTowardZero) {
         int64_t expected;
     };
     const Case cases[] = {
-        {"12abc", 12},         {"2.9", 2},   {"-2.9", -2},  {"abc", 0},
-        {"", 0},               {"7", 7},     {" 7", 7},     {"-0.5", 0},
-        {"4294967297", 4294967297LL}, {"+5", 5}, {"99999999999999999999999", INT64_MAX},
+        {"12abc", 12},
+        {"2.9", 2},
+        {"-2.9", -2},
+        {"abc", 0},
+        {"", 0},
+        {"7", 7},
+        {" 7", 7},
+        {"-0.5", 0},
+        {"4294967297", 4294967297LL},
+        {"+5", 5},
+        {"99999999999999999999999", INT64_MAX},
     };
     for (const Case& c : cases) {
         Reset();
@@ -98,7 +106,7 @@ TEST_F(EasyPrefsTest, BooleansAreTrueOnlyForTheWordTrue) {
         const char* stored;
         bool expected;
     };
-    const Case cases[] = {{"true", true}, {"TRUE", true}, {"True", true}, {"1", false},
+    const Case cases[] = {{"true", true}, {"TRUE", true}, {"True", true},   {"1", false},
                           {"yes", false}, {"", false},    {"true ", false}, {"false", false}};
     for (const Case& c : cases) {
         Load(std::string("b\n") + c.stored + "\n");
@@ -151,7 +159,8 @@ TEST_F(EasyPrefsTest, WritingTwiceGivesTheSameFileAndLoadingItGivesTheSameList) 
 TEST_F(EasyPrefsTest, TextsWithLineBreaksSurviveAndNeverShiftTheKeysAfterThem) {
     const std::string values[] = {"line one\nline two", "cr\rlf\r\n", "\n", "back\\slash\nand \\n text",
                                   std::string("\xFF") + "starts with FF"};
-    for (size_t i = 0; i < std::size(values); ++i) EasyPrefs::SetPrefString("K" + std::to_string(i), values[i]);
+    for (size_t i = 0; i < std::size(values); ++i)
+        EasyPrefs::SetPrefString("K" + std::to_string(i), values[i]);
     EasyPrefs::SetPrefString("After", "still here");
     SaveAndReload();
     for (size_t i = 0; i < std::size(values); ++i)
@@ -175,7 +184,7 @@ TEST_F(EasyPrefsTest, DamagedFilesLoadWithoutHarm) {
         "\n\n\n\n\n",
         "Verbose\r\ntrue\r\nTab\r\n3\r\n",  // line ends from another system
         "Tab\n4.9\nwinTOP\nnot a number\nVerbose",
-        std::string("\xFF\\"),              // an escaped line cut short
+        std::string("\xFF\\"),  // an escaped line cut short
     };
     for (const std::string& f : files) {
         Load(f);
