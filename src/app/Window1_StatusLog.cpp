@@ -1,27 +1,19 @@
 // The main window's activity log: time-stamped status lines and the log field's handlers.
 #include <QString>
 #include <Qt>
-#include <cctype>
 #include <cmath>
 
 #include "app/Globals.h"
 #include "platform/ContextMenu.h"
 #include "platform/LocalTime.h"
 #include "platform/Services.h"
+#include "ui/dialogs/EditKeys.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
 
-int charCount(const platform::TextArea* area) { return static_cast<int>(QString::fromStdString(area->Text()).size()); }
-
-// Ctrl-A/C/X of the log, by key code so that Shift and the keyboard layout don't matter.
-char editLetter(const std::string& key, int qtKey) {
-    if (qtKey == Qt::Key_A || qtKey == Qt::Key_C || qtKey == Qt::Key_X) return static_cast<char>('a' + (qtKey - Qt::Key_A));
-    if (key.size() == 1) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-        if (c == 'a' || c == 'c' || c == 'x') return c;
-    }
-    return 0;
+int charCount(const platform::TextArea* area) {
+    return static_cast<int>(QString::fromStdString(area->Text()).size());
 }
 
 // The area moves its view back to the edit after the text change has run; the log's
@@ -48,7 +40,8 @@ void Window1::SetStatus() {
 void Window1::StatusField_Open() { StatusField->SetScrollBars(false, true); }
 
 void Window1::StatusField_TextChange() {
-    const double target = StatusField->LineNumAtCharPos(charCount(StatusField)) - StatusField->Height() / 20.0;
+    const double target =
+        StatusField->LineNumAtCharPos(charCount(StatusField)) - StatusField->Height() / 20.0;
     StatusField->SetScrollPosition(static_cast<int>(std::trunc(target)));
 }
 
@@ -73,8 +66,7 @@ bool Window1::StatusField_MouseDown(int /*x*/, int /*y*/, bool contextual) {
 }
 
 bool Window1::StatusField_KeyDown(const std::string& key, int qtKey) {
-    if (!platform::ControlKeyDown()) return false;
-    const char letter = editLetter(key, qtKey);
+    const char letter = dialogs::CommandEditLetter(key, qtKey);
     if (letter == 0) return false;
     if (StatusField->SelLength() > 0) {
         if (letter == 'a')

@@ -11,9 +11,8 @@ TEST(Pictures, EachPictureIsThereAtItsSize) {
         QImage (*get)();
         int w, h;
     } cases[] = {
-        {"icon48", icon48, 48, 48},         {"icon48mask", icon48mask, 48, 48},
-        {"WizardPic1", WizardPic1, 165, 312}, {"Wiz", Wiz, 54, 53},
-        {"clock48", clock48, 48, 48},
+        {"icon48", icon48, 48, 48}, {"icon48mask", icon48mask, 48, 48}, {"WizardPic1", WizardPic1, 165, 312},
+        {"Wiz", Wiz, 54, 53},       {"clock48", clock48, 48, 48},
     };
     for (const auto& c : cases) {
         const QImage img = c.get();

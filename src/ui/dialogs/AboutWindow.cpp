@@ -48,7 +48,8 @@ AboutWindow::AboutWindow() {
 void AboutWindow::LicenseButton_Action() {
     Globals::fileToDisplay = "License.rtf";
     // A missing document is reported by the viewer, which then does not stay.
-    if (RTFDocumentWindow* viewer = RTFDocumentWindow::Instance(); viewer && !viewer->IsClosed()) viewer->Show();
+    if (RTFDocumentWindow* viewer = RTFDocumentWindow::Instance(); viewer && !viewer->IsClosed())
+        viewer->Show();
 }
 
 void AboutWindow::OKButton_Action() { Close(); }

@@ -12,7 +12,8 @@ MessageWindow::MessageWindow() {
     SetResizable(false);
     SetBounds(Left(), Top(), 360, 110);
 
-    StaticText1 = Add(std::make_unique<platform::Label>(this, "StaticText1", "New firmware is available for your Q7."));
+    StaticText1 =
+        Add(std::make_unique<platform::Label>(this, "StaticText1", "New firmware is available for your Q7."));
     StaticText1->SetBounds(20, 20, 320, 22);
     StaticText1->SetBold(true);
 

@@ -33,8 +33,12 @@ void ProgressWin::CreateControls() {
     ActivityLog->SetStyled(true);
     ActivityLog->SetReadOnly(true);
     ActivityLog->SetAcceptTabs(true);
-    ActivityLog->KeyDown = [this](const std::string& key, int qtKey) { return ActivityLog_KeyDown(key, qtKey); };
-    ActivityLog->MouseDown = [this](int x, int y, bool contextual) { return ActivityLog_MouseDown(x, y, contextual); };
+    ActivityLog->KeyDown = [this](const std::string& key, int qtKey) {
+        return ActivityLog_KeyDown(key, qtKey);
+    };
+    ActivityLog->MouseDown = [this](int x, int y, bool contextual) {
+        return ActivityLog_MouseDown(x, y, contextual);
+    };
     ActivityLog->TextChange = [this] { ActivityLog_TextChange(); };
 
     ProgressBar1 = Add(std::make_unique<platform::ProgressBar>(this, "ProgressBar1"));

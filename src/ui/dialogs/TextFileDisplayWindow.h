@@ -8,7 +8,9 @@
 
 class TextFileDisplayWindow : public platform::Window {
 public:
-    static TextFileDisplayWindow* Instance() { return platform::SingleInstance<TextFileDisplayWindow>::Get(); }
+    static TextFileDisplayWindow* Instance() {
+        return platform::SingleInstance<TextFileDisplayWindow>::Get();
+    }
     static bool HasInstance() { return platform::SingleInstance<TextFileDisplayWindow>::Has(); }
 
     TextFileDisplayWindow();

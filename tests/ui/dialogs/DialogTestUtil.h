@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
 #include <filesystem>
@@ -64,7 +64,8 @@ inline void CtrlKey(QWidget* target, int key, bool shift = false) {
         QCoreApplication::sendEvent(target, &shiftDown);
     }
     // With Ctrl held the key's text is the control character.
-    const QString text = (key >= Qt::Key_A && key <= Qt::Key_Z) ? QString(QChar(key - Qt::Key_A + 1)) : QString();
+    const QString text =
+        (key >= Qt::Key_A && key <= Qt::Key_Z) ? QString(QChar(key - Qt::Key_A + 1)) : QString();
     QKeyEvent down(QEvent::KeyPress, key, mods, text);
     QCoreApplication::sendEvent(target, &down);
     QKeyEvent up(QEvent::KeyRelease, key, mods, text);

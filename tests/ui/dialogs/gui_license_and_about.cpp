@@ -72,7 +72,7 @@ TEST_F(HelpFolder, NoLeavesTheAgreementUnaccepted) {
 
 TEST_F(HelpFolder, DamagedOrPlainLicenceShowsWhatCanBeRead) {
     const QByteArray cases[] = {
-        "{\\rtf1\\ansi {\\b Half a licence",              // unbalanced groups, cut short
+        "{\\rtf1\\ansi {\\b Half a licence",  // unbalanced groups, cut short
         "{\\rtf1 text with a bad escape \\'zz and \\u99999999999 here}",
         "Just plain words, no RTF at all.",
         "",

@@ -59,13 +59,16 @@ TEST_F(Questions, YesWindowAnswerOfEachWayOut) {
     } cases[] = {
         {"Yes", [](MyYesWindow* w) { w->YesButton->Push(); }, true},
         {"Cancel", [](MyYesWindow* w) { w->CancelButton->Push(); }, false},
-        {"Escape", [](MyYesWindow* w) { testutil::PlainKey(w->YesButton->widget(), Qt::Key_Escape, "\x1b"); }, false},
+        {"Escape", [](MyYesWindow* w) { testutil::PlainKey(w->YesButton->widget(), Qt::Key_Escape, "\x1b"); },
+         false},
         {"Yes again", [](MyYesWindow* w) { w->YesButton->Push(); }, true},
         {"close box", [](MyYesWindow* w) { w->Close(); }, false},
-        {"Return", [](MyYesWindow* w) {
+        {"Return",
+         [](MyYesWindow* w) {
              testutil::PlainKey(w->CancelButton->widget(), Qt::Key_Return, "\r");
              if (!w->IsClosed()) w->Close();  // Return presses nothing; leave by the close box
-         }, false},
+         },
+         false},
     };
     for (const auto& c : cases) EXPECT_EQ(askYes(c.press), c.answer) << c.how;
 }
@@ -122,11 +125,13 @@ TEST_F(Questions, UnsavedChangesAnswerOfEachWayOut) {
         {"Yes", 1, [](MessageChoice* w) { w->YesButton->Push(); }, 0},
         {"Cancel", 0, [](MessageChoice* w) { w->CancelButton->Push(); }, 1},
         // Escape presses neither button; closing the question any other way keeps the work.
-        {"Escape then close", 0, [](MessageChoice* w) {
+        {"Escape then close", 0,
+         [](MessageChoice* w) {
              testutil::PlainKey(w->YesButton->widget(), Qt::Key_Escape, "\x1b");
              EXPECT_FALSE(w->IsClosed());
              w->Close();
-         }, 1},
+         },
+         1},
     };
     for (const auto& c : cases) {
         testutil::MainWindow()->m_ChoicePressed = c.before;

@@ -53,7 +53,8 @@ TEST_F(Viewer, CtrlKeys) {
     } cases[] = {
         {"C without selection", 3, 0, Qt::Key_C, false, false, "line one\nline two\n", "", "before"},
         {"X without selection", 3, 0, Qt::Key_X, false, false, "line one\nline two\n", "", "before"},
-        {"A selects all", 3, 0, Qt::Key_A, false, false, "line one\nline two\n", "line one\nline two\n", "before"},
+        {"A selects all", 3, 0, Qt::Key_A, false, false, "line one\nline two\n", "line one\nline two\n",
+         "before"},
         {"C copies", 0, 4, Qt::Key_C, false, false, "line one\nline two\n", "line", "line"},
         {"X cuts", 0, 5, Qt::Key_X, false, false, "one\nline two\n", "", "line "},
         {"Shift-C copies", 5, 3, Qt::Key_C, true, false, "line one\nline two\n", "one", "one"},
