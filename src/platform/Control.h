@@ -80,6 +80,7 @@ public:
     std::function<void()> Open;
     std::function<void()> GotFocus;
     std::function<void()> LostFocus;
+    // Keys pressed in this control, after the window's KeyDown (key texts: see Window.h).
     std::function<bool(const std::string& key, int qtKey)> KeyDown;  // true: handled
     std::function<bool(int x, int y, bool contextual)> MouseDown;     // true: consumed
 

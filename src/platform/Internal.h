@@ -6,6 +6,7 @@
 
 class QWidget;
 class QObject;
+class QKeyEvent;
 
 namespace platform {
 
@@ -41,6 +42,9 @@ Window* windowForWidget(const QWidget* w);
 Control* controlForWidget(const QWidget* w);  // walks up to the window's content
 void tagWindow(QWidget* w, Window* win);
 void tagControl(QWidget* w, Control* c);
+
+// The key text handed to KeyDown handlers.
+std::string keyText(const QKeyEvent* ke);
 
 // Default control font size in pixels.
 constexpr int kDefaultTextPx = 13;

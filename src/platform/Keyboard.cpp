@@ -23,6 +23,7 @@
 namespace platform {
 
 using detail::guarded;
+using detail::keyText;
 using detail::ss;
 
 namespace {
@@ -178,7 +179,7 @@ private:
         auto* w = static_cast<QWidget*>(o);
         Window* win = detail::windowForWidget(w);
         if (!win || win->IsClosed()) return false;
-        const std::string text = ss(ke->text());
+        const std::string text = keyText(ke);
         const int key = ke->key();
         if (win->KeyDown && guarded("Window.KeyDown", [&] { return win->KeyDown(text, key); })) {
             ke->accept();
@@ -217,6 +218,42 @@ private:
 };
 
 AppFilter* gFilter = nullptr;
+
+}  // namespace
+
+namespace detail {
+
+// Key texts as the program's handlers expect them: the navigation keys have the classic
+// control-character codes, and with Ctrl (the Command key) held a letter is the letter
+// itself rather than a control character.
+std::string keyText(const QKeyEvent* ke) {
+    switch (ke->key()) {
+        case Qt::Key_Left: return "\x1c";
+        case Qt::Key_Right: return "\x1d";
+        case Qt::Key_Up: return "\x1e";
+        case Qt::Key_Down: return "\x1f";
+        case Qt::Key_Backspace: return "\x08";
+        case Qt::Key_Delete: return "\x7f";
+        case Qt::Key_Home: return "\x01";
+        case Qt::Key_End: return "\x04";
+        case Qt::Key_PageUp: return "\x0b";
+        case Qt::Key_PageDown: return "\x0c";
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return "\r";
+        case Qt::Key_Tab: return "\t";
+        case Qt::Key_Escape: return "\x1b";
+        default: break;
+    }
+    if ((ke->modifiers() & Qt::ControlModifier) && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z) {
+        const char letter = char('a' + (ke->key() - Qt::Key_A));
+        return std::string(1, (ke->modifiers() & Qt::ShiftModifier) ? char(letter - 'a' + 'A') : letter);
+    }
+    return ss(ke->text());
+}
+
+}  // namespace detail
+
+namespace {
 
 }  // namespace
 

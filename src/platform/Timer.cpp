@@ -22,7 +22,13 @@ Timer::Timer() : timer_(std::make_unique<QTimer>()) {
     });
 }
 
-Timer::~Timer() = default;
+Timer::~Timer() {
+    // A QTimer may only be stopped from its own thread.
+    if (timer_ && QThread::currentThread() != timer_->thread()) {
+        QObject::disconnect(timer_.get(), nullptr, nullptr, nullptr);
+        timer_.release()->deleteLater();
+    }
+}
 
 void Timer::SetMode(int mode) {
     if (mode != ModeOff && mode != ModeSingle && mode != ModeMultiple) mode = ModeOff;
@@ -40,11 +46,18 @@ void Timer::Reset() {
 }
 
 void Timer::apply() {
-    timer_->stop();
-    if (mode_ == ModeOff) return;
-    timer_->setSingleShot(mode_ == ModeSingle);
-    timer_->setInterval(period_);
-    timer_->start();
+    auto start = [t = timer_.get(), mode = mode_, period = period_] {
+        t->stop();
+        if (mode == ModeOff) return;
+        t->setSingleShot(mode == ModeSingle);
+        t->setInterval(period);
+        t->start();
+    };
+    // Set from another thread (the clock reader): the main thread starts or stops it.
+    if (QThread::currentThread() == timer_->thread())
+        start();
+    else
+        QMetaObject::invokeMethod(timer_.get(), start, Qt::QueuedConnection);
 }
 
 }  // namespace platform

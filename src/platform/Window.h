@@ -64,7 +64,11 @@ public:
     void Show();        // non-modal; brings an open window to the front
     void ShowModal();   // application-modal; returns once the window has closed
     void Hide();
-    void Close();       // runs CancelClose/Close events; the window is deleted soon after
+    // Runs CancelClose (which may refuse), hides the window, runs CloseEvent and OnDestroyed.
+    // The object is deleted once control is back in the event loop that was running when Close
+    // was called (for a modal window: the caller's loop, after ShowModal returned), so the
+    // handler that closed it, and the caller of ShowModal, may still use it.
+    void Close();
     bool Visible() const;
     bool IsModal() const;
     bool IsClosed() const { return closed_; }
@@ -85,7 +89,11 @@ public:
     const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
     Control* Focus() const;  // the control holding the keyboard focus, or nullptr
 
-    // Events. KeyDown gets the pressed key's text and Qt key code; true means handled.
+    // Events. KeyDown gets the pressed key's text and Qt key code; true means handled. It sees
+    // the keys pressed in any of the window's controls first. Key texts: arrows "\x1c".."\x1f"
+    // (left, right, up, down), Backspace "\x08", forward Delete "\x7f", Home "\x01", End "\x04",
+    // Page Up "\x0b", Page Down "\x0c", Return and Enter "\r", Tab "\t", Escape "\x1b"; with Ctrl
+    // held a letter key gives its letter ("a", or "A" with Shift).
     std::function<void()> Open;
     std::function<void()> Activate_;
     std::function<void()> Deactivate;

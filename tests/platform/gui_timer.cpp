@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "platform/Time.h"
 #include "platform/Timer.h"
@@ -67,6 +69,21 @@ TEST(TimerModes, OffNeverFiresAndAPeriodChangeRestarts) {
     EXPECT_EQ(fired, 0);
     t.SetPeriod(1);  // takes effect at once on a running timer
     ASSERT_TRUE(waitFor([&] { return fired > 0; }));
+}
+
+TEST(TimerModes, StartedFromAnotherThreadItFiresOnTheMainThread) {
+    Timer t;
+    std::atomic<int> fired{0};
+    bool onMain = false;
+    t.Action = [&] {
+        onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        ++fired;
+    };
+    t.SetPeriod(1);
+    std::thread worker([&] { t.SetMode(Timer::ModeSingle); });
+    worker.join();
+    ASSERT_TRUE(waitFor([&] { return fired > 0; }));
+    EXPECT_TRUE(onMain);
 }
 
 TEST(TimerModes, AHandlerMayDeleteItsOwnTimer) {

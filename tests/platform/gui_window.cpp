@@ -409,6 +409,36 @@ TEST(WindowKeys, TheWindowSeesKeysBeforeItsControlsAndEitherMaySwallowThem) {
     flushDeletes();
 }
 
+TEST(WindowKeys, KeyTextsFollowTheClassicCodes) {
+    auto& d = *new Dialog();
+    d.Show();
+    std::string got;
+    d.Field->KeyDown = [&](const std::string& key, int) {
+        got = key;
+        return true;
+    };
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        std::string want;
+    } cases[] = {
+        {Qt::Key_Left, Qt::NoModifier, "", "\x1c"},      {Qt::Key_Right, Qt::NoModifier, "", "\x1d"},
+        {Qt::Key_Up, Qt::NoModifier, "", "\x1e"},        {Qt::Key_Down, Qt::NoModifier, "", "\x1f"},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", "\x08"}, {Qt::Key_Delete, Qt::NoModifier, "\x7f", "\x7f"},
+        {Qt::Key_Return, Qt::NoModifier, "\r", "\r"},     {Qt::Key_Escape, Qt::NoModifier, "\x1b", "\x1b"},
+        {Qt::Key_A, Qt::ControlModifier, "\x01", "a"},   {Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "\x03", "C"},
+        {Qt::Key_A, Qt::NoModifier, "a", "a"},            {Qt::Key_E, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"), "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        got = "?";
+        sendKey(d.Field->widget(), c.key, c.text, c.mods);
+        EXPECT_EQ(got, c.want) << c.key;
+    }
+    d.Close();
+    flushDeletes();
+}
+
 TEST(WindowMouse, MouseDownGetsControlCoordinatesAndTheContextualTest) {
     auto& d = *new Dialog();
     d.Show();
