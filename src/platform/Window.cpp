@@ -298,7 +298,10 @@ void Window::prepareShow() {
 void Window::Show() {
     if (!main_ || closed_) return;
     prepareShow();
-    main_->show();
+    if (main_->isMinimized())
+        main_->showNormal();
+    else
+        main_->show();
     main_->raise();
     main_->activateWindow();
 }
@@ -424,6 +427,5 @@ void Window::ApplyLocks() {
     for (const auto& c : controls_) c->applyLocks(curDW_, curDH_);
 }
 
-void Window::handleClosed() {}
 
 }  // namespace platform
