@@ -305,6 +305,30 @@ TEST_P(ConfigSim, AWriteThatDoesNotTakeIsRepeatedThenStopsTheRestore) {
     EXPECT_NE(Log().rfind("Configuration was not restored"), std::string::npos);
 }
 
+TEST_P(ConfigSim, BlockReadsAreRepeatedFiveTimesInAWholeSave) {
+    if (Revision() < 383) GTEST_SKIP() << "block reads only";
+    // Five damaged replies, spread over the save: the file is still complete.
+    sim.AddFault(q7sim::Fault::Corrupt("ER0", 5));
+    ASSERT_TRUE(SaveAs("five.Q7Config")) << AllMessages();
+    EXPECT_EQ(CountOf(Commands(), "ER0"), 16 + 5);
+    // A sixth one ends the save with the block's address, and no file is left.
+    sim.ClearFaults();
+    sim.AddFault(q7sim::Fault::Corrupt("ER0", 6, 20));
+    EXPECT_FALSE(SaveAs("six.Q7Config"));
+    EXPECT_EQ(AllMessages(), "*Unable to read EEPROM address 000.000 | ");
+    EXPECT_TRUE(ReadFile(PathOf("six.Q7Config")).empty());
+}
+
+TEST_P(ConfigSim, OutsideMainFirmwareNothingIsSaved) {
+    Globals::m_FirmwareStatus = "BootLoader";
+    EXPECT_FALSE(SaveAs("boot"));
+    EXPECT_EQ(suggestedName, "20161120T153045.Q7Config");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_NE(Log().find("Configuration was not saved - The Q7 is not running its main firmware."),
+              std::string::npos)
+        << Log();
+}
+
 TEST_P(ConfigSim, CancelledSaveSendsTheSettingsBackAndWritesNothing) {
     sim.ClearLogs();
     EXPECT_FALSE(SaveAs(""));
