@@ -138,6 +138,10 @@ protected:
             case QEvent::KeyPress:
                 record(static_cast<QKeyEvent*>(e), true);
                 return routeKeyPress(o, static_cast<QKeyEvent*>(e));
+            case QEvent::ShortcutOverride:
+                // A key that runs a menu shortcut never arrives as a key press; it is held all the same.
+                record(static_cast<QKeyEvent*>(e), true);
+                return false;
             case QEvent::KeyRelease:
                 record(static_cast<QKeyEvent*>(e), false);
                 return false;

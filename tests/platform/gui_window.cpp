@@ -561,6 +561,14 @@ TEST(KeyRecorder, HeldKeysByKeyCode) {
     QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     QApplication::sendEvent(w, &ctrlUp);
     EXPECT_FALSE(AsyncKeyDown(0x37));
+
+    // A key taken by a menu shortcut is only seen as a shortcut override; it is held all the same.
+    QKeyEvent w0(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier, "\x17");
+    QApplication::sendEvent(w, &w0);
+    EXPECT_TRUE(AsyncKeyDown(0x0D));
+    QKeyEvent w1(QEvent::KeyRelease, Qt::Key_W, Qt::ControlModifier, "\x17");
+    QApplication::sendEvent(w, &w1);
+    EXPECT_FALSE(AsyncKeyDown(0x0D));
     d.Close();
     flushDeletes();
 }
