@@ -157,6 +157,7 @@ protected:
 
 private:
     std::vector<QEvent*> resending_;
+    bool scanCodes_ = false;
 
     void record(QKeyEvent* ke, bool down) {
         if (!down && ke->isAutoRepeat()) return;
@@ -165,10 +166,17 @@ private:
         if (ke->modifiers() & Qt::KeypadModifier) k |= KP;
         const quint32 sc = ke->nativeScanCode();
         if (sc) {
-            if (down)
+            scanCodes_ = true;
+            if (down) {
                 heldScan[sc] = k;
-            else
+            } else {
                 heldScan.erase(sc);
+                heldQt.erase(k);
+            }
+        } else if (scanCodes_) {
+            // Where the system reports positions, an event without one was made by Qt itself
+            // (a shortcut check); only releases are taken from it.
+            if (!down) heldQt.erase(k);
         } else {
             if (down)
                 heldQt.insert(k);

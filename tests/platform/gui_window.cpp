@@ -573,4 +573,35 @@ TEST(KeyRecorder, HeldKeysByKeyCode) {
     flushDeletes();
 }
 
+TEST(KeyRecorder, KeysAreKnownByTheirPositionWhereTheSystemReportsIt) {
+    auto& d = *new Dialog();
+    d.Show();
+    QWidget* w = d.Field->widget();
+    // X11 reports every key's position as its Linux input code + 8, from the first key on.
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 42 + 8, 0, 0);
+    QApplication::sendEvent(w, &shift);
+    EXPECT_TRUE(AsyncKeyDown(0x38));
+    QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, 42 + 8, 0, 0);
+    QApplication::sendEvent(w, &shiftUp);
+    EXPECT_FALSE(AsyncKeyDown(0x38));
+    // On a French layout the key in the W position types "z".
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, 17 + 8, 0, 0, "z");
+    QApplication::sendEvent(w, &down);
+    EXPECT_TRUE(AsyncKeyDown(0x0D));   // W position
+    EXPECT_FALSE(AsyncKeyDown(0x06));  // Z position
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier, 17 + 8, 0, 0, "z");
+    QApplication::sendEvent(w, &up);
+    EXPECT_FALSE(AsyncKeyDown(0x0D));
+
+    // Shift changes the character of a digit key but not the key.
+    QKeyEvent one(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, 2 + 8, 0, 0, "!");
+    QApplication::sendEvent(w, &one);
+    EXPECT_TRUE(AsyncKeyDown(0x12));  // the "1" key
+    QKeyEvent oneUp(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, 2 + 8, 0, 0, "1");
+    QApplication::sendEvent(w, &oneUp);
+    EXPECT_FALSE(AsyncKeyDown(0x12));
+    d.Close();
+    flushDeletes();
+}
+
 }  // namespace
