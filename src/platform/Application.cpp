@@ -20,16 +20,17 @@ Application::Application() {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         auto* holder = new QObject(app);
         filter_ = holder;
-        QObject::connect(app, &QGuiApplication::applicationStateChanged, holder, [this](Qt::ApplicationState s) {
-            const bool active = s == Qt::ApplicationActive;
-            if (active == active_) return;
-            active_ = active;
-            if (active) {
-                if (Activate) detail::guarded("App.Activate", [&] { Activate(); });
-            } else {
-                if (Deactivate) detail::guarded("App.Deactivate", [&] { Deactivate(); });
-            }
-        });
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, holder,
+                         [this](Qt::ApplicationState s) {
+                             const bool active = s == Qt::ApplicationActive;
+                             if (active == active_) return;
+                             active_ = active;
+                             if (active) {
+                                 if (Activate) detail::guarded("App.Activate", [&] { Activate(); });
+                             } else {
+                                 if (Deactivate) detail::guarded("App.Deactivate", [&] { Deactivate(); });
+                             }
+                         });
     }
 }
 
@@ -68,11 +69,11 @@ void Application::Quit() {
 void Application::SetAutoQuit(bool on) { QGuiApplication::setQuitOnLastWindowClosed(on); }
 bool Application::AutoQuit() const { return QGuiApplication::quitOnLastWindowClosed(); }
 
-std::string Application::ShortVersion() const {
-    return detail::ss(QCoreApplication::applicationVersion());
-}
+std::string Application::ShortVersion() const { return detail::ss(QCoreApplication::applicationVersion()); }
 
-std::string Application::ExecutableFolder() const { return detail::ss(QCoreApplication::applicationDirPath()); }
+std::string Application::ExecutableFolder() const {
+    return detail::ss(QCoreApplication::applicationDirPath());
+}
 
 std::string Application::ResourcesFolder() const { return ExecutableFolder(); }
 

@@ -24,9 +24,9 @@ public:
     void SetAutoQuit(bool on);  // quit once the last window has closed
     bool AutoQuit() const;
 
-    std::string ShortVersion() const;  // "1.0.0": QCoreApplication::applicationVersion
+    std::string ShortVersion() const;      // "1.0.0": QCoreApplication::applicationVersion
     std::string ExecutableFolder() const;  // without a trailing "/"
-    std::string ResourcesFolder() const;  // folder holding "Help"; without a trailing "/"
+    std::string ResourcesFolder() const;   // folder holding "Help"; without a trailing "/"
 
     std::function<void()> Open;
     std::function<void()> Activate;

@@ -36,7 +36,8 @@ protected:
                     me->button() == Qt::RightButton || (me->button() == Qt::LeftButton && ctrl);
                 QPoint p = me->position().toPoint();
                 if (o != w_ && o->isWidgetType()) p = static_cast<QWidget*>(o)->mapTo(w_, p);
-                const bool consumed = guarded("Control.MouseDown", [&] { return c_->MouseDown(p.x(), p.y(), contextual); });
+                const bool consumed =
+                    guarded("Control.MouseDown", [&] { return c_->MouseDown(p.x(), p.y(), contextual); });
                 if (consumed) {
                     eatContextMenu_ = contextual;
                     return true;
@@ -332,7 +333,9 @@ void TabPanel::attach(Control* c) {
     if (std::find(members_.begin(), members_.end(), c) == members_.end()) members_.push_back(c);
 }
 
-void TabPanel::detach(Control* c) { members_.erase(std::remove(members_.begin(), members_.end(), c), members_.end()); }
+void TabPanel::detach(Control* c) {
+    members_.erase(std::remove(members_.begin(), members_.end(), c), members_.end());
+}
 
 bool TabPanel::pageShown(int page) const { return page == value_ && Shown(); }
 

@@ -82,7 +82,7 @@ public:
     std::function<void()> LostFocus;
     // Keys pressed in this control, after the window's KeyDown (key texts: see Window.h).
     std::function<bool(const std::string& key, int qtKey)> KeyDown;  // true: handled
-    std::function<bool(int x, int y, bool contextual)> MouseDown;     // true: consumed
+    std::function<bool(int x, int y, bool contextual)> MouseDown;    // true: consumed
 
     // Internal: re-apply geometry after the window was resized.
     void applyLocks(int dw, int dh);
@@ -120,7 +120,7 @@ public:
     void SetCancel(bool on);   // Escape presses it
     bool Default() const { return default_; }
     bool Cancel() const { return cancel_; }
-    void Push();               // as if clicked (nothing when disabled)
+    void Push();  // as if clicked (nothing when disabled)
     std::function<void()> Action;
 
 private:

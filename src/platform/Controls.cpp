@@ -40,7 +40,9 @@ W* as(const Control* c) {
 QString buttonText(const std::string& caption) { return qs(caption).replace("&", "&&"); }
 std::string captionOf(const QString& text) { return ss(QString(text).replace("&&", "&")); }
 
-QColor rgbColor(uint32_t rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
+QColor rgbColor(uint32_t rgb) {
+    return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+}
 
 class CanvasWidget : public QWidget {
 public:
@@ -210,7 +212,8 @@ void CheckBox::SetValue(bool on) {
 
 // ---- RadioButton ----
 
-RadioButton::RadioButton(Window* w, const std::string& name, const std::string& caption, const std::string& group)
+RadioButton::RadioButton(Window* w, const std::string& name, const std::string& caption,
+                         const std::string& group)
     : Control(w, new QRadioButton(buttonText(caption)), name) {
     auto* b = as<QRadioButton>(this);
     // All controls share one parent widget, so Qt's own exclusivity would join every radio
@@ -257,7 +260,8 @@ void RadioButton::SetValue(bool on) {
 
 // ---- Label ----
 
-Label::Label(Window* w, const std::string& name, const std::string& text) : Control(w, new QLabel(qs(text)), name) {
+Label::Label(Window* w, const std::string& name, const std::string& text)
+    : Control(w, new QLabel(qs(text)), name) {
     auto* l = as<QLabel>(this);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -272,7 +276,9 @@ void Label::SetText(const std::string& t) {
 void Label::SetTextAlign(Align a) {
     auto* l = as<QLabel>(this);
     if (!l) return;
-    Qt::Alignment h = a == Align::Center ? Qt::AlignHCenter : a == Align::Right ? Qt::AlignRight : Qt::AlignLeft;
+    Qt::Alignment h = a == Align::Center  ? Qt::AlignHCenter
+                      : a == Align::Right ? Qt::AlignRight
+                                          : Qt::AlignLeft;
     l->setAlignment(h | Qt::AlignTop);
 }
 void Label::SetMultiline(bool on) {

@@ -11,8 +11,8 @@ namespace platform {
 // false (with the reason in *error) leaves any existing file untouched.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 // The lines joined with `eol` after each one.
-bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines, const std::string& eol = "\n",
-                      std::string* error = nullptr);
+bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines,
+                      const std::string& eol = "\n", std::string* error = nullptr);
 
 // Reads a whole file as bytes; false with the reason in *error.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr);
@@ -22,7 +22,7 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string* error
 bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string* error = nullptr);
 std::vector<std::string> SplitLines(const std::string& text);
 
-bool FileExists(const std::string& path);    // a file (not a folder)
+bool FileExists(const std::string& path);  // a file (not a folder)
 bool FolderExists(const std::string& path);
 bool CreateFolders(const std::string& path);  // with every missing parent; true when it exists
 bool DeleteFile(const std::string& path);     // true when it is gone

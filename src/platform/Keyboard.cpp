@@ -42,64 +42,118 @@ struct KeyEntry {
 constexpr int KP = int(Qt::KeypadModifier);
 
 const KeyEntry kKeys[] = {
-    {0x00, 30, 0, Qt::Key_A},        {0x01, 31, 0, Qt::Key_S},
-    {0x02, 32, 0, Qt::Key_D},        {0x03, 33, 0, Qt::Key_F},
-    {0x04, 35, 0, Qt::Key_H},        {0x05, 34, 0, Qt::Key_G},
-    {0x06, 44, 0, Qt::Key_Z},        {0x07, 45, 0, Qt::Key_X},
-    {0x08, 46, 0, Qt::Key_C},        {0x09, 47, 0, Qt::Key_V},
-    {0x0A, 86, 0, Qt::Key_section},  {0x0B, 48, 0, Qt::Key_B},
-    {0x0C, 16, 0, Qt::Key_Q},        {0x0D, 17, 0, Qt::Key_W},
-    {0x0E, 18, 0, Qt::Key_E},        {0x0F, 19, 0, Qt::Key_R},
-    {0x10, 21, 0, Qt::Key_Y},        {0x11, 20, 0, Qt::Key_T},
-    {0x12, 2, 0, Qt::Key_1},         {0x13, 3, 0, Qt::Key_2},
-    {0x14, 4, 0, Qt::Key_3},         {0x15, 5, 0, Qt::Key_4},
-    {0x16, 7, 0, Qt::Key_6},         {0x17, 6, 0, Qt::Key_5},
-    {0x18, 13, 0, Qt::Key_Equal},    {0x19, 10, 0, Qt::Key_9},
-    {0x1A, 8, 0, Qt::Key_7},         {0x1B, 12, 0, Qt::Key_Minus},
-    {0x1C, 9, 0, Qt::Key_8},         {0x1D, 11, 0, Qt::Key_0},
-    {0x1E, 27, 0, Qt::Key_BracketRight}, {0x1F, 24, 0, Qt::Key_O},
-    {0x20, 22, 0, Qt::Key_U},        {0x21, 26, 0, Qt::Key_BracketLeft},
-    {0x22, 23, 0, Qt::Key_I},        {0x23, 25, 0, Qt::Key_P},
-    {0x24, 28, 0, Qt::Key_Return},   {0x25, 38, 0, Qt::Key_L},
-    {0x26, 36, 0, Qt::Key_J},        {0x27, 40, 0, Qt::Key_Apostrophe},
-    {0x28, 37, 0, Qt::Key_K},        {0x29, 39, 0, Qt::Key_Semicolon},
-    {0x2A, 43, 0, Qt::Key_Backslash}, {0x2B, 51, 0, Qt::Key_Comma},
-    {0x2C, 53, 0, Qt::Key_Slash},    {0x2D, 49, 0, Qt::Key_N},
-    {0x2E, 50, 0, Qt::Key_M},        {0x2F, 52, 0, Qt::Key_Period},
-    {0x30, 15, 0, Qt::Key_Tab},      {0x31, 57, 0, Qt::Key_Space},
-    {0x32, 41, 0, Qt::Key_QuoteLeft}, {0x33, 14, 0, Qt::Key_Backspace},
+    {0x00, 30, 0, Qt::Key_A},
+    {0x01, 31, 0, Qt::Key_S},
+    {0x02, 32, 0, Qt::Key_D},
+    {0x03, 33, 0, Qt::Key_F},
+    {0x04, 35, 0, Qt::Key_H},
+    {0x05, 34, 0, Qt::Key_G},
+    {0x06, 44, 0, Qt::Key_Z},
+    {0x07, 45, 0, Qt::Key_X},
+    {0x08, 46, 0, Qt::Key_C},
+    {0x09, 47, 0, Qt::Key_V},
+    {0x0A, 86, 0, Qt::Key_section},
+    {0x0B, 48, 0, Qt::Key_B},
+    {0x0C, 16, 0, Qt::Key_Q},
+    {0x0D, 17, 0, Qt::Key_W},
+    {0x0E, 18, 0, Qt::Key_E},
+    {0x0F, 19, 0, Qt::Key_R},
+    {0x10, 21, 0, Qt::Key_Y},
+    {0x11, 20, 0, Qt::Key_T},
+    {0x12, 2, 0, Qt::Key_1},
+    {0x13, 3, 0, Qt::Key_2},
+    {0x14, 4, 0, Qt::Key_3},
+    {0x15, 5, 0, Qt::Key_4},
+    {0x16, 7, 0, Qt::Key_6},
+    {0x17, 6, 0, Qt::Key_5},
+    {0x18, 13, 0, Qt::Key_Equal},
+    {0x19, 10, 0, Qt::Key_9},
+    {0x1A, 8, 0, Qt::Key_7},
+    {0x1B, 12, 0, Qt::Key_Minus},
+    {0x1C, 9, 0, Qt::Key_8},
+    {0x1D, 11, 0, Qt::Key_0},
+    {0x1E, 27, 0, Qt::Key_BracketRight},
+    {0x1F, 24, 0, Qt::Key_O},
+    {0x20, 22, 0, Qt::Key_U},
+    {0x21, 26, 0, Qt::Key_BracketLeft},
+    {0x22, 23, 0, Qt::Key_I},
+    {0x23, 25, 0, Qt::Key_P},
+    {0x24, 28, 0, Qt::Key_Return},
+    {0x25, 38, 0, Qt::Key_L},
+    {0x26, 36, 0, Qt::Key_J},
+    {0x27, 40, 0, Qt::Key_Apostrophe},
+    {0x28, 37, 0, Qt::Key_K},
+    {0x29, 39, 0, Qt::Key_Semicolon},
+    {0x2A, 43, 0, Qt::Key_Backslash},
+    {0x2B, 51, 0, Qt::Key_Comma},
+    {0x2C, 53, 0, Qt::Key_Slash},
+    {0x2D, 49, 0, Qt::Key_N},
+    {0x2E, 50, 0, Qt::Key_M},
+    {0x2F, 52, 0, Qt::Key_Period},
+    {0x30, 15, 0, Qt::Key_Tab},
+    {0x31, 57, 0, Qt::Key_Space},
+    {0x32, 41, 0, Qt::Key_QuoteLeft},
+    {0x33, 14, 0, Qt::Key_Backspace},
     {0x35, 1, 0, Qt::Key_Escape},
     {0x37, 29, 97, Qt::Key_Control},  // Command: Ctrl here
-    {0x38, 42, 0, Qt::Key_Shift},    {0x39, 58, 0, Qt::Key_CapsLock},
-    {0x3A, 56, 0, Qt::Key_Alt},      {0x3B, 125, 0, Qt::Key_Meta},
-    {0x3C, 54, 0, Qt::Key_Shift},    {0x3D, 100, 0, Qt::Key_AltGr},
+    {0x38, 42, 0, Qt::Key_Shift},
+    {0x39, 58, 0, Qt::Key_CapsLock},
+    {0x3A, 56, 0, Qt::Key_Alt},
+    {0x3B, 125, 0, Qt::Key_Meta},
+    {0x3C, 54, 0, Qt::Key_Shift},
+    {0x3D, 100, 0, Qt::Key_AltGr},
     {0x3E, 126, 0, Qt::Key_Meta},
     {0x40, 187, 0, Qt::Key_F17},
-    {0x41, 83, 0, Qt::Key_Period | KP}, {0x43, 55, 0, Qt::Key_Asterisk | KP},
-    {0x45, 78, 0, Qt::Key_Plus | KP},   {0x47, 69, 0, Qt::Key_NumLock},
-    {0x48, 115, 0, Qt::Key_VolumeUp},   {0x49, 114, 0, Qt::Key_VolumeDown},
-    {0x4A, 113, 0, Qt::Key_VolumeMute}, {0x4B, 98, 0, Qt::Key_Slash | KP},
-    {0x4C, 96, 0, Qt::Key_Enter | KP},  {0x4E, 74, 0, Qt::Key_Minus | KP},
-    {0x4F, 188, 0, Qt::Key_F18},        {0x50, 189, 0, Qt::Key_F19},
-    {0x51, 117, 0, Qt::Key_Equal | KP}, {0x52, 82, 0, Qt::Key_0 | KP},
-    {0x53, 79, 0, Qt::Key_1 | KP},      {0x54, 80, 0, Qt::Key_2 | KP},
-    {0x55, 81, 0, Qt::Key_3 | KP},      {0x56, 75, 0, Qt::Key_4 | KP},
-    {0x57, 76, 0, Qt::Key_5 | KP},      {0x58, 77, 0, Qt::Key_6 | KP},
-    {0x59, 71, 0, Qt::Key_7 | KP},      {0x5A, 190, 0, Qt::Key_F20},
-    {0x5B, 72, 0, Qt::Key_8 | KP},      {0x5C, 73, 0, Qt::Key_9 | KP},
-    {0x60, 63, 0, Qt::Key_F5},          {0x61, 64, 0, Qt::Key_F6},
-    {0x62, 65, 0, Qt::Key_F7},          {0x63, 61, 0, Qt::Key_F3},
-    {0x64, 66, 0, Qt::Key_F8},          {0x65, 67, 0, Qt::Key_F9},
-    {0x67, 87, 0, Qt::Key_F11},         {0x69, 183, 0, Qt::Key_F13},
-    {0x6A, 186, 0, Qt::Key_F16},        {0x6B, 184, 0, Qt::Key_F14},
-    {0x6D, 68, 0, Qt::Key_F10},         {0x6F, 88, 0, Qt::Key_F12},
-    {0x71, 185, 0, Qt::Key_F15},        {0x72, 110, 0, Qt::Key_Insert},  // Help: Insert here
-    {0x73, 102, 0, Qt::Key_Home},       {0x74, 104, 0, Qt::Key_PageUp},
-    {0x75, 111, 0, Qt::Key_Delete},     {0x76, 62, 0, Qt::Key_F4},
-    {0x77, 107, 0, Qt::Key_End},        {0x78, 60, 0, Qt::Key_F2},
-    {0x79, 109, 0, Qt::Key_PageDown},   {0x7A, 59, 0, Qt::Key_F1},
-    {0x7B, 105, 0, Qt::Key_Left},       {0x7C, 106, 0, Qt::Key_Right},
-    {0x7D, 108, 0, Qt::Key_Down},       {0x7E, 103, 0, Qt::Key_Up},
+    {0x41, 83, 0, Qt::Key_Period | KP},
+    {0x43, 55, 0, Qt::Key_Asterisk | KP},
+    {0x45, 78, 0, Qt::Key_Plus | KP},
+    {0x47, 69, 0, Qt::Key_NumLock},
+    {0x48, 115, 0, Qt::Key_VolumeUp},
+    {0x49, 114, 0, Qt::Key_VolumeDown},
+    {0x4A, 113, 0, Qt::Key_VolumeMute},
+    {0x4B, 98, 0, Qt::Key_Slash | KP},
+    {0x4C, 96, 0, Qt::Key_Enter | KP},
+    {0x4E, 74, 0, Qt::Key_Minus | KP},
+    {0x4F, 188, 0, Qt::Key_F18},
+    {0x50, 189, 0, Qt::Key_F19},
+    {0x51, 117, 0, Qt::Key_Equal | KP},
+    {0x52, 82, 0, Qt::Key_0 | KP},
+    {0x53, 79, 0, Qt::Key_1 | KP},
+    {0x54, 80, 0, Qt::Key_2 | KP},
+    {0x55, 81, 0, Qt::Key_3 | KP},
+    {0x56, 75, 0, Qt::Key_4 | KP},
+    {0x57, 76, 0, Qt::Key_5 | KP},
+    {0x58, 77, 0, Qt::Key_6 | KP},
+    {0x59, 71, 0, Qt::Key_7 | KP},
+    {0x5A, 190, 0, Qt::Key_F20},
+    {0x5B, 72, 0, Qt::Key_8 | KP},
+    {0x5C, 73, 0, Qt::Key_9 | KP},
+    {0x60, 63, 0, Qt::Key_F5},
+    {0x61, 64, 0, Qt::Key_F6},
+    {0x62, 65, 0, Qt::Key_F7},
+    {0x63, 61, 0, Qt::Key_F3},
+    {0x64, 66, 0, Qt::Key_F8},
+    {0x65, 67, 0, Qt::Key_F9},
+    {0x67, 87, 0, Qt::Key_F11},
+    {0x69, 183, 0, Qt::Key_F13},
+    {0x6A, 186, 0, Qt::Key_F16},
+    {0x6B, 184, 0, Qt::Key_F14},
+    {0x6D, 68, 0, Qt::Key_F10},
+    {0x6F, 88, 0, Qt::Key_F12},
+    {0x71, 185, 0, Qt::Key_F15},
+    {0x72, 110, 0, Qt::Key_Insert},  // Help: Insert here
+    {0x73, 102, 0, Qt::Key_Home},
+    {0x74, 104, 0, Qt::Key_PageUp},
+    {0x75, 111, 0, Qt::Key_Delete},
+    {0x76, 62, 0, Qt::Key_F4},
+    {0x77, 107, 0, Qt::Key_End},
+    {0x78, 60, 0, Qt::Key_F2},
+    {0x79, 109, 0, Qt::Key_PageDown},
+    {0x7A, 59, 0, Qt::Key_F1},
+    {0x7B, 105, 0, Qt::Key_Left},
+    {0x7C, 106, 0, Qt::Key_Right},
+    {0x7D, 108, 0, Qt::Key_Down},
+    {0x7E, 103, 0, Qt::Key_Up},
 };
 
 const KeyEntry* entryFor(int keyCode) {
@@ -240,21 +294,35 @@ namespace detail {
 // itself rather than a control character.
 std::string keyText(const QKeyEvent* ke) {
     switch (ke->key()) {
-        case Qt::Key_Left: return "\x1c";
-        case Qt::Key_Right: return "\x1d";
-        case Qt::Key_Up: return "\x1e";
-        case Qt::Key_Down: return "\x1f";
-        case Qt::Key_Backspace: return "\x08";
-        case Qt::Key_Delete: return "\x7f";
-        case Qt::Key_Home: return "\x01";
-        case Qt::Key_End: return "\x04";
-        case Qt::Key_PageUp: return "\x0b";
-        case Qt::Key_PageDown: return "\x0c";
+        case Qt::Key_Left:
+            return "\x1c";
+        case Qt::Key_Right:
+            return "\x1d";
+        case Qt::Key_Up:
+            return "\x1e";
+        case Qt::Key_Down:
+            return "\x1f";
+        case Qt::Key_Backspace:
+            return "\x08";
+        case Qt::Key_Delete:
+            return "\x7f";
+        case Qt::Key_Home:
+            return "\x01";
+        case Qt::Key_End:
+            return "\x04";
+        case Qt::Key_PageUp:
+            return "\x0b";
+        case Qt::Key_PageDown:
+            return "\x0c";
         case Qt::Key_Return:
-        case Qt::Key_Enter: return "\r";
-        case Qt::Key_Tab: return "\t";
-        case Qt::Key_Escape: return "\x1b";
-        default: break;
+        case Qt::Key_Enter:
+            return "\r";
+        case Qt::Key_Tab:
+            return "\t";
+        case Qt::Key_Escape:
+            return "\x1b";
+        default:
+            break;
     }
     if ((ke->modifiers() & Qt::ControlModifier) && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z) {
         const char letter = char('a' + (ke->key() - Qt::Key_A));
@@ -265,9 +333,7 @@ std::string keyText(const QKeyEvent* ke) {
 
 }  // namespace detail
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 namespace detail {
 
@@ -288,8 +354,8 @@ namespace {
 // The window system's own modifier state, where it can be asked for (X11, Wayland); elsewhere
 // (the offscreen platform) only the recorded keys count.
 bool systemModifier(Qt::KeyboardModifier m) {
-    static const bool live = QGuiApplication::platformName() == "xcb" ||
-                             QGuiApplication::platformName().startsWith("wayland");
+    static const bool live =
+        QGuiApplication::platformName() == "xcb" || QGuiApplication::platformName().startsWith("wayland");
     return live && (QGuiApplication::queryKeyboardModifiers() & m);
 }
 }  // namespace

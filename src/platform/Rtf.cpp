@@ -13,10 +13,10 @@ namespace platform {
 namespace {
 
 // Windows-1252 characters 0x80-0x9F; the rest of the 8-bit range is Latin-1.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QChar fromCp1252(unsigned char b) {
     if (b >= 0x80 && b <= 0x9F) return QChar(kCp1252High[b - 0x80]);
@@ -55,14 +55,64 @@ struct State {
 };
 
 // Destinations whose contents are not document text.
-const char* const kSkipped[] = {
-    "fonttbl", "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
-    "footer", "footerl", "footerr", "footerf", "footnote", "fldinst", "listtable", "listoverridetable",
-    "revtbl", "rsidtbl", "generator", "xmlnstbl", "themedata", "colorschememapping", "latentstyles",
-    "datastore", "mmathPr", "pgdsctbl", "filetbl", "annotation", "atnid", "atnauthor", "private",
-    "userprops", "docvar", "background", "shp", "shpinst", "nonshppict", "author", "operator", "title",
-    "subject", "keywords", "comment", "doccomm", "company", "listtext", "pntext", "pntxta", "pntxtb",
-    "bkmkstart", "bkmkend", "xe", "tc", "txe", "rxe", "objdata", "blipuid"};
+const char* const kSkipped[] = {"fonttbl",
+                                "stylesheet",
+                                "info",
+                                "pict",
+                                "object",
+                                "header",
+                                "headerl",
+                                "headerr",
+                                "headerf",
+                                "footer",
+                                "footerl",
+                                "footerr",
+                                "footerf",
+                                "footnote",
+                                "fldinst",
+                                "listtable",
+                                "listoverridetable",
+                                "revtbl",
+                                "rsidtbl",
+                                "generator",
+                                "xmlnstbl",
+                                "themedata",
+                                "colorschememapping",
+                                "latentstyles",
+                                "datastore",
+                                "mmathPr",
+                                "pgdsctbl",
+                                "filetbl",
+                                "annotation",
+                                "atnid",
+                                "atnauthor",
+                                "private",
+                                "userprops",
+                                "docvar",
+                                "background",
+                                "shp",
+                                "shpinst",
+                                "nonshppict",
+                                "author",
+                                "operator",
+                                "title",
+                                "subject",
+                                "keywords",
+                                "comment",
+                                "doccomm",
+                                "company",
+                                "listtext",
+                                "pntext",
+                                "pntxta",
+                                "pntxtb",
+                                "bkmkstart",
+                                "bkmkend",
+                                "xe",
+                                "tc",
+                                "txe",
+                                "rxe",
+                                "objdata",
+                                "blipuid"};
 
 constexpr size_t kMaxDepth = 2000;  // deeper groups share the innermost state
 

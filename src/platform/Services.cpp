@@ -27,7 +27,8 @@ std::function<void(const std::string&)>& msgBoxHook() {
     return h;
 }
 
-using FileHook = std::function<std::string(FileDialogKind, const std::string&, const std::string&, const std::string&)>;
+using FileHook =
+    std::function<std::string(FileDialogKind, const std::string&, const std::string&, const std::string&)>;
 FileHook& fileHook() {
     static FileHook h;
     return h;

@@ -13,7 +13,8 @@ void MsgBox(const std::string& text);
 
 // File dialogs; an empty result means cancelled. `filter` uses Qt's syntax, such as
 // "Configuration files (*.Q7Config)". SelectFolder's result ends with "/".
-std::string GetOpenFile(const std::string& title, const std::string& folder = {}, const std::string& filter = {});
+std::string GetOpenFile(const std::string& title, const std::string& folder = {},
+                        const std::string& filter = {});
 std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName);
 std::string SelectFolder(const std::string& title, const std::string& folder = {});
 
@@ -38,7 +39,7 @@ void Beep();
 void InstallKeyRecorder();
 bool ControlKeyDown();  // the Parts' Command key: Ctrl here
 bool ShiftKeyDown();
-bool OptionKeyDown();   // Alt
+bool OptionKeyDown();  // Alt
 // The Parts' key codes (the original platform's virtual key codes) map to Qt keys here;
 // keypad keys carry Qt::KeypadModifier; 0 for an unknown code.
 int QtKeyForKeyCode(int keyCode);

@@ -42,7 +42,9 @@ std::string plainOf(QString s) {
 }
 
 Qt::Alignment hAlign(Label::Align a) {
-    return a == Label::Align::Center ? Qt::AlignHCenter : a == Label::Align::Right ? Qt::AlignRight : Qt::AlignLeft;
+    return a == Label::Align::Center  ? Qt::AlignHCenter
+           : a == Label::Align::Right ? Qt::AlignRight
+                                      : Qt::AlignLeft;
 }
 
 // Lays the whole document out so line numbers and positions are known.

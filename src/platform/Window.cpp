@@ -239,7 +239,8 @@ void Window::applyFlags() {
             f = Qt::Dialog | Qt::FramelessWindowHint;
             break;
     }
-    if (closeBox_ && frame_ != FrameKind::PlainBox && frame_ != FrameKind::Shadowed) f |= Qt::WindowCloseButtonHint;
+    if (closeBox_ && frame_ != FrameKind::PlainBox && frame_ != FrameKind::Shadowed)
+        f |= Qt::WindowCloseButtonHint;
     if (main_->windowFlags() == f) return;
     // Changing flags hides a shown window; show it again where it was.
     const bool wasVisible = main_->isVisible();
@@ -426,6 +427,5 @@ void Window::ApplyLocks() {
     curDH_ = Height() - designH_;
     for (const auto& c : controls_) c->applyLocks(curDW_, curDH_);
 }
-
 
 }  // namespace platform

@@ -61,8 +61,8 @@ public:
     void CenterOnParent(Window* parent);  // parent nullptr: centre on the main screen
 
     // Showing and closing.
-    void Show();        // non-modal; brings an open window to the front
-    void ShowModal();   // application-modal; returns once the window has closed
+    void Show();       // non-modal; brings an open window to the front
+    void ShowModal();  // application-modal; returns once the window has closed
     void Hide();
     // Runs CancelClose (which may refuse), hides the window, runs CloseEvent and OnDestroyed.
     // The object is deleted once control is back in the event loop that was running when Close
@@ -73,9 +73,9 @@ public:
     bool IsModal() const;
     bool IsClosed() const { return closed_; }
     void Minimize();
-    void Maximize();    // "zoom"
+    void Maximize();  // "zoom"
     void Restore();
-    void Activate();    // bring to front and give it the keyboard focus
+    void Activate();  // bring to front and give it the keyboard focus
     void Refresh();
 
     // Controls added to this window, in creation order (a later one lies above).

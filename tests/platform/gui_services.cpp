@@ -17,14 +17,16 @@ TEST(Services, MessageBoxAndFileDialogsGoToTheHooks) {
     EXPECT_EQ(shown.size(), 1u);
 
     std::vector<FileDialogKind> kinds;
-    SetFileDialogHook([&](FileDialogKind k, const std::string&, const std::string& folder, const std::string&) {
-        kinds.push_back(k);
-        return k == FileDialogKind::Folder ? folder : folder + "/x.Q7Config";
-    });
+    SetFileDialogHook(
+        [&](FileDialogKind k, const std::string&, const std::string& folder, const std::string&) {
+            kinds.push_back(k);
+            return k == FileDialogKind::Folder ? folder : folder + "/x.Q7Config";
+        });
     EXPECT_EQ(GetOpenFile("Open", "/tmp", "*.Q7Config"), "/tmp/x.Q7Config");
     EXPECT_EQ(GetSaveFile("Save", "/tmp", "x.Q7Config"), "/tmp/x.Q7Config");
     EXPECT_EQ(SelectFolder("Folder", "/tmp"), "/tmp/");
-    EXPECT_EQ(kinds, (std::vector<FileDialogKind>{FileDialogKind::Open, FileDialogKind::Save, FileDialogKind::Folder}));
+    EXPECT_EQ(kinds, (std::vector<FileDialogKind>{FileDialogKind::Open, FileDialogKind::Save,
+                                                  FileDialogKind::Folder}));
     SetFileDialogHook(nullptr);
     EXPECT_EQ(GetOpenFile("Open"), "");
 }

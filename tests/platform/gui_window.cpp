@@ -42,7 +42,8 @@ void mousePress(QWidget* w, QPoint p, Qt::MouseButton b, Qt::KeyboardModifiers m
 void click(QWidget* w) {
     const QPoint p = w->rect().center();
     mousePress(w, p, Qt::LeftButton);
-    QMouseEvent up(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(w, &up);
 }
 
@@ -423,12 +424,18 @@ TEST(WindowKeys, KeyTextsFollowTheClassicCodes) {
         QString text;
         std::string want;
     } cases[] = {
-        {Qt::Key_Left, Qt::NoModifier, "", "\x1c"},      {Qt::Key_Right, Qt::NoModifier, "", "\x1d"},
-        {Qt::Key_Up, Qt::NoModifier, "", "\x1e"},        {Qt::Key_Down, Qt::NoModifier, "", "\x1f"},
-        {Qt::Key_Backspace, Qt::NoModifier, "\b", "\x08"}, {Qt::Key_Delete, Qt::NoModifier, "\x7f", "\x7f"},
-        {Qt::Key_Return, Qt::NoModifier, "\r", "\r"},     {Qt::Key_Escape, Qt::NoModifier, "\x1b", "\x1b"},
-        {Qt::Key_A, Qt::ControlModifier, "\x01", "a"},   {Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "\x03", "C"},
-        {Qt::Key_A, Qt::NoModifier, "a", "a"},            {Qt::Key_E, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"), "\xC3\xA9"},
+        {Qt::Key_Left, Qt::NoModifier, "", "\x1c"},
+        {Qt::Key_Right, Qt::NoModifier, "", "\x1d"},
+        {Qt::Key_Up, Qt::NoModifier, "", "\x1e"},
+        {Qt::Key_Down, Qt::NoModifier, "", "\x1f"},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", "\x08"},
+        {Qt::Key_Delete, Qt::NoModifier, "\x7f", "\x7f"},
+        {Qt::Key_Return, Qt::NoModifier, "\r", "\r"},
+        {Qt::Key_Escape, Qt::NoModifier, "\x1b", "\x1b"},
+        {Qt::Key_A, Qt::ControlModifier, "\x01", "a"},
+        {Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "\x03", "C"},
+        {Qt::Key_A, Qt::NoModifier, "a", "a"},
+        {Qt::Key_E, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"), "\xC3\xA9"},
     };
     for (const auto& c : cases) {
         got = "?";

@@ -43,7 +43,8 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
     ASSERT_TRUE(WriteFileAtomic(target, "old contents"));
 
     // The disk refuses more than a few bytes (a full disk, a quota).
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     rlimit was{};

@@ -16,8 +16,8 @@ struct TextRun {
     int px = 12;
     QColor color;  // invalid: none set
     bool operator==(const TextRun& o) const {
-        return text == o.text && bold == o.bold && italic == o.italic && underline == o.underline && px == o.px &&
-               color == o.color;
+        return text == o.text && bold == o.bold && italic == o.italic && underline == o.underline &&
+               px == o.px && color == o.color;
     }
 };
 
@@ -68,20 +68,13 @@ TEST(RtfReader, FormattingRuns) {
     EXPECT_TRUE(platform::RtfToDocument(rtf, doc));
     const QColor red(255, 0, 0), navy(0, 0, 128);
     std::vector<TextRun> want = {
-        {"Plain ", false, false, false, 12, {}},
-        {"bold", true, false, false, 12, {}},
-        {" ", false, false, false, 12, {}},
-        {"italic", false, true, false, 12, {}},
-        {" ", false, false, false, 12, {}},
-        {"under", false, false, true, 12, {}},
-        {" ", false, false, false, 12, {}},
-        {"big", false, false, false, 18, {}},
-        {" ", false, false, false, 12, {}},
-        {"red", false, false, false, 12, red},
-        {"navy", false, false, false, 12, navy},
-        {" auto\n", false, false, false, 12, {}},
-        {"Second", true, false, false, 12, {}},
-        {" line\n", false, false, false, 12, {}},
+        {"Plain ", false, false, false, 12, {}}, {"bold", true, false, false, 12, {}},
+        {" ", false, false, false, 12, {}},      {"italic", false, true, false, 12, {}},
+        {" ", false, false, false, 12, {}},      {"under", false, false, true, 12, {}},
+        {" ", false, false, false, 12, {}},      {"big", false, false, false, 18, {}},
+        {" ", false, false, false, 12, {}},      {"red", false, false, false, 12, red},
+        {"navy", false, false, false, 12, navy}, {" auto\n", false, false, false, 12, {}},
+        {"Second", true, false, false, 12, {}},  {" line\n", false, false, false, 12, {}},
     };
     EXPECT_EQ(runsOf(doc), want);
 }
@@ -93,16 +86,28 @@ TEST(RtfReader, TextOfSpecialInput) {
         std::string text;
         bool rtf;
     } cases[] = {
-        {"hex Windows-1252", "{\\rtf1\\ansi caf\\'e9 \\'80 \\'93q\\'94}", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", true},
-        {"unicode with fallback", "{\\rtf1 \\u8364?5 and \\uc2\\u8364xx!}", "\xE2\x82\xAC" "5 and \xE2\x82\xAC!", true},
+        {"hex Windows-1252", "{\\rtf1\\ansi caf\\'e9 \\'80 \\'93q\\'94}",
+         "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", true},
+        {"unicode with fallback", "{\\rtf1 \\u8364?5 and \\uc2\\u8364xx!}",
+         "\xE2\x82\xAC"
+         "5 and \xE2\x82\xAC!",
+         true},
         {"negative unicode", "{\\rtf1 \\u-3913?}", "\xEF\x82\xB7", true},
         {"unicode fallback as hex", "{\\rtf1 \\u233\\'e9 x}", "\xC3\xA9 x", true},
-        {"fallback skip ends with the group", "{\\rtf1 {\\uc3\\u233 a}b}", "\xC3\xA9" "b", true},
+        {"fallback skip ends with the group", "{\\rtf1 {\\uc3\\u233 a}b}",
+         "\xC3\xA9"
+         "b",
+         true},
         {"line and tab", "{\\rtf1 a\\line b\\tab c}", "a|b\tc", true},
-        {"escaped symbols", "{\\rtf1 \\{x\\} \\\\ a\\~b}", "{x} \\ a\xC2\xA0" "b", true},
-        {"ignorable destination", "{\\rtf1 {\\*\\generator Writer 1.0;}{\\*\\unknown {nested} text}shown}", "shown", true},
+        {"escaped symbols", "{\\rtf1 \\{x\\} \\\\ a\\~b}",
+         "{x} \\ a\xC2\xA0"
+         "b",
+         true},
+        {"ignorable destination", "{\\rtf1 {\\*\\generator Writer 1.0;}{\\*\\unknown {nested} text}shown}",
+         "shown", true},
         {"info and stylesheet", "{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}body}", "body", true},
-        {"field result shown", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}", "link", true},
+        {"field result shown", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}", "link",
+         true},
         {"raw line breaks ignored", "{\\rtf1 a\r\nb\nc}", "abc", true},
         {"binary data skipped", std::string("{\\rtf1 a{\\*\\pict\\bin3 }}}}b}"), "ab", true},
         {"unbalanced: missing closing braces", "{\\rtf1 {\\b bold {\\i more", "bold more", true},
@@ -145,7 +150,8 @@ TEST(RtfReader, DeepNestingAndRandomBytesNeverFail) {
         platform::RtfToDocument(junk, doc);
     }
     // Control-word soup.
-    const char* parts[] = {"{", "}", "\\", "\\'", "\\u", "-", "9", "\\b", "\\*", "\\bin", "x", "\\par", ";", "\\colortbl"};
+    const char* parts[] = {"{",   "}",   "\\",    "\\'", "\\u",   "-", "9",
+                           "\\b", "\\*", "\\bin", "x",   "\\par", ";", "\\colortbl"};
     for (int round = 0; round < 50; ++round) {
         std::string soup = "{\\rtf1";
         for (int i = 0; i < 300; ++i) soup += parts[rng() % std::size(parts)];
