@@ -1,4 +1,5 @@
 #include "radio/ConfigRestore.h"
+#include "radio/ConfigSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,12 +39,6 @@ int s_damagedLine = 0;
 std::string s_damagedText;
 // The data lines in file order, for the byte-by-byte write.
 std::vector<std::pair<uint8_t, uint8_t>> s_order;
-
-bool IsMain() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Main"); }
-
-std::string AddressText(int bank, int address) {
-    return RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);
-}
 
 std::string HexNoZeros(uint32_t value) {
     char buf[16];
@@ -109,20 +104,12 @@ bool CheckGatheredFile() {
         if (std::none_of(given.begin(), given.end(), [](bool b) { return b; })) continue;
         for (int a = range.bFirst; a <= range.bLast; ++a) {
             if (!given[size_t(a)]) {
-                ShowIncomplete("EEPROM address " + AddressText(range.Bank, a) + " is missing.");
+                ShowIncomplete("EEPROM address " + EepromAddressText(range.Bank, a) + " is missing.");
                 return false;
             }
         }
     }
     return true;
-}
-
-void AdvanceProgress(int steps) {
-    if (!ProgressWin::HasInstance()) return;
-    auto* bar = ProgressWin::Instance()->ProgressBar1;
-    bar->SetValue(bar->Value() + steps);
-    bar->Refresh();
-    platform::DoEvents(0);
 }
 
 std::string NotCompletely() {
@@ -141,13 +128,13 @@ bool WriteByBytes() {
             if (!PromIO::ReadByte(bank, address, bValue)) {
                 // ReadByte has already tried five times: the radio is not answering.
                 platform::MsgBox("The Q7 is not responding. Could not verify EEPROM address " +
-                                 AddressText(bank, address) + "." + NotCompletely());
+                                 EepromAddressText(bank, address) + "." + NotCompletely());
                 return false;
             }
             written = bValue == value;
         }
         if (!written) {
-            platform::MsgBox("Could not change  EEPROM address " + AddressText(bank, address) + " from " +
+            platform::MsgBox("Could not change  EEPROM address " + EepromAddressText(bank, address) + " from " +
                              RadioText::zeroPadded(bValue, 3) + " to " + RadioText::zeroPadded(value, 3) +
                              NotCompletely());
             return false;
@@ -166,21 +153,21 @@ BlockResult WriteBlock(uint8_t bank, uint8_t start, const std::vector<uint8_t>& 
     const std::string reply = SendCommandGetResponse(command);
     if (reply.empty()) return BlockResult::Silent;
     if (!ParseWriteResponse(bank, start, count, command, reply)) {
-        failure = "Could not write EEPROM address " + AddressText(bank, start);
+        failure = "Could not write EEPROM address " + EepromAddressText(bank, start);
         return BlockResult::Failed;
     }
     const std::string read = FormatERCommand(bank, start, count);
     const std::string back = SendCommandGetResponse(read);
     if (back.empty()) return BlockResult::Silent;
     if (!ParseResponse(bank, count, start, read, back)) {
-        failure = "Could not verify EEPROM address " + AddressText(bank, start);
+        failure = "Could not verify EEPROM address " + EepromAddressText(bank, start);
         return BlockResult::Failed;
     }
     for (size_t i = 0; i < data.size(); ++i) {
         uint8_t got = 0;
         HexPairToBin(back.substr(8 + 2 * i, 2), got);
         if (got != data[i]) {
-            failure = "Could not change  EEPROM address " + AddressText(bank, int(start + i)) + " from " +
+            failure = "Could not change  EEPROM address " + EepromAddressText(bank, int(start + i)) + " from " +
                       RadioText::zeroPadded(got, 3) + " to " + RadioText::zeroPadded(data[i], 3);
             return BlockResult::Failed;
         }
@@ -207,7 +194,7 @@ bool WriteByBlocks() {
             }
             if (result == BlockResult::Silent) {
                 platform::MsgBox("The Q7 is not responding. Could not write EEPROM address " +
-                                 AddressText(range.Bank, start) + "." + NotCompletely());
+                                 EepromAddressText(range.Bank, start) + "." + NotCompletely());
                 return false;
             }
             if (result == BlockResult::Failed) {
@@ -380,7 +367,7 @@ bool RestoreFromPath(const std::string& path) {
     bool windowShown = false;
     FileInstream = {};
 
-    if (IsMain()) {
+    if (IsMainFirmware()) {
         QFile file(QString::fromStdString(path));
         const bool opened = file.open(QIODevice::ReadOnly);
         if (opened && file.size() > kMaxFileBytes) {

@@ -27,20 +27,6 @@ constexpr double kBlockCommandRevision = 383;
 // Block reads repeated in one whole save (not per block) before it gives up.
 constexpr int kBlockReadRepetitions = 5;
 
-bool IsMain() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Main"); }
-
-std::string AddressText(int bank, int address) {
-    return RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);
-}
-
-void AdvanceProgress(int steps) {
-    if (!ProgressWin::HasInstance()) return;
-    auto* bar = ProgressWin::Instance()->ProgressBar1;
-    bar->SetValue(bar->Value() + steps);
-    bar->Refresh();
-    platform::DoEvents(0);
-}
-
 void OpenProgressWindow(const std::string& title, int maximum) {
     auto* win = ProgressWin::Instance();
     win->SetActivityLog(title);
@@ -63,7 +49,7 @@ bool SaveByBytes() {
         for (int address = range.bFirst; address <= range.bLast; ++address) {
             bValue = 255;
             if (!PromIO::ReadByte(range.Bank, uint8_t(address), bValue)) {
-                platform::MsgBox("*Unable to read EEPROM address " + AddressText(range.Bank, address));
+                platform::MsgBox("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
                 return false;
             }
             if (!WriteLine(FormatMemLine(range.Bank, address, bValue))) return false;
@@ -90,7 +76,7 @@ bool SaveByBlocks() {
                     ++repetitions;
                     continue;
                 }
-                platform::MsgBox("*Unable to read EEPROM address " + AddressText(range.Bank, address));
+                platform::MsgBox("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
                 return false;
             }
             for (int k = 0; k < size; ++k) {
@@ -117,7 +103,7 @@ std::string WithConfigExtension(const std::string& path) {
 std::string CreateTimeStampedFilename() {
     const QDateTime now = platform::LocalNow();
     std::string name;
-    if (IsMain() && GetSerialNumber()) name = "SN" + RadioText::zeroPadded(Globals::m_SerialNumber, 5) + ".";
+    if (IsMainFirmware() && GetSerialNumber()) name = "SN" + RadioText::zeroPadded(Globals::m_SerialNumber, 5) + ".";
     name += now.toString("yyyyMMdd'T'HHmmss").toStdString() + ".Q7Config";
     return name;
 }
@@ -142,7 +128,7 @@ bool SaveToPath(const std::string& path) {
     filestream = std::make_unique<QSaveFile>(QString::fromStdString(path));
     const bool opened = filestream->open(QIODevice::WriteOnly);
     bool ok = false;
-    if (!IsMain()) {
+    if (!IsMainFirmware()) {
         m_ErrorText = "The Q7 is not running its main firmware.";
     } else if (!opened) {
         m_ErrorText = "Cannot create the file: " + filestream->errorString().toStdString();
@@ -190,5 +176,19 @@ bool Save(const SavePathChooser& choosePath) {
 }
 
 bool Save() { return Save([](const std::string& defaultName) { return ChooseConfigSavePath(defaultName); }); }
+
+bool IsMainFirmware() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Main"); }
+
+std::string EepromAddressText(int bank, int address) {
+    return RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);
+}
+
+void AdvanceProgress(int steps) {
+    if (!ProgressWin::HasInstance()) return;
+    auto* bar = ProgressWin::Instance()->ProgressBar1;
+    bar->SetValue(bar->Value() + steps);
+    bar->Refresh();
+    platform::DoEvents(0);
+}
 
 }  // namespace SaveRestoreQ7Config

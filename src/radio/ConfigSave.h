@@ -32,4 +32,11 @@ bool SaveEEPROMData();
 // The name with ".Q7Config" appended unless it already ends so (in any case of letters).
 std::string WithConfigExtension(const std::string& path);
 
+// Shared by save and restore.
+bool IsMainFirmware();
+// "003.045": bank and address as the messages show them.
+std::string EepromAddressText(int bank, int address);
+// Moves the open progress window's bar on by `steps` and lets pending events run.
+void AdvanceProgress(int steps);
+
 }  // namespace SaveRestoreQ7Config

@@ -44,26 +44,11 @@ void WriteFile(const std::string& path, const std::string& text) {
     f.write(text.data(), qint64(text.size()));
 }
 
-// The main window as the program opens it after its first run (licence accepted, no port
-// stored), so its opening has nothing to ask.
-void EnsureMainWindow() {
-    if (Window1::HasInstance()) return;
-    const QString prefsDir = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
-    QDir().mkpath(prefsDir);
-    QFile prefs(QDir(prefsDir).filePath("Q7ZovuPrefs"));
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
-    prefs.close();
-    Globals::appHelpFolder =
-        (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help").lexically_normal().string() +
-        "/";
-    Window1::Instance();
-}
-
 // Fixture parameter: the radio's MCU firmware revision.
 class ConfigSim : public radiotest::SimRadioTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        EnsureMainWindow();
+        radiotest::EnsureMainWindow();
         SimRadioTest::SetUp();
         // Shortens the MCU restart wait and the exchanges' time-outs (the radio's reset too).
         platform::SetTimeScale(0.02);

@@ -14,19 +14,6 @@ using CmdList = std::vector<std::string>;
 
 namespace {
 
-void EnsureMainWindow() {
-    if (Window1::HasInstance()) return;
-    const QString prefsDir = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
-    QDir().mkpath(prefsDir);
-    QFile prefs(QDir(prefsDir).filePath("Q7ZovuPrefs"));
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
-    prefs.close();
-    Globals::appHelpFolder =
-        (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help").lexically_normal().string() +
-        "/";
-    Window1::Instance();
-}
-
 // Reads of bank 3 (each byte is read twice) in the order they were made, as addresses.
 std::vector<int> FilterReads(const CmdList& cmds) {
     std::vector<int> out;
@@ -39,7 +26,7 @@ std::vector<int> FilterReads(const CmdList& cmds) {
 class FilterCache : public radiotest::SimRadioTest {
 protected:
     void SetUp() override {
-        EnsureMainWindow();
+        radiotest::EnsureMainWindow();
         SimRadioTest::SetUp();
         AssumeMain(382);
         sim.SetRevision('M', 382);
