@@ -15,6 +15,13 @@ std::string shortVersion() {
 }  // namespace
 
 AboutWindow::AboutWindow() {
+    Layout();
+    CreateControls();
+    CenterOnParent(nullptr);
+}
+
+void AboutWindow::Layout() {
+    TakeMenuBar1(*this);
     SetFrame(platform::FrameKind::Document);
     SetTitle("About Q7 Zadovuv");
     SetCloseBox(true);
@@ -22,7 +29,9 @@ AboutWindow::AboutWindow() {
     SetZoomBox(false);
     SetResizable(false);
     SetBounds(Left(), Top(), 360, 140);
+}
 
+void AboutWindow::CreateControls() {
     Canvas1 = Add(std::make_unique<platform::Canvas>(this, "Canvas1"));
     Canvas1->SetBackdrop(icon48());
     Canvas1->SetBounds(20, 20, 48, 48);
@@ -42,7 +51,6 @@ AboutWindow::AboutWindow() {
     OKButton = Add(std::make_unique<platform::PushButton>(this, "OKButton", "OK"));
     OKButton->SetBounds(260, 100, 80, 22);
     OKButton->Action = [this] { OKButton_Action(); };
-    CenterOnParent(nullptr);
 }
 
 void AboutWindow::LicenseButton_Action() {

@@ -1,10 +1,11 @@
 #pragma once
 // The about box: the icon, the program's name and revision, and the licence text on request.
 // Shown without waiting; showing it again brings the open box to the front.
+#include "app/MenuBar1Items.h"
 #include "platform/Control.h"
 #include "platform/Window.h"
 
-class AboutWindow : public platform::Window {
+class AboutWindow : public platform::Window, public MenuBar1Items {
 public:
     static AboutWindow* Instance() { return platform::SingleInstance<AboutWindow>::Get(); }
     static bool HasInstance() { return platform::SingleInstance<AboutWindow>::Has(); }
@@ -19,4 +20,8 @@ public:
 
     void LicenseButton_Action();
     void OKButton_Action();
+
+private:
+    void Layout();
+    void CreateControls();
 };

@@ -12,6 +12,14 @@
 #include "ui/mainwindow/Window1.h"
 
 LicenseAgreement::LicenseAgreement() {
+    Layout();
+    CreateControls();
+    Open = [this] { Event_Open(); };
+    CenterOnParent(nullptr);
+}
+
+void LicenseAgreement::Layout() {
+    TakeMenuBar1(*this);
     SetFrame(platform::FrameKind::MovableModal);
     SetTitle("Software License Agreement");
     SetCloseBox(false);
@@ -19,7 +27,9 @@ LicenseAgreement::LicenseAgreement() {
     SetZoomBox(false);
     SetResizable(false);
     SetBounds(Left(), Top(), 560, 440);
+}
 
+void LicenseAgreement::CreateControls() {
     LicenseText = Add(std::make_unique<platform::TextArea>(this, "LicenseText"));
     LicenseText->SetBounds(20, 20, 520, 340);
     LicenseText->SetBorder(true);
@@ -38,9 +48,6 @@ LicenseAgreement::LicenseAgreement() {
     YesButton = Add(std::make_unique<platform::PushButton>(this, "YesButton", "Yes"));
     YesButton->SetBounds(460, 402, 80, 22);
     YesButton->Action = [this] { YesButton_Action(); };
-
-    Open = [this] { Event_Open(); };
-    CenterOnParent(nullptr);
 }
 
 void LicenseAgreement::Event_Open() {

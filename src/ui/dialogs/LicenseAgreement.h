@@ -4,10 +4,11 @@
 // go on: it says so and quits.
 #include <string>
 
+#include "app/MenuBar1Items.h"
 #include "platform/Control.h"
 #include "platform/Window.h"
 
-class LicenseAgreement : public platform::Window {
+class LicenseAgreement : public platform::Window, public MenuBar1Items {
 public:
     static LicenseAgreement* Instance() { return platform::SingleInstance<LicenseAgreement>::Get(); }
     static bool HasInstance() { return platform::SingleInstance<LicenseAgreement>::Has(); }
@@ -24,5 +25,7 @@ public:
     void Event_Open();
 
 private:
+    void Layout();
+    void CreateControls();
     void MissingLicense();
 };

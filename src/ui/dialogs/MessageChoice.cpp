@@ -3,6 +3,14 @@
 #include "ui/mainwindow/Window1.h"
 
 MessageChoice::MessageChoice() {
+    Layout();
+    CreateControls();
+    CloseEvent = [this] { Event_Close(); };
+    CenterOnParent(Window1::HasInstance() ? Window1::Instance() : nullptr);
+}
+
+void MessageChoice::Layout() {
+    TakeMenuBar1(*this);
     SetFrame(platform::FrameKind::Sheet);
     SetTitle("");
     SetCloseBox(false);
@@ -10,7 +18,9 @@ MessageChoice::MessageChoice() {
     SetZoomBox(false);
     SetResizable(false);
     SetBounds(Left(), Top(), 296, 119);
+}
 
+void MessageChoice::CreateControls() {
     StaticText1 = Add(std::make_unique<platform::Label>(
         this, "StaticText1", "You have unsaved changes. Do you really want to leave?"));
     StaticText1->SetBounds(20, 16, 256, 48);
@@ -24,9 +34,6 @@ MessageChoice::MessageChoice() {
     CancelButton = Add(std::make_unique<platform::PushButton>(this, "CancelButton", "Cancel"));
     CancelButton->SetBounds(196, 80, 80, 22);
     CancelButton->Action = [this] { CancelButton_Action(); };
-
-    CloseEvent = [this] { Event_Close(); };
-    CenterOnParent(Window1::HasInstance() ? Window1::Instance() : nullptr);
 }
 
 void MessageChoice::YesButton_Action() {

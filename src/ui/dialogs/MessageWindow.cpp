@@ -4,6 +4,14 @@
 #include "ui/mainwindow/Window1.h"
 
 MessageWindow::MessageWindow() {
+    Layout();
+    CreateControls();
+    Open = [this] { Event_Open(); };
+    CenterOnParent(nullptr);
+}
+
+void MessageWindow::Layout() {
+    TakeMenuBar1(*this);
     SetFrame(platform::FrameKind::Modal);
     SetTitle("Q7 New Firmware");
     SetCloseBox(false);
@@ -11,7 +19,9 @@ MessageWindow::MessageWindow() {
     SetZoomBox(false);
     SetResizable(false);
     SetBounds(Left(), Top(), 360, 110);
+}
 
+void MessageWindow::CreateControls() {
     StaticText1 =
         Add(std::make_unique<platform::Label>(this, "StaticText1", "New firmware is available for your Q7."));
     StaticText1->SetBounds(20, 20, 320, 22);
@@ -24,9 +34,6 @@ MessageWindow::MessageWindow() {
     CloseButton = Add(std::make_unique<platform::PushButton>(this, "CloseButton", "Close"));
     CloseButton->SetBounds(260, 70, 80, 22);
     CloseButton->Action = [this] { CloseButton_Action(); };
-
-    Open = [this] { Event_Open(); };
-    CenterOnParent(nullptr);
 }
 
 void MessageWindow::Event_Open() { Globals::m_MessageWindowResponse.clear(); }

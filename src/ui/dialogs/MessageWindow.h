@@ -1,10 +1,11 @@
 #pragma once
 // The new-firmware notice. "View Release Notes" opens the release notes and leaves the
 // notice open; "Close" answers "Ok" through Globals::m_MessageWindowResponse.
+#include "app/MenuBar1Items.h"
 #include "platform/Control.h"
 #include "platform/Window.h"
 
-class MessageWindow : public platform::Window {
+class MessageWindow : public platform::Window, public MenuBar1Items {
 public:
     static MessageWindow* Instance() { return platform::SingleInstance<MessageWindow>::Get(); }
     static bool HasInstance() { return platform::SingleInstance<MessageWindow>::Has(); }
@@ -18,4 +19,8 @@ public:
     void PushButton1_Action();
     void CloseButton_Action();
     void Event_Open();
+
+private:
+    void Layout();
+    void CreateControls();
 };

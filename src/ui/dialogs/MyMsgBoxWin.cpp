@@ -3,6 +3,13 @@
 #include "app/Pictures.h"
 
 MyMsgBoxWin::MyMsgBoxWin() {
+    Layout();
+    CreateControls();
+    CenterOnParent(nullptr);
+}
+
+void MyMsgBoxWin::Layout() {
+    TakeMenuBar1(*this);
     SetFrame(platform::FrameKind::Document);
     SetTitle("Q7 Zadovuv");
     SetCloseBox(true);
@@ -10,7 +17,9 @@ MyMsgBoxWin::MyMsgBoxWin() {
     SetZoomBox(false);
     SetResizable(false);
     SetBounds(Left(), Top(), 420, 132);
+}
 
+void MyMsgBoxWin::CreateControls() {
     Canvas1 = Add(std::make_unique<platform::Canvas>(this, "Canvas1"));
     Canvas1->SetBackdrop(icon48());
     Canvas1->SetBounds(16, 16, 48, 48);
@@ -23,7 +32,6 @@ MyMsgBoxWin::MyMsgBoxWin() {
     OKButton = Add(std::make_unique<platform::PushButton>(this, "OKButton", "OK"));
     OKButton->SetBounds(324, 98, 80, 22);
     OKButton->Action = [this] { OKButton_Action(); };
-    CenterOnParent(nullptr);
 }
 
 void MyMsgBoxWin::OKButton_Action() { Close(); }

@@ -1,9 +1,10 @@
 #pragma once
 // The program's own non-modal message window: the icon, a text and "OK".
+#include "app/MenuBar1Items.h"
 #include "platform/Control.h"
 #include "platform/Window.h"
 
-class MyMsgBoxWin : public platform::Window {
+class MyMsgBoxWin : public platform::Window, public MenuBar1Items {
 public:
     static MyMsgBoxWin* Instance() { return platform::SingleInstance<MyMsgBoxWin>::Get(); }
     static bool HasInstance() { return platform::SingleInstance<MyMsgBoxWin>::Has(); }
@@ -15,4 +16,8 @@ public:
     platform::PushButton* OKButton = nullptr;
 
     void OKButton_Action();
+
+private:
+    void Layout();
+    void CreateControls();
 };

@@ -4,6 +4,14 @@
 #include "ui/mainwindow/Window1.h"
 
 MyYesWindow::MyYesWindow() {
+    Layout();
+    CreateControls();
+    Open = [this] { Event_Open(); };
+    Activate_ = [this] { Event_Activate(); };
+}
+
+void MyYesWindow::Layout() {
+    TakeMenuBar1(*this);
     SetFrame(platform::FrameKind::Sheet);
     SetTitle("");
     SetCloseBox(true);
@@ -13,9 +21,6 @@ MyYesWindow::MyYesWindow() {
     SetBounds(Left(), Top(), 509, 185);
     SetMinimumSize(64, 64);
     SetMaximumSize(32000, 32000);
-    CreateControls();
-    Open = [this] { Event_Open(); };
-    Activate_ = [this] { Event_Activate(); };
 }
 
 void MyYesWindow::CreateControls() {

@@ -2,10 +2,11 @@
 // The program's modal Yes/Cancel question: the icon, two lines of text from the caller and
 // the buttons "Yes" and "Cancel". The answer is Window1::m_MyYesWindowResponse, true only
 // after "Yes".
+#include "app/MenuBar1Items.h"
 #include "platform/Control.h"
 #include "platform/Window.h"
 
-class MyYesWindow : public platform::Window {
+class MyYesWindow : public platform::Window, public MenuBar1Items {
 public:
     static MyYesWindow* Instance() { return platform::SingleInstance<MyYesWindow>::Get(); }
     static bool HasInstance() { return platform::SingleInstance<MyYesWindow>::Has(); }
@@ -25,5 +26,6 @@ public:
     void Event_Activate();
 
 private:
+    void Layout();
     void CreateControls();
 };

@@ -8,6 +8,16 @@
 #include "ui/mainwindow/Window1.h"
 
 ProgressWin::ProgressWin() {
+    Layout();
+    CreateControls();
+    CenterOnParent(Window1::HasInstance() ? Window1::Instance() : nullptr);
+    Open = [this] { Event_Open(); };
+}
+
+void ProgressWin::Layout() {
+    TakeMenuBar1(*this);
+    // Hidden until the window opens.
+    SetMenuBarVisible(false);
     SetFrame(platform::FrameKind::Document);
     SetTitle("Loading Q7 Firmware");
     SetCloseBox(false);
@@ -17,9 +27,6 @@ ProgressWin::ProgressWin() {
     SetBounds(Left(), Top(), 500, 317);
     SetMinimumSize(64, 64);
     SetMaximumSize(32000, 32000);
-    CreateControls();
-    CenterOnParent(Window1::HasInstance() ? Window1::Instance() : nullptr);
-    Open = [this] { Event_Open(); };
 }
 
 void ProgressWin::CreateControls() {
@@ -53,7 +60,7 @@ void ProgressWin::CreateControls() {
 }
 
 void ProgressWin::Event_Open() {
-    if (MenuBar()) SetMenuBarVisible(true);
+    SetMenuBarVisible(true);
     Show();
 }
 

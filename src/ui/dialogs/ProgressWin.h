@@ -4,10 +4,11 @@
 // "Close", which stays disabled while an operation runs.
 #include <string>
 
+#include "app/MenuBar1Items.h"
 #include "platform/Control.h"
 #include "platform/Window.h"
 
-class ProgressWin : public platform::Window {
+class ProgressWin : public platform::Window, public MenuBar1Items {
 public:
     // The open progress window, or a fresh one when none is open.
     static ProgressWin* Instance() { return platform::SingleInstance<ProgressWin>::Get(); }
@@ -30,6 +31,7 @@ public:
     void Event_Open();
 
 private:
+    void Layout();
     void CreateControls();
     void removeSelection();
 };

@@ -17,6 +17,14 @@ bool LoadHelpDocument(const std::string& name, QTextDocument& doc) {
 }
 
 RTFDocumentWindow::RTFDocumentWindow() {
+    Layout();
+    CreateControls();
+    Open = [this] { Event_Open(); };
+    CenterOnParent(nullptr);
+}
+
+void RTFDocumentWindow::Layout() {
+    TakeMenuBar1(*this);
     SetFrame(platform::FrameKind::Document);
     SetTitle(Globals::fileToDisplay);
     SetCloseBox(true);
@@ -24,7 +32,9 @@ RTFDocumentWindow::RTFDocumentWindow() {
     SetZoomBox(false);
     SetResizable(false);
     SetBounds(Left(), Top(), 560, 460);
+}
 
+void RTFDocumentWindow::CreateControls() {
     DocumentText = Add(std::make_unique<platform::TextArea>(this, "DocumentText"));
     DocumentText->SetBounds(20, 20, 520, 384);
     DocumentText->SetBorder(true);
@@ -35,9 +45,6 @@ RTFDocumentWindow::RTFDocumentWindow() {
     CloseButton = Add(std::make_unique<platform::PushButton>(this, "CloseButton", "Close"));
     CloseButton->SetBounds(460, 420, 80, 22);
     CloseButton->Action = [this] { CloseButton_Action(); };
-
-    Open = [this] { Event_Open(); };
-    CenterOnParent(nullptr);
 }
 
 void RTFDocumentWindow::Event_Open() {

@@ -3,6 +3,7 @@
 // text. A missing document is reported and the viewer does not stay open.
 #include <string>
 
+#include "app/MenuBar1Items.h"
 #include "platform/Control.h"
 #include "platform/Window.h"
 
@@ -12,7 +13,7 @@ class QTextDocument;
 // What can be made of a damaged or non-RTF file is shown as it is.
 bool LoadHelpDocument(const std::string& name, QTextDocument& doc);
 
-class RTFDocumentWindow : public platform::Window {
+class RTFDocumentWindow : public platform::Window, public MenuBar1Items {
 public:
     static RTFDocumentWindow* Instance() { return platform::SingleInstance<RTFDocumentWindow>::Get(); }
     static bool HasInstance() { return platform::SingleInstance<RTFDocumentWindow>::Has(); }
@@ -24,4 +25,8 @@ public:
 
     void CloseButton_Action();
     void Event_Open();
+
+private:
+    void Layout();
+    void CreateControls();
 };

@@ -3,6 +3,14 @@
 #include "ui/dialogs/EditKeys.h"
 
 TextFileDisplayWindow::TextFileDisplayWindow() {
+    Layout();
+    CreateControls();
+    KeyDown = [this](const std::string& key, int qtKey) { return Event_KeyDown(key, qtKey); };
+    Open = [this] { Event_Open(); };
+}
+
+void TextFileDisplayWindow::Layout() {
+    TakeMenuBar1(*this);
     SetFrame(platform::FrameKind::Document);
     SetTitle("");
     SetCloseBox(true);
@@ -12,9 +20,6 @@ TextFileDisplayWindow::TextFileDisplayWindow() {
     SetBounds(Left(), Top(), 468, 458);
     SetMinimumSize(64, 64);
     SetMaximumSize(32000, 32000);
-    CreateControls();
-    KeyDown = [this](const std::string& key, int qtKey) { return Event_KeyDown(key, qtKey); };
-    Open = [this] { Event_Open(); };
 }
 
 void TextFileDisplayWindow::CreateControls() {

@@ -3,10 +3,11 @@
 // sets the title and the text and shows the window modally; nothing is ever saved.
 #include <string>
 
+#include "app/MenuBar1Items.h"
 #include "platform/Control.h"
 #include "platform/Window.h"
 
-class TextFileDisplayWindow : public platform::Window {
+class TextFileDisplayWindow : public platform::Window, public MenuBar1Items {
 public:
     static TextFileDisplayWindow* Instance() {
         return platform::SingleInstance<TextFileDisplayWindow>::Get();
@@ -24,5 +25,6 @@ public:
     void Event_Open();
 
 private:
+    void Layout();
     void CreateControls();
 };
