@@ -11,6 +11,9 @@ App::App() {
         if (!Quitting() && Window1::HasInstance() && !Window1::Instance()->IsClosed())
             Window1::Instance()->Show();
     };
+    // A radio operation's windows (its progress window) stay open while it runs: the main
+    // window, which refuses to close then, is asked before any of them is closed.
+    CancelQuit = [] { return Window1::HasInstance() && Window1::Instance()->Event_CancelClose(); };
     Activate = [this] { Event_Activate(); };
     Deactivate = [this] { Event_Deactivate(); };
 }

@@ -1,12 +1,16 @@
 // The main window's closing: every preference goes to the file in one write, then the port is
-// let go. Nothing is sent to the radio.
+// let go. Nothing is sent to the radio. A radio operation that holds the port keeps the window
+// open (and the program running) until it has finished.
 #include <QApplication>
 #include <QFont>
+#include <QMainWindow>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 
 #include "app/EasyPrefs.h"
 #include "app/Globals.h"
+#include "radio/PortLock.h"
 #include "terminal/Terminal.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -24,6 +28,17 @@ void StoreBox(const char* key, const platform::CheckBox* box) {
 }
 
 }  // namespace
+
+bool Window1::Event_CancelClose() {
+    if (!RadioState::PortBusy()) return false;
+    // Told once the close requests that came with this one have run: a quit from the menu asks
+    // every window at once, and the message window must not be among those it then closes.
+    QTimer::singleShot(0, widget(), [this] {
+        RadioState::TellUserPortBusy(
+            "The Q7 is busy with an operation. Please wait until it has finished before quitting.");
+    });
+    return true;
+}
 
 void Window1::Event_Close() {
     // The check boxes may already have stored themselves; storing here makes the file hold

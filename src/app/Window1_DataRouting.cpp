@@ -1,6 +1,7 @@
 // The serial data event: bytes the radio sends unasked go to the terminal, the command
 // tester's reply area or the running transmit gain calibration. Otherwise nothing is read and
-// the bytes wait in the port for the exchange that is polling for them.
+// the bytes wait in the port for the exchange that is polling for them. While a radio
+// operation holds the port its replies are its own: the terminal and the tester take nothing.
 #include <QColor>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -12,6 +13,7 @@
 #include "app/Globals.h"
 #include "calibration/WizardWindow1.h"
 #include "platform/Time.h"
+#include "radio/PortLock.h"
 #include "terminal/Terminal.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -76,7 +78,8 @@ std::string Window1::HighAsciiToHex(const std::string& text) {
 }
 
 void Window1::Serial1_DataAvailable() {
-    if (Globals::m_TabPanel == 5 && !Globals::mstartup) {
+    const bool portHeld = RadioState::PortBusy();
+    if (Globals::m_TabPanel == 5 && !Globals::mstartup && !portHeld) {
         if (Globals::m_dwMcuRevision >= 389) {
             Terminal::m_TBdata += Serial1.ReadAll();
             Terminal::processTBdata();
@@ -87,7 +90,7 @@ void Window1::Serial1_DataAvailable() {
         if (!Terminal::m_strOutput.empty()) Terminal::Match();
     }
 
-    if (Globals::m_TabPanel == 4 && !mEditingMacros && !Globals::mstartup) {
+    if (Globals::m_TabPanel == 4 && !mEditingMacros && !Globals::mstartup && !portHeld) {
         const std::string shown = HighAsciiToHex(Serial1.ReadAll());
         if (TesterTermField) {
             // Replies in black; the tester writes its commands in green.

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
+#include "radio/PortLock.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
 #include "ui/mainwindow/Window1.h"
@@ -82,6 +83,8 @@ void Window1::DeviceNotQ7() {
 }
 
 void Window1::TestCommsButton_Action() {
+    RadioState::PortLock port;
+    if (!port.Held()) return;
     const bool ok = RadioState::Refresh();
     if (!StatusIs("Unknown") && !isQ7()) {
         DeviceNotQ7();

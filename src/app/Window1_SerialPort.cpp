@@ -1,9 +1,11 @@
 // The serial port: the port menu of the Port tab, the start-up opening of the stored port and
-// the hidden manual port entry. Only these (and the shutdown) open or close the port.
+// the hidden manual port entry. Only these (and the shutdown) open or close the port, and
+// none of them does while a radio operation holds it.
 #include <vector>
 
 #include "app/Globals.h"
 #include "platform/Services.h"
+#include "radio/PortLock.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
@@ -11,6 +13,16 @@ namespace {
 // The port behind each row of the port menu, kept with the row: a choice opens the port the
 // row showed, even when the system's list has changed since the menu was filled.
 std::vector<platform::SerialPortInfo> gMenuPorts;
+
+// Set while a refused change is being put back, so the put-back is not taken as a new choice.
+bool gPuttingBack = false;
+
+template <class Fn>
+void PutBack(Fn fn) {
+    gPuttingBack = true;
+    fn();
+    gPuttingBack = false;
+}
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -66,7 +78,13 @@ void Window1::OpenStoredPort() {
 }
 
 void Window1::SerialPortMenu_Change() {
-    if (Globals::mstartup || !SerialPortMenu) return;
+    if (Globals::mstartup || !SerialPortMenu || gPuttingBack) return;
+    RadioState::PortLock lock;
+    if (!lock.Held()) {
+        // The menu goes back to the port that stays open.
+        PutBack([this] { SerialPortMenu->SetListIndex(static_cast<int>(m_Port)); });
+        return;
+    }
     const int row = SerialPortMenu->ListIndex();
     if (row < 0 || row >= static_cast<int>(gMenuPorts.size())) return;
     const platform::SerialPortInfo port = gMenuPorts[static_cast<size_t>(row)];
@@ -83,6 +101,8 @@ void Window1::SerialPortMenu_Close() {
 
 void Window1::RefreshPortButton_Action() {
     if (!SerialPortMenu) return;
+    RadioState::PortLock lock;
+    if (!lock.Held()) return;
     SerialPortMenu->DeleteAllRows();
     // Refilling the menu is never taken as a choice of port; the open port stays as it is.
     const bool wasStartup = Globals::mstartup;
@@ -92,7 +112,12 @@ void Window1::RefreshPortButton_Action() {
 }
 
 void Window1::PortCheck_Action() {
-    if (!PortCheck || !PortField) return;
+    if (!PortCheck || !PortField || gPuttingBack) return;
+    RadioState::PortLock lock;
+    if (!lock.Held()) {
+        PutBack([this] { PortCheck->SetValue(!PortCheck->Value()); });
+        return;
+    }
     if (PortCheck->Value() && !Globals::mstartup) {
         const std::string name = PortField->Text();
         if (name.empty()) return;
@@ -107,6 +132,9 @@ void Window1::PortField_TextChange() { bPortFieldChange = true; }
 
 void Window1::PortField_LostFocus() {
     if (!bPortFieldChange || !PortCheck || !PortField) return;
+    // Refused, the edit stays pending and takes effect when the field next loses the focus.
+    RadioState::PortLock lock;
+    if (!lock.Held()) return;
     if (PortCheck->Value() && !Globals::mstartup) {
         const std::string name = PortField->Text();
         if (name.empty()) return;  // the edit stays pending

@@ -50,6 +50,8 @@ int Application::Run() {
 }
 
 void Application::Quit() {
+    // Asked before anything closes, so a refused quit leaves every window as it was.
+    if (CancelQuit && detail::guarded("App.CancelQuit", [&] { return CancelQuit(); })) return;
     quitting_ = true;
     // Windows close first, last opened first; one that refuses stops the quitting.
     auto windows = Window::AllWindows();

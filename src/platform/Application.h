@@ -16,8 +16,8 @@ public:
 
     // Runs Open from the event loop (a zero-delay timer) and then the loop itself.
     int Run();
-    // Closes every window (last opened first; their CancelClose may refuse, which stops the
-    // quitting), then leaves the event loop.
+    // Unless CancelQuit refuses, closes every window (last opened first; their CancelClose may
+    // refuse, which stops the quitting), then leaves the event loop.
     void Quit();
     bool Quitting() const { return quitting_; }
 
@@ -29,6 +29,8 @@ public:
     std::string ResourcesFolder() const;   // folder holding "Help"; without a trailing "/"
 
     std::function<void()> Open;
+    // Asked first by Quit, before any window is closed; true refuses the quit.
+    std::function<bool()> CancelQuit;
     std::function<void()> Activate;
     std::function<void()> Deactivate;
 

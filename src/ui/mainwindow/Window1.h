@@ -21,6 +21,9 @@ class Window1 : public platform::Window {
 public:
     static Window1* Instance();  // created on first use
     static bool HasInstance();
+    // True once the main window made by Instance() has closed, until Instance() makes a new one:
+    // the program is shutting down, and nothing may make the window again by asking for it.
+    static bool HasClosed();
 
     Window1();
     ~Window1() override;
@@ -306,6 +309,8 @@ public:
 
     // Window events.
     void Event_Open();
+    // True refuses the close (and with it a quit) while a radio operation holds the port.
+    bool Event_CancelClose();
     void Event_Close();
     bool Event_KeyDown(const std::string& key, int qtKey);
     void Event_EnableMenuItems();

@@ -189,6 +189,7 @@ void Window1::CreateControls() {
     // Window events. The check boxes and the port menu store their state as the window
     // closes, before the window's own closing writes the preferences.
     platform::Window::Open = [this] { Event_Open(); };
+    CancelClose = [this] { return Event_CancelClose(); };
     CloseEvent = [this] {
         AutoAlertCheck_Close();
         DSP2check_Close();
