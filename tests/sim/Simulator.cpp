@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -193,8 +194,16 @@ void Simulator::SetPacing(bool output, bool input) {
         std::lock_guard lock(m_);
         paceOut_ = output;
         paceIn_ = input;
+        // Pacing starts afresh: nothing already waiting counts as having crossed the line.
+        outIdle_ = true;
+        inStartUs_ = -1;
     }
     Wake();
+}
+
+size_t Simulator::InputWaiting() const {
+    int waiting = 0;
+    return ::ioctl(master_, FIONREAD, &waiting) == 0 && waiting > 0 ? size_t(waiting) : 0;
 }
 
 int64_t Simulator::ByteTimeUs() const {
@@ -575,9 +584,13 @@ void Simulator::Run() {
                 else if (paceOut_)
                     waitUs = std::min(waitUs, outNextUs_ - now);
             }
-            if (paceIn_ && !inIdle_ && inNextUs_ > now) {
-                wantIn = false;
-                waitUs = std::min(waitUs, inNextUs_ - now);
+            if (paceIn_ && inStartUs_ >= 0) {
+                // Bytes are waiting on the line: look again when the next one is across.
+                const int64_t due = inStartUs_ + ByteTimeUs();
+                if (due > now) {
+                    wantIn = false;
+                    waitUs = std::min(waitUs, due - now);
+                }
             }
             waitUs = std::max<int64_t>(waitUs, 0);
         }
@@ -594,33 +607,37 @@ void Simulator::Run() {
         if (fds[0].revents & POLLOUT) {
             std::lock_guard lock(m_);
             outBlocked_ = false;
+            // What was held back while the program's side was full goes on at the line rate
+            // from now, not in one burst.
+            if (paceOut_) outNextUs_ = std::max(outNextUs_, platform::Microseconds());
         }
         if (fds[0].revents & POLLIN) {
             std::lock_guard lock(m_);
             const int64_t now = platform::Microseconds();
             size_t limit = buf.size();
-            bool take = true;
+            const int64_t bt = ByteTimeUs();
+            size_t waiting = 0;
             if (paceIn_) {
-                // Bytes come in at the line rate: the first one is complete one byte time after we see it.
-                const int64_t bt = ByteTimeUs();
-                if (inIdle_) {
-                    inIdle_ = false;
-                    inNextUs_ = now + bt;
-                    take = false;
-                } else {
-                    limit = std::min<size_t>(buf.size(), 1 + size_t((now - inNextUs_) / bt));
-                }
+                // Bytes seen now start on the line once those before them have crossed it; a byte
+                // is taken only when it is wholly across, one byte time after the one before it.
+                if (inStartUs_ < 0) inStartUs_ = std::max(now, inFreeUs_);
+                limit = size_t(std::clamp<int64_t>((now - inStartUs_) / bt, 0, int64_t(buf.size())));
+                // Counted before reading: bytes that come later are seen later and queue up then.
+                waiting = InputWaiting();
+                limit = std::min(limit, waiting);
+                if (waiting == 0) inStartUs_ = -1;
             }
-            if (take) {
+            if (limit > 0) {
                 const ssize_t n = ::read(master_, buf.data(), limit);
                 if (n > 0) {
                     if (paceIn_) {
-                        inNextUs_ += int64_t(n) * ByteTimeUs();
-                        if (size_t(n) < limit) inIdle_ = true;
+                        inStartUs_ += int64_t(n) * bt;
+                        inFreeUs_ = inStartUs_;
+                        if (size_t(n) >= waiting) inStartUs_ = -1;  // all taken: the line falls quiet
                     }
                     ProcessReceived(buf.data(), size_t(n), now);
                 } else if (paceIn_) {
-                    inIdle_ = true;
+                    inStartUs_ = -1;
                 }
             }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {

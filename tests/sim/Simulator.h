@@ -213,6 +213,7 @@ private:
     void MovePending(int64_t now);
     void WriteOutput(int64_t now);
     int64_t ByteTimeUs() const;
+    size_t InputWaiting() const;  // bytes from the program not yet taken off the line
     void Wake();
     int EffectiveSpeedLocked() const;
 
@@ -247,9 +248,10 @@ private:
     bool paceOut_ = false;
     bool paceIn_ = false;
     bool outIdle_ = true;
-    int64_t outNextUs_ = 0;
-    bool inIdle_ = true;
-    int64_t inNextUs_ = 0;
+    int64_t outNextUs_ = 0;  // when the next byte out has fully crossed the line
+    // Input: the program's bytes wait in the pseudo-terminal until the line has carried them.
+    int64_t inStartUs_ = -1;  // when the next waiting byte started on the line; -1: none waiting
+    int64_t inFreeUs_ = 0;    // when the last byte taken had fully crossed the line
     bool outBlocked_ = false;
 
     // radio

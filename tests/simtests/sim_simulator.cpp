@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -617,6 +618,48 @@ TEST_F(SimTest, PacedInputIsTakenAtTheLineRate) {
     ASSERT_TRUE(sim.WaitForCommandCount(20, 2000));
     EXPECT_EQ(port.ReadCount(20), std::string(20, ';'));
     EXPECT_GE(sim.CommandLog().back().timeUs - start, 20 * 10'000'000LL / 4800);
+}
+
+// Whatever the line did before, the program's bytes are taken no faster than the line carries
+// them (a long reply or a quiet spell must not let the next command through at once), and a
+// whole exchange takes at least the line time of its command and its reply.
+TEST_F(SimTest, PacedLineKeepsItsRateWhateverCameBefore) {
+    constexpr int64_t kByteUs = 10'000'000LL / 38400;
+    const std::string blockRead = "ER000040C0;";  // 64 bytes of bank 0: a 139-byte reply
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"first bytes on the line", [] {}},
+        {"after a long reply", [&] { EXPECT_EQ(port.Exchange(blockRead).size(), 139u); }},
+        {"after a quiet spell",
+         [&] {
+             EXPECT_EQ(port.Exchange(";"), ";");
+             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         }},
+        {"after unasked output",
+         [&] {
+             sim.Send(std::string(100, 'x') + ";");
+             EXPECT_EQ(port.ReadUntil(";").size(), 101u);
+         }},
+    };
+    sim.SetPacing(true, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        ASSERT_TRUE(sim.WaitUntilSent(2000));
+        sim.ClearLogs();
+        int64_t start = platform::Microseconds();
+        port.Write(std::string(20, ';'));
+        ASSERT_TRUE(sim.WaitForCommandCount(20, 2000));
+        EXPECT_GE(sim.CommandLog().back().timeUs - start, 20 * kByteUs);
+        EXPECT_EQ(port.ReadCount(20), std::string(20, ';'));
+
+        start = platform::Microseconds();
+        EXPECT_EQ(port.Exchange(blockRead).size(), 139u);
+        EXPECT_GE(platform::Microseconds() - start, (11 + 139) * kByteUs);
+    }
 }
 
 TEST_F(SimTest, UnaskedBytesReachTheProgram) {
