@@ -5,10 +5,11 @@
 
 void MenuBar1Items::TakeMenuBar1(platform::Window& window) {
     MenuBar1::InstallOn(window);
-    // Shown unless the design says otherwise; the bar's height is then counted from the start,
-    // so it goes above the content instead of taking from it.
+    // Shown unless the window's design switches it off.
     window.SetMenuBarVisible(true);
     bar_ = MenuBar1::Instance();
 }
 
-platform::MenuItem* MenuBar1Items::item(const char* name) const { return bar_ ? bar_->FindItem(name) : nullptr; }
+platform::MenuItem* MenuBar1Items::item(const char* name) const {
+    return bar_ ? bar_->FindItem(name) : nullptr;
+}

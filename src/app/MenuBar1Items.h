@@ -30,7 +30,8 @@ public:
 
 protected:
     // Makes MenuBar1 the window's own menu bar, shown; the window's layout step calls this
-    // before it applies its design, so the design size stays the content size below the bar.
+    // before it applies its design. The bar goes above the content, whose size stays the
+    // design size.
     void TakeMenuBar1(platform::Window& window);
 
 private:

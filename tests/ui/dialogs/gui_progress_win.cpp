@@ -174,4 +174,23 @@ TEST_F(Progress, ClosedWindowIsGoneAndTheNextOneStartsFresh) {
     EXPECT_FALSE(fresh->CloseIt->Enabled());
 }
 
+TEST_F(Progress, MenuBarShowsFromTheOpeningWithoutMovingTheContent) {
+    // Built the way the single instance builds it, stopped before its opening.
+    auto* w = new ProgressWin();
+    ASSERT_NE(w->MenuBar(), nullptr);
+    EXPECT_TRUE(w->MenuBar()->isHidden());
+    EXPECT_EQ(w->Height(), 317);
+    const int top = w->Top();
+    w->RunOpen();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->MenuBar()->isVisible());
+    EXPECT_EQ(w->Height(), 317);
+    EXPECT_EQ(w->Top(), top);
+    EXPECT_EQ(w->content()->height(), 317);
+    EXPECT_EQ(w->CloseIt->Top(), 277);
+    EXPECT_EQ(w->CloseIt->widget()->y(), 277);
+    w->Close();
+    testutil::DrainEvents();
+}
+
 }  // namespace
