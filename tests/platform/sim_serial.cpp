@@ -19,6 +19,7 @@
 
 #include "platform/Serial.h"
 #include "platform/Time.h"
+#include "support/OrdinaryUser.h"
 
 namespace {
 
@@ -416,15 +417,22 @@ TEST(SerialOpen, FailuresGiveAReasonAndLeaveThePortClosed) {
 }
 
 TEST(SerialOpen, PermissionDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root is never refused by file permissions";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // The folder may be entered by anyone: the refusal must come from the device file itself.
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
     const std::string locked = dir.filePath("locked").toStdString();
-    ::close(::open(locked.c_str(), O_CREAT | O_WRONLY, 0000));
-    Serial port;
-    EXPECT_FALSE(port.Open(locked));
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(port.LastError(), "Permission denied");
+    const int fd = ::open(locked.c_str(), O_CREAT | O_WRONLY, 0000);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // Root is never refused by file permissions; the open runs as an ordinary user.
+    const std::string outcome = testsupport::AsOrdinaryUser([&] {
+        Serial port;
+        const bool opened = port.Open(locked);
+        return std::string(opened ? "opened" : "refused") + (port.IsOpen() ? ", open" : ", closed") + ": " +
+               port.LastError();
+    });
+    EXPECT_EQ(outcome, "refused, closed: Permission denied");
 }
 
 TEST(SerialOpen, FailedOpenClosesThePreviousPort) {

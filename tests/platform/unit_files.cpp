@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -10,6 +9,7 @@
 #include <csignal>
 
 #include "platform/Files.h"
+#include "support/OrdinaryUser.h"
 
 namespace {
 
@@ -63,23 +63,12 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
 }
 
 // Tries the write as an ordinary user; the superuser would write into a read-only folder.
-// Returns 1 when the write succeeded, 0 when it failed with a reason.
-int writeAsUser(const std::string& target, const std::string& bytes) {
-    if (geteuid() != 0) {
+std::string writeAsUser(const std::string& target, const std::string& bytes) {
+    return testsupport::AsOrdinaryUser([&] {
         std::string err;
-        if (WriteFileAtomic(target, bytes, &err)) return 1;
-        return err.empty() ? 2 : 0;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-        std::string err;
-        if (WriteFileAtomic(target, bytes, &err)) _exit(1);
-        _exit(err.empty() ? 2 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+        if (WriteFileAtomic(target, bytes, &err)) return std::string("written");
+        return err.empty() ? std::string("failed without a reason") : std::string("failed with a reason");
+    });
 }
 
 TEST_F(FilesTest, ReadOnlyFolderKeepsTheOldFile) {
@@ -91,11 +80,11 @@ TEST_F(FilesTest, ReadOnlyFolderKeepsTheOldFile) {
     chmod(target.c_str(), 0666);
 
     chmod(folder.c_str(), 0777);
-    EXPECT_EQ(writeAsUser(target, "new"), 1);  // the same user may write where allowed
+    EXPECT_EQ(writeAsUser(target, "new"), "written");  // the same user may write where allowed
     EXPECT_EQ(read(target), "new");
 
     chmod(folder.c_str(), 0555);
-    EXPECT_EQ(writeAsUser(target, "newer"), 0);
+    EXPECT_EQ(writeAsUser(target, "newer"), "failed with a reason");
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(read(target), "new");
     EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size(), 1);

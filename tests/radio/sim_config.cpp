@@ -290,8 +290,11 @@ TEST_P(ConfigSim, AWriteThatDoesNotTakeIsRepeatedThenStopsTheRestore) {
     EXPECT_NE(Log().rfind("Configuration was not restored"), std::string::npos);
 }
 
-TEST_P(ConfigSim, BlockReadsAreRepeatedFiveTimesInAWholeSave) {
-    if (Revision() < 383) GTEST_SKIP() << "block reads only";
+// Firmware with the block commands (from 3.83) only.
+class BlockConfigSim : public ConfigSim {};
+
+TEST_P(BlockConfigSim, BlockReadsAreRepeatedFiveTimesInAWholeSave) {
+    ASSERT_GE(Revision(), 383);
     // Five damaged replies, spread over the save: the file is still complete.
     sim.AddFault(q7sim::Fault::Corrupt("ER0", 5));
     ASSERT_TRUE(SaveAs("five.Q7Config")) << AllMessages();
@@ -345,7 +348,9 @@ TEST_P(ConfigSim, TheButtonsRunSaveAndRestoreThroughTheFileDialogs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Firmware, ConfigSim, ::testing::Values(382, 452),
-                         [](const ::testing::TestParamInfo<int>& p) { return "Mcu" + std::to_string(p.param); });
+std::string McuName(const ::testing::TestParamInfo<int>& p) { return "Mcu" + std::to_string(p.param); }
+
+INSTANTIATE_TEST_SUITE_P(Firmware, ConfigSim, ::testing::Values(382, 452), McuName);
+INSTANTIATE_TEST_SUITE_P(Firmware, BlockConfigSim, ::testing::Values(452), McuName);
 
 }  // namespace
