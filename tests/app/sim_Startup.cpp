@@ -156,6 +156,40 @@ TEST_F(SimStartupTest, PortMenuChoiceRefreshAndShutdownKeepTheChosenPort) {
     EXPECT_EQ(w->TabPanel1->Value(), 5);
 }
 
+TEST_F(SimStartupTest, AStoredPortNamedModemIsSelectedButOnlyOpenedWhenChosen) {
+    // A listed device whose name is "MoDeM": a relative path, so the name is the path itself.
+    struct BackToDir {
+        QString dir = QDir::currentPath();
+        ~BackToDir() { QDir::setCurrent(dir); }
+    } back;
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(sim_.SlavePath()), "MoDeM"));
+    setenv("Q7_SERIAL_PORTS", "MoDeM", 1);
+    int modemIndex = -1;
+    const auto ports = platform::ListSerialPorts();
+    for (size_t i = 0; i < ports.size(); ++i)
+        if (ports[i].name == "MoDeM") modemIndex = static_cast<int>(i);
+    ASSERT_GE(modemIndex, 0);
+
+    WriteAcceptedPrefs("PortName\nmodem\nTab\n3\n");
+    {
+        ProgramRun run;
+        Window1* w = run.Start();
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->Serial1.IsOpen());
+        EXPECT_EQ(w->m_Port, modemIndex);
+        EXPECT_EQ(w->SerialPortMenu->ListIndex(), modemIndex);
+        EXPECT_EQ(w->TabPanel1->Value(), 3);  // found, so the stored tab is shown
+        EXPECT_TRUE(run.messages.empty());
+
+        // Chosen in the menu it opens like any other port.
+        w->SerialPortMenu->SetListIndex(-1);
+        w->SerialPortMenu->SetListIndex(modemIndex);
+        EXPECT_TRUE(w->Serial1.IsOpen());
+        EXPECT_TRUE(run.messages.empty());
+    }
+}
+
 TEST_F(SimStartupTest, TheManualPortEntryOpensANamedPortAndClosesWhenCleared) {
     WriteAcceptedPrefs();
     ProgramRun run;
