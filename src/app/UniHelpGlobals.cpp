@@ -11,8 +11,10 @@ std::unique_ptr<platform::HelpEngine> MakeEngine() {
     UHelpWidth = 800;
     UHelpHeight = 400;
     if (Window1::HasInstance()) {
-        UHelpTop = Window1::Instance()->Top() + 80;
-        UHelpLeft = Window1::Instance()->Left() + 80;
+        // Help asked for during start-up: the window is held off screen, its place is the saved top.
+        const Window1* w = Window1::Instance();
+        UHelpTop = (w->m_parkedOffScreen ? w->m_savedTop : w->Top()) + 80;
+        UHelpLeft = w->Left() + 80;
     }
     // IconCategory, IconCategoryOpen and IconPage: the viewer's own book and page pictures.
     e->FontName = "Arial";

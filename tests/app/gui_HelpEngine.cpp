@@ -84,6 +84,27 @@ TEST_F(HelpEngineTest, TheFirstViewerOpensBesideTheMainWindowAndLaterOnesWhereTh
     EXPECT_NE(Engine()->Viewer()->CurrentPage().find("RFGainCal.htm"), std::string::npos);
 }
 
+TEST_F(HelpEngineTest, HelpAskedForWhileStartUpHoldsTheMainWindowOffScreenOpensBesideItsRealPlace) {
+    WriteAcceptedPrefs("winLEFT\n200\nwinTOP\n150\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    // As the start-up leaves the window while the licence or the busy notice is shown.
+    const int top = w->Top();
+    w->m_savedTop = top;
+    w->m_parkedOffScreen = true;
+    w->SetTop(10000);
+    UniHelpGlobals::UniHelp.reset();
+
+    w->_HelpQ7ZovuHelp_Action();
+    platform::HelpViewer* v = Engine()->Viewer();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->geometry(), QRect(w->Left() + 80, top + 80, 800, 400));
+
+    w->SetTop(top);
+    w->m_parkedOffScreen = false;
+}
+
 TEST_F(HelpEngineTest, TheApplicationsOpeningSetsTheHelpFolderAndMakesTheEngineAfterTheMainWindow) {
     WriteAcceptedPrefs("winLEFT\n210\nwinTOP\n120\n");
     ProgramRun run;
