@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include "platform/Application.h"
+#include "platform/Internal.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -21,6 +22,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 QString actionText(const std::string& caption) { return q(caption).replace("&", "&&"); }
 
 void quitApplication() {
+    // The application may refuse first, before any window is asked.
+    Application* app = Application::Instance();
+    if (app && app->CancelQuit && detail::guarded("App.CancelQuit", [&] { return app->CancelQuit(); })) return;
     // Close every window first so each can store its state (and refuse); then end the run.
     QApplication::closeAllWindows();
     for (QWidget* w : QApplication::topLevelWidgets())
