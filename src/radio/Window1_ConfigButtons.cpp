@@ -3,8 +3,8 @@
 
 #include "app/Globals.h"
 #include "radio/ConfigRestore.h"
-#include "radio/PortLock.h"
 #include "radio/ConfigSave.h"
+#include "radio/PortLock.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {

@@ -78,8 +78,8 @@ protected:
         platform::SetLocalNowForTesting(QDateTime(QDate(2016, 11, 20), QTime(15, 30, 45)));
         platform::SetMsgBoxHook([this](const std::string& t) { boxes.push_back(t); });
         // Every save goes to a file of the same name, so runs compare byte for byte.
-        platform::SetFileDialogHook([this](platform::FileDialogKind kind, const std::string&, const std::string&,
-                                           const std::string&) -> std::string {
+        platform::SetFileDialogHook([this](platform::FileDialogKind kind, const std::string&,
+                                           const std::string&, const std::string&) -> std::string {
             ++dialogs;
             return kind == platform::FileDialogKind::Save ? Path("run") : std::string();
         });
