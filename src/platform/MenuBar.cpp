@@ -24,7 +24,8 @@ QString actionText(const std::string& caption) { return q(caption).replace("&", 
 void quitApplication() {
     // The application may refuse first, before any window is asked.
     Application* app = Application::Instance();
-    if (app && app->CancelQuit && detail::guarded("App.CancelQuit", [&] { return app->CancelQuit(); })) return;
+    if (app && app->CancelQuit && detail::guarded("App.CancelQuit", [&] { return app->CancelQuit(); }))
+        return;
     // Close every window first so each can store its state (and refuse); then end the run.
     QApplication::closeAllWindows();
     for (QWidget* w : QApplication::topLevelWidgets())
