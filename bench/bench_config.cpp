@@ -1,13 +1,23 @@
 // Configuration save and restore against the simulated radio paced at the line rate
 // (38400 bit/s, 10 bits a byte, both directions), on byte-command (3.82) and block-command
 // (4.52) firmware. Prints each run's time over the line-rate minimum for the bytes that
-// crossed the line; the restore's fixed wait after the MCU restart is reported apart and not
-// counted in its ratio.
+// crossed the line. Waits the protocol prescribes are reported apart and not counted in the
+// ratio:
+//  - the restore's 5.5 s after the MCU restart;
+//  - the block commands and the "AI;"/"Q7;" queries look for their reply right after the
+//    write and then once every 10 ms, so such an exchange cannot end before the first look
+//    after its bytes (and any written just before it) have crossed the line. The time from
+//    there to that look follows from the byte counts alone.
+// What is left over is the program's own time between exchanges plus the simulated radio's
+// reaction; the second line of each run splits it. The configuration file goes to a memory
+// file system when there is one, so a busy disk's flush time is not counted as the link's.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,13 +36,64 @@
 namespace {
 
 constexpr int kSpeed = 38400;
-constexpr double kResetWaitSeconds = 5.5;
+constexpr double kByteSeconds = 10.0 / kSpeed;
+constexpr int kResetWaitMs = 5500;
+constexpr double kLookSeconds = 0.010;
 
-double Seconds() { return double(platform::Microseconds()) / 1e6; }
+// Exchanges that wait for their reply in 10 ms looks.
+bool LooksEvery10ms(const std::string& command) {
+    const std::string c = q7sim::Simulator::Upper(command);
+    return c == "AI;" || c == "Q7;" || c.rfind("ER", 0) == 0 || c.rfind("EW", 0) == 0;
+}
 
-double LineMinimum(const q7sim::Simulator& sim) {
-    const double bytes = double(sim.ReceivedBytes().size() + sim.SentBytes().size());
-    return bytes * 10.0 / kSpeed;
+struct LineUse {
+    double lineSeconds = 0;  // every byte that crossed the line, at 10 bits a byte
+    double lookWait = 0;     // from the end of a polled exchange's bytes to its first possible look
+    double radioLag = 0;     // the simulated radio's replies beyond their line time
+};
+
+// What the line carried up to endUs, from the simulator's logs.
+LineUse Analyse(const q7sim::Simulator& sim, int64_t endUs) {
+    const auto commands = sim.CommandLog();
+    const auto raw = sim.RawLog();
+    LineUse use;
+    for (const auto& r : raw)
+        if (r.timeUs <= endUs) use.lineSeconds += double(r.bytes.size()) * kByteSeconds;
+    size_t held = 0;  // bytes written just before without a reply hold up the next command
+    for (size_t i = 0; i < commands.size() && commands[i].timeUs <= endUs; ++i) {
+        const int64_t from = commands[i].timeUs;
+        const int64_t to = i + 1 < commands.size() ? commands[i + 1].timeUs : endUs;
+        size_t replied = 0;
+        int64_t lastSent = -1;
+        for (const auto& r : raw) {
+            if (r.dir != q7sim::RawRecord::Dir::Sent || r.timeUs < from || r.timeUs >= to) continue;
+            replied += r.bytes.size();
+            lastSent = r.timeUs;
+        }
+        const size_t sent = commands[i].text.size();
+        if (replied == 0) {
+            held += sent;
+            continue;
+        }
+        use.radioLag += std::max(0.0, double(lastSent - from) / 1e6 - double(replied) * kByteSeconds);
+        if (LooksEvery10ms(commands[i].text)) {
+            const double line = double(held + sent + replied) * kByteSeconds;
+            use.lookWait += std::ceil(line / kLookSeconds - 1e-9) * kLookSeconds - line;
+        }
+        held = 0;
+    }
+    return use;
+}
+
+void Report(const char* what, const char* kind, bool ok, double took, const LineUse& use, double fixedWait) {
+    const double waits = use.lookWait + fixedWait;
+    std::printf("%-7s %-22s %s  %6.3f s  line minimum %6.3f s  prescribed waits %6.3f s  ratio %.3f\n", what,
+                kind, ok ? "ok    " : "FAILED", took, use.lineSeconds, waits,
+                (took - waits) / use.lineSeconds);
+    std::printf("        prescribed: %.3f s until the 10 ms reply looks", use.lookWait);
+    if (fixedWait > 0) std::printf(", %.1f s after the MCU restart", fixedWait);
+    std::printf("; left over: %.3f s, of it the radio model's reply lag %.3f s\n",
+                took - waits - use.lineSeconds, use.radioLag);
 }
 
 void PrepareMainWindow() {
@@ -41,8 +102,10 @@ void PrepareMainWindow() {
     QFile prefs(QDir(prefsDir).filePath("Q7ZovuPrefs"));
     if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
     prefs.close();
-    Globals::appHelpFolder =
-        (std::filesystem::path(__FILE__).parent_path() / ".." / "resources" / "help").lexically_normal().string() + "/";
+    Globals::appHelpFolder = (std::filesystem::path(__FILE__).parent_path() / ".." / "resources" / "help")
+                                 .lexically_normal()
+                                 .string() +
+                             "/";
     Window1::Instance();
 }
 
@@ -73,23 +136,22 @@ bool RunFirmware(int revision, const std::string& folder) {
     const char* kind = revision < 383 ? "byte commands (3.82)" : "block commands (4.52)";
 
     sim.ClearLogs();
-    double start = Seconds();
+    int64_t start = platform::Microseconds();
     const bool saved = SaveRestoreQ7Config::Save([&](const std::string&) { return path; });
-    double took = Seconds() - start;
-    double minimum = LineMinimum(sim);
-    std::printf("save    %-22s %s  %7.2f s  line minimum %7.2f s  ratio %.3f\n", kind, saved ? "ok    " : "FAILED",
-                took, minimum, took / minimum);
+    int64_t end = platform::Microseconds();
+    Report("save", kind, saved, double(end - start) / 1e6, Analyse(sim, end), 0);
 
-    for (int bank = 0; bank < 4; ++bank) sim.SetEepromBytes(bank, 0, std::vector<uint8_t>(bank == 0 ? 252 : 254, 0x55));
+    // What the save wrote last is still crossing the line: let it through before the next count.
+    platform::Sleep(50);
+    sim.WaitUntilSent(2000);
+    for (int bank = 0; bank < 4; ++bank)
+        sim.SetEepromBytes(bank, 0, std::vector<uint8_t>(bank == 0 ? 252 : 254, 0x55));
     sim.ClearLogs();
-    start = Seconds();
+    start = platform::Microseconds();
     const bool restored = SaveRestoreQ7Config::Restore([&] { return path; });
-    took = Seconds() - start;
-    minimum = LineMinimum(sim);
-    const double exchanges = took - kResetWaitSeconds;
-    std::printf("restore %-22s %s  %7.2f s  line minimum %7.2f s  ratio %.3f  (plus %.1f s fixed wait after the MCU "
-                "restart)\n",
-                kind, restored ? "ok    " : "FAILED", exchanges, minimum, exchanges / minimum, kResetWaitSeconds);
+    end = platform::Microseconds();
+    Report("restore", kind, restored, double(end - start) / 1e6, Analyse(sim, end),
+           platform::ScaledMs(kResetWaitMs) / 1000.0);
     port.Close();
     return saved && restored;
 }
@@ -108,7 +170,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::SetMsgBoxHook([](const std::string& text) { std::printf("message: %s\n", text.c_str()); });
     PrepareMainWindow();
-    QTemporaryDir files;
+    // A memory file system keeps the disk's flush time out of the figures.
+    const QString memoryFolder = QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath();
+    QTemporaryDir files(memoryFolder + "/q7bench-XXXXXX");
+    if (!files.isValid()) {
+        std::printf("cannot make a folder for the configuration file\n");
+        return 1;
+    }
     bool ok = true;
     for (int revision : {382, 452}) ok = RunFirmware(revision, files.path().toStdString()) && ok;
     return ok ? 0 : 1;
