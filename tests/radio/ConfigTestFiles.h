@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Simulator.h"
+#include "app/Globals.h"
+
 namespace cfgtest {
 
 // Standard CRC-32 (zlib, ISO-HDLC), bit by bit.
@@ -74,6 +77,22 @@ inline std::string ValidFile(const std::vector<std::string>& body) {
     std::vector<std::string> lines = body;
     lines.push_back(CrcLineFor(body));
     return Join(lines);
+}
+
+// A radio with the given MCU firmware and serial number whose configuration banks hold the
+// test pattern, with automatic information and Q7 mode on (the settings save and restore keep).
+inline void PrepareConfigRadio(q7sim::Simulator& sim, int revision, int serial) {
+    Globals::m_strMcuRevision = revision < 383 ? "03.82" : "04.52";
+    sim.SetRevision('M', revision);
+    sim.SetSerialNumber(serial);
+    Globals::m_SerialNumber = serial;
+    sim.SetAutoInfo(1);
+    sim.SetQ7Mode(1);
+    for (const auto& r : kRanges) {
+        std::vector<uint8_t> bytes(256);
+        for (int a = 0; a < 256; ++a) bytes[size_t(a)] = PatternValue(r.bank, a);
+        sim.SetEepromBytes(r.bank, 0, bytes);
+    }
 }
 
 }  // namespace cfgtest

@@ -53,17 +53,7 @@ protected:
         // Shortens the MCU restart wait and the exchanges' time-outs (the radio's reset too).
         platform::SetTimeScale(0.02);
         AssumeMain(Revision());
-        Globals::m_strMcuRevision = Revision() < 383 ? "03.82" : "04.52";
-        sim.SetRevision('M', Revision());
-        sim.SetSerialNumber(kSerial);
-        Globals::m_SerialNumber = kSerial;
-        sim.SetAutoInfo(1);
-        sim.SetQ7Mode(1);
-        for (const auto& r : cfgtest::kRanges) {
-            std::vector<uint8_t> bytes(256);
-            for (int a = 0; a < 256; ++a) bytes[size_t(a)] = cfgtest::PatternValue(r.bank, a);
-            sim.SetEepromBytes(r.bank, 0, bytes);
-        }
+        cfgtest::PrepareConfigRadio(sim, Revision(), kSerial);
         platform::SetMsgBoxHook([this](const std::string& t) { messages.push_back(t); });
         platform::SetLocalNowForTesting(QDateTime(QDate(2016, 11, 20), QTime(15, 30, 45)));
         ASSERT_TRUE(dir.isValid());

@@ -63,17 +63,7 @@ protected:
         w = Window1::Instance();
         platform::SetTimeScale(0.02);
         AssumeMain(GetParam());
-        Globals::m_strMcuRevision = GetParam() < 383 ? "03.82" : "04.52";
-        sim.SetRevision('M', GetParam());
-        sim.SetSerialNumber(kSerial);
-        Globals::m_SerialNumber = kSerial;
-        sim.SetAutoInfo(1);
-        sim.SetQ7Mode(1);
-        for (const auto& r : cfgtest::kRanges) {
-            std::vector<uint8_t> bytes(256);
-            for (int a = 0; a < 256; ++a) bytes[size_t(a)] = cfgtest::PatternValue(r.bank, a);
-            sim.SetEepromBytes(r.bank, 0, bytes);
-        }
+        cfgtest::PrepareConfigRadio(sim, GetParam(), kSerial);
         ASSERT_TRUE(dir.isValid());
         platform::SetLocalNowForTesting(QDateTime(QDate(2016, 11, 20), QTime(15, 30, 45)));
         platform::SetMsgBoxHook([this](const std::string& t) { boxes.push_back(t); });
