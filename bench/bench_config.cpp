@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Simulator.h"
+#include "support/TemporaryHome.h"
 #include "app/Globals.h"
 #include "platform/Serial.h"
 #include "platform/Services.h"
@@ -159,14 +160,8 @@ bool RunFirmware(int revision, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;
-    if (home.isValid()) {
-        const QByteArray root = home.path().toLocal8Bit();
-        setenv("HOME", root.constData(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
-    }
+    testsupport::UseTemporaryHome(home);
     QApplication app(argc, argv);
     platform::SetMsgBoxHook([](const std::string& text) { std::printf("message: %s\n", text.c_str()); });
     PrepareMainWindow();
