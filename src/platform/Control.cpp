@@ -175,30 +175,16 @@ void Control::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
 void Control::SetBounds(int left, int top, int width, int height) { setRect(left, top, width, height); }
 
 // Changing an anchor keeps the control where it is now.
-void Control::SetLockLeft(bool on) {
+void Control::setLock(bool& anchor, bool on) {
     int l, t, w, h;
     currentRect(l, t, w, h);
-    lockLeft_ = on;
+    anchor = on;
     setRect(l, t, w, h);
 }
-void Control::SetLockTop(bool on) {
-    int l, t, w, h;
-    currentRect(l, t, w, h);
-    lockTop_ = on;
-    setRect(l, t, w, h);
-}
-void Control::SetLockRight(bool on) {
-    int l, t, w, h;
-    currentRect(l, t, w, h);
-    lockRight_ = on;
-    setRect(l, t, w, h);
-}
-void Control::SetLockBottom(bool on) {
-    int l, t, w, h;
-    currentRect(l, t, w, h);
-    lockBottom_ = on;
-    setRect(l, t, w, h);
-}
+void Control::SetLockLeft(bool on) { setLock(lockLeft_, on); }
+void Control::SetLockTop(bool on) { setLock(lockTop_, on); }
+void Control::SetLockRight(bool on) { setLock(lockRight_, on); }
+void Control::SetLockBottom(bool on) { setLock(lockBottom_, on); }
 
 bool Control::Enabled() const { return widget_ && !widget_->testAttribute(Qt::WA_Disabled); }
 void Control::SetEnabled(bool on) {

@@ -109,6 +109,7 @@ protected:
     void place();
     void currentRect(int& l, int& t, int& w, int& h) const;
     void setRect(int l, int t, int w, int h);
+    void setLock(bool& anchor, bool on);
 };
 
 class PushButton : public Control {
