@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/MenuBar1Items.h"
 #include "platform/Control.h"
 #include "platform/MenuBar.h"
 #include "platform/Serial.h"
@@ -17,7 +18,7 @@
 #include "ui/mainwindow/MemButton.h"
 #include "platform/Window.h"
 
-class Window1 : public platform::Window {
+class Window1 : public platform::Window, public MenuBar1Items {
 public:
     static Window1* Instance();  // created on first use
     static bool HasInstance();
@@ -288,24 +289,7 @@ public:
     void Timer1_Action();
     void Serial1_DataAvailable();
 
-    // Menu items of the shared menu bar, by name.
-    platform::MenuItem* HelpMenu() const;
-    platform::MenuItem* BrowserHelp() const;
-    platform::MenuItem* UntitledSeparator() const;
-    platform::MenuItem* HelpAboutQ7Zovu() const;
-    platform::MenuItem* HelpReleaseNotes() const;
-    platform::MenuItem* HelpQ7ZovuHelp() const;
-    platform::MenuItem* WindowMenu() const;
-    platform::MenuItem* WindowSetToDefaultPosition() const;
-    platform::MenuItem* UntitledItem1() const;
-    platform::MenuItem* WindowZoom() const;
-    platform::MenuItem* WindowMinimize() const;
-    platform::MenuItem* ViewMenu() const;
-    platform::MenuItem* ViewVerboseLogging() const;
-    platform::MenuItem* ViewTrace() const;
-    platform::MenuItem* ViewAdvancedMode() const;
-    platform::MenuItem* FileMenu() const;
-    platform::MenuItem* FileQuit() const;
+    // (The menu items of the shared bar, by name, come from MenuBar1Items.)
 
     // Window events.
     void Event_Open();

@@ -159,7 +159,7 @@ void fitCaption(platform::Control* c) {
 }  // namespace
 
 void Window1::Layout() {
-    MenuBar1::InstallOn(*this);
+    TakeMenuBar1(*this);
     SetTitle("Norvail Q7 Zadovuv");
     SetFrame(platform::FrameKind::Document);
     SetResizable(true);
@@ -169,7 +169,6 @@ void Window1::Layout() {
     SetCloseBox(true);
     SetMinimizeBox(true);
     SetZoomBox(true);
-    SetMenuBarVisible(true);
     // First run: centred on the main screen; the opening then restores the stored place.
     CenterOnParent(nullptr);
 }
@@ -579,26 +578,6 @@ void Window1::AddMenuHandlers() {
     bar->SetHandler("WindowSetToDefaultPosition", [this] { return _WindowSetToDefaultPosition_Action(); });
 }
 
-// Menu items, found by name in the shared bar.
-platform::MenuItem* Window1::HelpMenu() const { return MenuBar1::Item("HelpMenu"); }
-platform::MenuItem* Window1::BrowserHelp() const { return MenuBar1::Item("BrowserHelp"); }
-platform::MenuItem* Window1::UntitledSeparator() const { return MenuBar1::Item("UntitledSeparator"); }
-platform::MenuItem* Window1::HelpAboutQ7Zovu() const { return MenuBar1::Item("HelpAboutQ7Zovu"); }
-platform::MenuItem* Window1::HelpReleaseNotes() const { return MenuBar1::Item("HelpReleaseNotes"); }
-platform::MenuItem* Window1::HelpQ7ZovuHelp() const { return MenuBar1::Item("HelpQ7ZovuHelp"); }
-platform::MenuItem* Window1::WindowMenu() const { return MenuBar1::Item("WindowMenu"); }
-platform::MenuItem* Window1::WindowSetToDefaultPosition() const {
-    return MenuBar1::Item("WindowSetToDefaultPosition");
-}
-platform::MenuItem* Window1::UntitledItem1() const { return MenuBar1::Item("UntitledItem1"); }
-platform::MenuItem* Window1::WindowZoom() const { return MenuBar1::Item("WindowZoom"); }
-platform::MenuItem* Window1::WindowMinimize() const { return MenuBar1::Item("WindowMinimize"); }
-platform::MenuItem* Window1::ViewMenu() const { return MenuBar1::Item("ViewMenu"); }
-platform::MenuItem* Window1::ViewVerboseLogging() const { return MenuBar1::Item("ViewVerboseLogging"); }
-platform::MenuItem* Window1::ViewTrace() const { return MenuBar1::Item("ViewTrace"); }
-platform::MenuItem* Window1::ViewAdvancedMode() const { return MenuBar1::Item("ViewAdvancedMode"); }
-platform::MenuItem* Window1::FileMenu() const { return MenuBar1::Item("FileMenu"); }
-platform::MenuItem* Window1::FileQuit() const { return MenuBar1::Item("FileQuit"); }
 
 // Controls' own opening steps that the window's design fixes.
 void Window1::DataTableCheck_Open() { DataTableCheck->SetTextSize(12); }
