@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
+#include "radio/ConfigSave.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
 #include "radio/SaveRestoreQ7Config.h"
@@ -59,8 +60,6 @@ ADDRESSRANGE Entry(const RangeTable& table, int64_t position) {
 }
 
 bool BankInRange(EEPromBank bank) { return bank >= 0 && bank <= 255; }
-
-bool IsMain() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Main"); }
 
 // "LDPR" + bank + "." + address [+ "." + value] + ";"; empty for a bank outside 0 to 255,
 // so a wrapped or negative bank never reaches the radio.
@@ -207,7 +206,7 @@ namespace {
 // Up to five double reads; between attempts a short pause and ";" probes to get back in step.
 template <class T, class DoubleRead>
 bool ReadWithRetries(EEPromBank bank, uint8_t address, T& value, DoubleRead doubleRead) {
-    if (!IsMain() || !BankInRange(bank)) return false;
+    if (!SaveRestoreQ7Config::IsMainFirmware() || !BankInRange(bank)) return false;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (doubleRead(bank, address, value)) {
             if (attempt > 1)
@@ -257,7 +256,7 @@ bool WriteS(EEPromBank bank, uint8_t address, int8_t value) {
 }
 
 bool ReadBit(EEPromBank bank, uint8_t address, uint8_t mask, bool& flag) {
-    if (!IsMain() || !BankInRange(bank)) return false;
+    if (!SaveRestoreQ7Config::IsMainFirmware() || !BankInRange(bank)) return false;
     SaveRestoreQ7Config::EnterHiddenCommandMode();
     uint8_t value = 255;
     const bool ok = ReadByte(bank, address, value);

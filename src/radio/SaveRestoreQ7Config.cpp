@@ -6,6 +6,7 @@
 #include "platform/Serial.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
+#include "radio/ConfigSave.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
 #include "radio/RtfModule.h"
@@ -32,8 +33,6 @@ constexpr RangeBounds kConfigRanges[4] = {
     {2, 0, 255, "Transverter band working memories & config"},
     {3, 0, 253, "Filter config"},
 };
-
-bool IsMain() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Main"); }
 
 // The byte of the hex pair at `pos` (0-based), or -1 when the pair is not two hex digits.
 int PairAt(const std::string& text, size_t pos) {
@@ -102,7 +101,7 @@ bool ReadPromByte(uint8_t bank, uint8_t address) {
 
 bool GetSerialNumber() {
     Globals::m_SerialNumber = 0;
-    if (!IsMain()) return false;
+    if (!IsMainFirmware()) return false;
     if (Globals::m_dwMcuRevision < 383) {
         EnterHiddenCommandMode();
         uint8_t high = 0, low = 0;
@@ -263,12 +262,7 @@ bool WriteEEPromRange(uint8_t bank, uint8_t first, const std::vector<uint8_t>& d
 // ---- configuration ranges ------------------------------------------------------------------
 
 bool IsValidAddress(uint8_t bank, uint8_t address) {
-    for (size_t i = 0; i < 4; ++i) {
-        s_range[i].Bank = kConfigRanges[i].bank;
-        s_range[i].bFirst = kConfigRanges[i].first;
-        s_range[i].bLast = kConfigRanges[i].last;
-    }
-    s_iRangeCount = 4;
+    GetMemoryByteCount();
     for (size_t i = 0; i < 4; ++i) {
         const MEMORYRANGE& r = s_range[i];
         if (r.Bank == bank && r.bFirst <= address && address <= r.bLast) return true;
