@@ -29,7 +29,8 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
         return false;
     }
     QSaveFile f(qs(path));
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a short write shows here and not as a silently truncated file.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         setError(error, f.errorString());
         return false;
     }
