@@ -126,7 +126,8 @@ bool SaveEEPROMData() {
 bool SaveToPath(const std::string& path) {
     Globals::m_dwCrc32 = 0;
     filestream = std::make_unique<QSaveFile>(QString::fromStdString(path));
-    const bool opened = filestream->open(QIODevice::WriteOnly);
+    // Unbuffered, so a short write (full disk) is seen at once and the file is never committed cut off.
+    const bool opened = filestream->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     bool ok = false;
     if (!IsMainFirmware()) {
         m_ErrorText = "The Q7 is not running its main firmware.";
