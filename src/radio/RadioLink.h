@@ -1,0 +1,104 @@
+#pragma once
+// The one link to the radio: its serial port, the rule of one radio user at a time, and who
+// receives the bytes the radio sends unasked.
+//
+// Radio exchanges are polled on the main thread and every status line lets pending events run,
+// so without the guard a second button or a timer could start an exchange in the middle of
+// another one, or close the port under it, and garble both. The guard is held
+//  - by a Hold, a scope, for synchronous work (a button's exchange, a save, a firmware load);
+//  - by a Request for as long as an asynchronous request runs (the asynchronous command
+//    engine, the wizards' step machines), from its first command to its last reply.
+// A second user refuses while the guard is held: a user's command tells the user, a timer's
+// turn is skipped silently.
+//
+// Incoming data: while a Hold is held, nothing is handed out (the bytes are the polling
+// exchange's). While a Request runs, its own handler gets them. Otherwise the most recent live
+// Listener (the terminal, the command tester, ...) gets them; with none, they wait in the port.
+#include <functional>
+#include <string>
+
+namespace platform {
+class Serial;
+}
+
+namespace RadioLink {
+
+// The serial port to the radio, made on first use and kept for the run. Only the application
+// chooses, opens and closes it; only the radio link changes its speed.
+platform::Serial& Port();
+// End of the run: closes the port and drops it.
+void Shutdown();
+
+// What a control the user worked on says when it refuses because the link is in use.
+inline constexpr const char* kBusyMessage =
+    "The Q7 is busy with another operation. Please wait until it has finished.";
+
+enum class WhenBusy {
+    Tell,  // a user's command: the user is told in the program's non-modal message window
+    Skip,  // a timer's turn: nothing is said
+};
+
+// True while a Hold or a Request holds the link.
+bool Busy();
+
+// Shows `text` in the program's non-modal message window. A modal box would stop the running
+// exchange in the middle of a reply until it was answered, and its reply deadlines would pass.
+void TellUserBusy(const std::string& text = kBusyMessage);
+
+// Receives incoming data; it takes what it wants from the port, and what it leaves stays there.
+using Handler = std::function<void(platform::Serial& port)>;
+
+// Holds the link while it lives. Held() is false when another user already held it; the caller
+// must then leave the port alone and return.
+class Hold {
+public:
+    explicit Hold(WhenBusy whenBusy = WhenBusy::Tell);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
+
+// Holds the link for an asynchronous request, from Begin to End (or its destruction).
+class Request {
+public:
+    Request() = default;
+    ~Request();
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    // False, and nothing held, when another user holds the link. `onData`, when given, receives
+    // the incoming data while the request runs.
+    bool Begin(WhenBusy whenBusy, Handler onData = {});
+    void End();
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+// A consumer of unasked incoming data. The most recently started live listener receives it.
+class Listener {
+public:
+    Listener() = default;
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // Starts (or restarts, as the newest) listening with this handler.
+    void Listen(Handler handler);
+    void Stop();
+    bool Listening() const;
+
+private:
+    int id_ = 0;
+};
+
+// Hands what has arrived to whoever receives it now (see above). The port's data event calls it.
+void DeliverIncoming();
+
+}  // namespace RadioLink
