@@ -168,7 +168,7 @@ std::string SendCommandGetResponse(const std::string& command) {
 
 bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::string& command,
                    const std::string& reply) {
-    if (command.size() != 11 || reply.size() < 11) return false;
+    if (command.size() != 11 || reply.size() < 11 || reply.back() != ';') return false;
     if (!RadioText::equalsNoCase(reply.substr(0, 8), command.substr(0, 8))) return false;
     // The echo must be this request's, not just the command's.
     if (!RadioText::equalsNoCase(reply.substr(2, 6), BlockEcho(bank, address, count))) return false;
@@ -187,7 +187,7 @@ bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::stri
 
 bool ParseWriteResponse(uint8_t bank, uint8_t address, uint8_t count, const std::string& command,
                         const std::string& reply) {
-    if (command.size() < 11 || reply.size() != 11) return false;
+    if (command.size() < 11 || reply.size() != 11 || reply.back() != ';') return false;
     if (!RadioText::equalsNoCase(reply.substr(0, 8), command.substr(0, 8))) return false;
     if (!RadioText::equalsNoCase(reply.substr(2, 6), BlockEcho(bank, address, count))) return false;
     const int check = PairAt(reply, 8);
@@ -211,8 +211,9 @@ bool NibbleToBin(const std::string& digit, uint8_t& value) {
 
 bool HexPairToBin(const std::string& pair, uint8_t& value) {
     uint8_t high = 0, low = 0;
-    bool ok = NibbleToBin(pair, high);
-    if (ok) ok = NibbleToBin(pair.substr(pair.size() - 1), low);
+    // A cut-off reply's last digit must not stand in for both digits.
+    bool ok = pair.size() == 2 && NibbleToBin(pair, high);
+    if (ok) ok = NibbleToBin(pair.substr(1), low);
     value = uint8_t(high * 16 + low);
     return ok;
 }
