@@ -102,17 +102,19 @@ void InitPrefFile(const std::string& fileName) {
     if (!f.open(QIODevice::ReadOnly)) return;  // unreadable: every key takes its default
     const QByteArray all = f.readAll();
     f.close();
+    AppendFileContent(std::string(all.constData(), static_cast<size_t>(all.size())));
+}
 
+void AppendFileContent(const std::string& all) {
     // Split on "\n"; a "\r" before it (a file edited elsewhere) is not part of the line.
     std::vector<std::string> lines;
-    qsizetype start = 0;
+    size_t start = 0;
     while (start < all.size()) {
-        qsizetype end = all.indexOf('\n', start);
-        const bool last = end < 0;
-        if (last) end = all.size();
-        qsizetype len = end - start;
-        if (len > 0 && all.at(start + len - 1) == '\r') --len;
-        lines.emplace_back(all.constData() + start, static_cast<size_t>(len));
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        size_t len = end - start;
+        if (len > 0 && all[start + len - 1] == '\r') --len;
+        lines.push_back(all.substr(start, len));
         start = end + 1;
     }
     // A key line that is the file's last line gets the empty value.
@@ -157,15 +159,8 @@ void SetPrefBoolean(const std::string& key, bool value) { SetPrefString(key, val
 
 bool WritePrefsFile() {
     if (prefFile.empty()) return false;
-    QByteArray content;
-    for (size_t i = 1; i < prefNames.size() && i < prefItems.size(); ++i) {
-        const std::string k = EncodeLine(prefNames[i]);
-        const std::string v = EncodeLine(prefItems[i]);
-        content.append(k.data(), static_cast<qsizetype>(k.size()));
-        content.append('\n');
-        content.append(v.data(), static_cast<qsizetype>(v.size()));
-        content.append('\n');
-    }
+    const std::string text = FileContent();
+    const QByteArray content(text.data(), static_cast<qsizetype>(text.size()));
     const QString path = QString::fromStdString(prefFile);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
@@ -176,6 +171,13 @@ bool WritePrefsFile() {
         return false;
     }
     return out.commit();
+}
+
+std::string FileContent() {
+    std::string content;
+    for (size_t i = 1; i < prefNames.size() && i < prefItems.size(); ++i)
+        content += EncodeLine(prefNames[i]) + '\n' + EncodeLine(prefItems[i]) + '\n';
+    return content;
 }
 
 int64_t TextToInteger(const std::string& text) {

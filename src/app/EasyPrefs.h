@@ -31,6 +31,11 @@ void SetPrefString(const std::string& key, const std::string& value);
 void SetPrefNumber(const std::string& key, int64_t value);
 void SetPrefBoolean(const std::string& key, bool value);
 
+// The pairs a file's content holds, appended to the lists (what InitPrefFile does with the file).
+void AppendFileContent(const std::string& content);
+// The file's content for every entry (what WritePrefsFile writes).
+std::string FileContent();
+
 // Replaces the file's content with every entry. The new content goes to a temporary file
 // that is renamed into place, so a failed write leaves the previous file. False on failure.
 bool WritePrefsFile();
