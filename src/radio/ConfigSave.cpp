@@ -168,7 +168,7 @@ bool Save(const SavePathChooser& choosePath) {
 
 bool Save() { return Save([](const std::string& defaultName) { return ChooseConfigSavePath(defaultName); }); }
 
-bool IsMainFirmware() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Main"); }
+bool IsMainFirmware() { return Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main); }
 
 std::string EepromAddressText(int bank, int address) {
     return RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);

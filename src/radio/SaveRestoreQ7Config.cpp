@@ -20,6 +20,8 @@ namespace {
 const char* const kDefaultAutoInfo = "AI0;";
 const char* const kDefaultQ7 = "Q70;";
 
+constexpr int64_t kReplyDeadlineUs = 10'000'000;
+
 // The serial number's block read is sent at most this many times.
 constexpr int kSerialNumberSends = 6;
 
@@ -157,16 +159,16 @@ std::string FormatEWCommand(uint8_t bank, uint8_t address, uint8_t count, const 
 std::string SendCommandGetResponse(const std::string& command) {
     platform::Serial& port = RadioLink::Port();
     port.Flush();
+    // About ten seconds for a radio that does not answer, counted on the clock from the write,
+    // so a busy machine neither stretches it nor lets a reply in after it.
+    const int64_t deadline = platform::Microseconds() + kReplyDeadlineUs;
     port.Write(command);
-    // 1000 pauses of 10 ms: about ten seconds for a radio that does not answer.
-    const int maxPauses = std::max(1, platform::ScaledMs(10000) / 10);
-    for (int pauses = 0;;) {
+    for (;;) {
         const std::string seen = port.LookAhead();
         if (!seen.empty() && seen.back() == ';') return port.Read(seen.size());
-        ++pauses;
+        if (platform::Microseconds() > deadline) return {};
         platform::DoEvents(10);
         platform::YieldThread();
-        if (pauses > maxPauses) return {};
     }
 }
 

@@ -86,6 +86,9 @@ inline void EnsureMainWindow() {
 // (EnsureMainWindow) and installs the application's reporter itself.
 class SimRadioTest : public ::testing::Test {
 protected:
+    // Longer than any reply deadline of the program (the longest is about ten seconds).
+    static constexpr int kBeyondReplyDeadlinesMs = 11000;
+
     q7sim::Simulator sim;
     testsupport::RecordingReporter report;
 
@@ -102,6 +105,11 @@ protected:
         Port().Close();
         Port().SetBaud(38400);
         ASSERT_TRUE(Port().Open(sim.SlavePath())) << Port().LastError();
+        // A reply that will never come lets the program's deadline pass at once, instead of the
+        // test waiting for it in real time (and racing it on a busy machine).
+        sim.SetWithheldReplyHook([](bool held) {
+            if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+        });
     }
     void TearDown() override {
         Port().Close();

@@ -2,6 +2,8 @@
 // in blocks, damaged and late replies.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -139,12 +141,22 @@ TEST_F(BlockCommands, UnacknowledgedWriteFails) {
 }
 
 TEST_F(BlockCommands, LateReplyToAnotherReadIsRefused) {
-    platform::SetTimeScale(0.05);  // the exchange gives up after 0.5 s instead of 10 s
-    sim.AddFault(q7sim::Fault::Late(800, "ER00000", 1));
+    // The first read's reply is held back until the program has given up on it and sent the next
+    // read; then it arrives, in the second read's wait.
+    sim.AddFault(q7sim::Fault::Hold("ER00000", 1));
+    std::atomic<int> held{0};
+    sim.SetWithheldReplyHook([&](bool isHeld) {
+        if (!isHeld) return;
+        if (++held == 1)
+            platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+        else
+            sim.ReleaseHeld(1);
+    });
     std::vector<uint8_t> data;
     EXPECT_FALSE(cfg::ReadEEPromBlock(0, 0, 1, data));  // nothing within the wait
     // The first read's reply ends the second read's wait; it answers another address.
     EXPECT_FALSE(cfg::ReadEEPromBlock(0, 1, 1, data));
+    sim.ReleaseHeld();
     sim.WaitUntilSent(2000);
     EXPECT_TRUE(cfg::ReadEEPromBlock(0, 1, 1, data));
     EXPECT_EQ(data, sim.EepromBytes(0, 1, 1));
@@ -158,7 +170,6 @@ TEST_F(BlockCommands, ExchangeReturnsTheWholeReply) {
 }
 
 TEST_F(BlockCommands, ExchangeWithASilentRadioGivesEmptyText) {
-    platform::SetTimeScale(0.02);
     sim.SetPresent(false);
     EXPECT_EQ(cfg::SendCommandGetResponse("OM;"), "");
     // What came without a final ";" stays in the port.

@@ -349,7 +349,7 @@ TEST_P(ConfigButtons, TheButtonsRunSaveAndRestoreThroughTheFileDialogs) {
 std::string McuName(const ::testing::TestParamInfo<int>& p) { return "Mcu" + std::to_string(p.param); }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, ConfigSim, ::testing::Values(382, 452), McuName);
-INSTANTIATE_TEST_SUITE_P(Firmware, ConfigButtons, ::testing::Values(452), McuName);
+INSTANTIATE_TEST_SUITE_P(Firmware, ConfigButtons, ::testing::Values(382, 452), McuName);
 INSTANTIATE_TEST_SUITE_P(Firmware, BlockConfigSim, ::testing::Values(452), McuName);
 
 }  // namespace

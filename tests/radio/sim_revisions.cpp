@@ -234,7 +234,6 @@ TEST_F(Revisions, SerialNumberGivesUpAfterSixSends) {
 }
 
 TEST_F(Revisions, SerialNumberSilentRadio) {
-    platform::SetTimeScale(0.02);  // each unanswered block read waits 0.2 s instead of 10 s
     AssumeMain();
     sim.AddFault(q7sim::Fault::NoReply("ER"));
     radiotest::MsgBoxRecorder closer;
