@@ -184,12 +184,23 @@ bool SendReadCommand(int minLength, const std::string& command) {
     return true;
 }
 
+bool ParseRevisionReply(const std::string& command, const std::string& reply, double& revision) {
+    const std::string letters = command.substr(0, command.find(';'));
+    if (letters.empty() || !RadioText::startsWithNoCase(reply, letters)) return false;
+    const std::string value = reply.substr(letters.size());
+    if (value.size() != 5) return false;
+    for (size_t i : {0, 1, 3, 4})
+        if (!RadioText::isDecimalDigit(value[i])) return false;
+    revision = double((value[0] - '0') * 1000 + (value[1] - '0') * 100 + (value[3] - '0') * 10 + (value[4] - '0'));
+    return true;
+}
+
 bool SendReadRevisionCommand(const std::string& command) {
     const bool ok = SendReadCommand(9, command);
-    if (ok && strResult.size() == 5) {
-        const int64_t major = RadioText::leadingNumber(strResult.substr(0, 2));
-        const int64_t minor = RadioText::leadingNumber(strResult.substr(3, 2));
-        dwRevisionResult = double(major * 100 + minor);
+    double revision = 0;
+    // Only a reply that answers this very command, with digits where the digits go, is a revision.
+    if (ok && ParseRevisionReply(command, strReplyText, revision)) {
+        dwRevisionResult = revision;
         strRevisionResult = RadioText::revisionText(dwRevisionResult);
     } else {
         dwRevisionResult = kUnreadable;

@@ -174,7 +174,7 @@ std::string SendCommandGetResponse(const std::string& command) {
 
 bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::string& command,
                    const std::string& reply) {
-    if (command.size() != 11 || reply.size() < 11) return false;
+    if (command.size() != 11 || reply.size() < 11 || reply.back() != ';') return false;
     if (!RadioText::equalsNoCase(reply.substr(0, 8), command.substr(0, 8))) return false;
     // The echo must be this request's, not just the command's.
     if (!RadioText::equalsNoCase(reply.substr(2, 6), BlockEcho(bank, address, count))) return false;
@@ -193,7 +193,7 @@ bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::stri
 
 bool ParseWriteResponse(uint8_t bank, uint8_t address, uint8_t count, const std::string& command,
                         const std::string& reply) {
-    if (command.size() < 11 || reply.size() != 11) return false;
+    if (command.size() < 11 || reply.size() != 11 || reply.back() != ';') return false;
     if (!RadioText::equalsNoCase(reply.substr(0, 8), command.substr(0, 8))) return false;
     if (!RadioText::equalsNoCase(reply.substr(2, 6), BlockEcho(bank, address, count))) return false;
     const int check = PairAt(reply, 8);
@@ -217,10 +217,9 @@ bool NibbleToBin(const std::string& digit, uint8_t& value) {
 
 bool HexPairToBin(const std::string& pair, uint8_t& value) {
     uint8_t high = 0, low = 0;
-    bool ok = NibbleToBin(pair, high);
-    if (ok) ok = NibbleToBin(pair.substr(pair.size() - 1), low);
+    if (pair.size() != 2 || !NibbleToBin(pair.substr(0, 1), high) || !NibbleToBin(pair.substr(1), low)) return false;
     value = uint8_t(high * 16 + low);
-    return ok;
+    return true;
 }
 
 bool ReadEEPromBlock(uint8_t bank, uint8_t address, uint8_t count, std::vector<uint8_t>& data) {
