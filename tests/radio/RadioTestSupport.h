@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <atomic>
 #include <QFile>
 #include <QStandardPaths>
 #include <filesystem>
@@ -125,6 +126,21 @@ protected:
         Globals::m_dwMcuRevision = mcuRevision;
     }
 
+    // The next reply to a command starting with `prefix` is held back until the program has given
+    // up waiting for it and sent its next command; it then arrives during that command's wait.
+    // ReleaseHeld() afterwards lets the rest go.
+    void ReplyLateIntoTheNextExchange(const std::string& prefix) {
+        held_ = 0;
+        sim.AddFault(q7sim::Fault::Hold(prefix, 1));
+        sim.SetWithheldReplyHook([this](bool isHeld) {
+            if (!isHeld) return;
+            if (++held_ == 1)
+                platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+            else
+                sim.ReleaseHeld(1);
+        });
+    }
+
     // Lets the radio take what is on the line and send what it owes.
     void Settle() {
         platform::Sleep(30);
@@ -145,6 +161,7 @@ protected:
 
 private:
     Report::Reporter* previousReporter_ = nullptr;
+    std::atomic<int> held_{0};
 };
 
 }  // namespace radiotest

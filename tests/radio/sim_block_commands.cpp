@@ -2,8 +2,6 @@
 // in blocks, damaged and late replies.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include <string>
 #include <vector>
 
@@ -143,15 +141,7 @@ TEST_F(BlockCommands, UnacknowledgedWriteFails) {
 TEST_F(BlockCommands, LateReplyToAnotherReadIsRefused) {
     // The first read's reply is held back until the program has given up on it and sent the next
     // read; then it arrives, in the second read's wait.
-    sim.AddFault(q7sim::Fault::Hold("ER00000", 1));
-    std::atomic<int> held{0};
-    sim.SetWithheldReplyHook([&](bool isHeld) {
-        if (!isHeld) return;
-        if (++held == 1)
-            platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
-        else
-            sim.ReleaseHeld(1);
-    });
+    ReplyLateIntoTheNextExchange("ER00000");
     std::vector<uint8_t> data;
     EXPECT_FALSE(cfg::ReadEEPromBlock(0, 0, 1, data));  // nothing within the wait
     // The first read's reply ends the second read's wait; it answers another address.

@@ -1,8 +1,6 @@
 // Hidden command mode and the one-byte EEPROM commands against the simulated radio.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include <string>
 #include <vector>
 
@@ -101,15 +99,7 @@ TEST_F(ByteCommands, ReadPromByteRefusesALateReplyToAnEarlierRead) {
     sim.SetEeprom(131, 250, 4);
     sim.SetEeprom(131, 251, 210);
     // The first read's reply comes after its two-second wait, during the second read.
-    sim.AddFault(q7sim::Fault::Hold("LDPR131.250", 1));
-    std::atomic<int> held{0};
-    sim.SetWithheldReplyHook([&](bool isHeld) {
-        if (!isHeld) return;
-        if (++held == 1)
-            platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
-        else
-            sim.ReleaseHeld(1);
-    });
+    ReplyLateIntoTheNextExchange("LDPR131.250");
     cfg::EnterHiddenCommandMode();
     EXPECT_FALSE(cfg::ReadPromByte(131, 250));
     EXPECT_FALSE(cfg::ReadPromByte(131, 251));  // its bytes are the earlier read's, not 4
