@@ -13,34 +13,29 @@
 #include "radio/ConfigDialogs.h"
 #include "radio/ConfigFile.h"
 #include "radio/PromIO.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
+#include "radio/Report.h"
 #include "radio/SaveRestoreQ7Config.h"
-#include "ui/dialogs/ProgressWin.h"
-#include "ui/mainwindow/Window1.h"
 
 namespace SaveRestoreQ7Config {
 
 namespace {
 
-constexpr double kBlockCommandRevision = 383;
 // Block reads repeated in one whole save (not per block) before it gives up.
 constexpr int kBlockReadRepetitions = 5;
 
 void OpenProgressWindow(const std::string& title, int maximum) {
-    auto* win = ProgressWin::Instance();
-    win->SetActivityLog(title);
-    win->ProgressBar1->SetMaximum(maximum);
-    win->ProgressBar1->SetValue(0);
-    Window1* main = Window1::Instance();
-    win->SetLeft(main->Left() + 50);
-    win->SetTop(main->Top() + 150);
-    win->SetTitle(title);
-    win->Show();
+    Report::ProgressOpen(title);
+    Report::ProgressLine(title);
+    Report::ProgressMaximum(maximum);
+    Report::ProgressValue(0);
 }
 
-void CloseProgressWindow() {
-    if (ProgressWin::HasInstance()) ProgressWin::Instance()->Close();
+bool FileWriteFailed() {
+    m_ErrorText = "Error writing EEPROM Data.";
+    return false;
 }
 
 bool SaveByBytes() {
@@ -49,10 +44,12 @@ bool SaveByBytes() {
         for (int address = range.bFirst; address <= range.bLast; ++address) {
             bValue = 255;
             if (!PromIO::ReadByte(range.Bank, uint8_t(address), bValue)) {
-                platform::MsgBox("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
+                Report::Message("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
+                m_ErrorText = "No valid answer from the Q7 to the read of EEPROM address " +
+                              EepromAddressText(range.Bank, address) + ".";
                 return false;
             }
-            if (!WriteLine(FormatMemLine(range.Bank, address, bValue))) return false;
+            if (!WriteLine(FormatMemLine(range.Bank, address, bValue))) return FileWriteFailed();
             AdvanceProgress(1);
         }
     }
@@ -76,13 +73,16 @@ bool SaveByBlocks() {
                     ++repetitions;
                     continue;
                 }
-                platform::MsgBox("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
+                Report::Message("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
+                m_ErrorText = (reply.empty() ? "The Q7 did not answer the read of EEPROM address "
+                                             : "The Q7's answers to the read of EEPROM address ") +
+                              EepromAddressText(range.Bank, address) + (reply.empty() ? "." : " were not valid.");
                 return false;
             }
             for (int k = 0; k < size; ++k) {
                 uint8_t value = 0;
                 HexPairToBin(reply.substr(size_t(8 + 2 * k), 2), value);
-                if (!WriteLine(FormatMemLine(range.Bank, address + k, value))) return false;
+                if (!WriteLine(FormatMemLine(range.Bank, address + k, value))) return FileWriteFailed();
             }
             address += size;
             AdvanceProgress(size);
@@ -112,9 +112,9 @@ bool SaveEEPROMData() {
     m_ErrorText = "Error writing EEPROM Data.";
     const int64_t bytes = GetMemoryByteCount();
     // The bar's maximum is the number of steps it is advanced by, so it is full at the end.
-    if (ProgressWin::HasInstance()) ProgressWin::Instance()->ProgressBar1->SetMaximum(int(bytes));
+    Report::ProgressMaximum(int(bytes));
     bool ok;
-    if (Globals::m_dwMcuRevision < kBlockCommandRevision) {
+    if (!UsesBlockCommands()) {
         EnterHiddenCommandMode();
         ok = SaveByBytes();
     } else {
@@ -151,14 +151,14 @@ bool SaveToPath(const std::string& path) {
         Globals::SetStatusText("Configuration was saved", false);
     else
         Globals::SetStatusText("Configuration was not saved - " + m_ErrorText, false);
-    CloseProgressWindow();
+    Report::ProgressClose();
     return ok;
 }
 
 bool Save(const SavePathChooser& choosePath) {
     Globals::m_dwCrc32 = 0;
     KeepOriginalSettings();
-    platform::Serial& port = RadioState::Port();
+    platform::Serial& port = RadioLink::Port();
     port.Write("AI0;");
     port.Write("TT0;");
     port.Flush();
@@ -178,18 +178,12 @@ bool Save(const SavePathChooser& choosePath) {
 
 bool Save() { return Save([](const std::string& defaultName) { return ChooseConfigSavePath(defaultName); }); }
 
-bool IsMainFirmware() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Main"); }
+bool IsMainFirmware() { return Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main); }
 
 std::string EepromAddressText(int bank, int address) {
     return RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);
 }
 
-void AdvanceProgress(int steps) {
-    if (!ProgressWin::HasInstance()) return;
-    auto* bar = ProgressWin::Instance()->ProgressBar1;
-    bar->SetValue(bar->Value() + steps);
-    bar->Refresh();
-    platform::DoEvents(0);
-}
+void AdvanceProgress(int steps) { Report::ProgressAdvance(steps); }
 
 }  // namespace SaveRestoreQ7Config

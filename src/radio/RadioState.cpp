@@ -5,9 +5,9 @@
 #include "app/Globals.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioText.h"
 #include "radio/SaveRestoreQ7Config.h"
-#include "ui/mainwindow/Window1.h"
 
 namespace RadioState {
 
@@ -18,14 +18,13 @@ constexpr int64_t kSpeedProbeTicks = 30;
 constexpr int64_t kBootProbeTicks = 15;
 constexpr int64_t kValueReadTicks = 120;
 constexpr int64_t kFixedLengthTicks = 60;
+constexpr int64_t kIdentTicks = 30;
 constexpr int kPollMs = 5;
 
 constexpr double kUnreadable = 9999;
 const char* const kUnreadableText = "99.99";
 
-bool IsStatus(const std::string& status) {
-    return RadioText::equalsNoCase(Globals::m_FirmwareStatus, status);
-}
+bool IsMain() { return Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main); }
 
 bool Passed(int64_t startTicks, int64_t deadline) { return platform::Ticks() - startTicks > deadline; }
 
@@ -47,13 +46,13 @@ bool ReadRevisionInto(const std::string& command, double& number, std::string& t
 
 }  // namespace
 
-platform::Serial& Port() { return Window1::Instance()->Serial1; }
-
 // ---- state sensing -------------------------------------------------------------------------
 
 bool setStatus(const std::string& status) {
     Globals::m_FirmwareStatus = status;
-    if (RadioText::equalsNoCase(status, "Main") || RadioText::equalsNoCase(status, "BootLoader")) return true;
+    if (Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main) ||
+        Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader))
+        return true;
     Globals::m_dwBaudRate = 0;
     Globals::m_dwMcuRevision = 0;
     Globals::m_dwDspRevision = 0;
@@ -69,12 +68,12 @@ bool setStatus(const std::string& status) {
 }
 
 bool TestBaudRate(double speed, bool& found) {
-    platform::Serial& port = Port();
+    platform::Serial& port = RadioLink::Port();
     port.Flush();
     port.SetBaud(int(speed));
     port.Reset();
-    port.Write(";;");
     const int64_t start = platform::Ticks();
+    port.Write(";;");
     // Only what came by the first cycle that brought anything is looked at.
     std::string collected;
     for (;;) {
@@ -105,18 +104,18 @@ double SenseBaudRate(int passes) {
 }
 
 bool SenseStatus(int passes) {
-    setStatus("Unknown");
+    setStatus(Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown));
     const double speed = SenseBaudRate(passes);
     if (speed == 0) return false;
     // The status is stored directly from here on so the reset above stands.
     if (speed != 38400) {
-        Globals::m_FirmwareStatus = "Main";
+        Globals::m_FirmwareStatus = Globals::FirmwareStatusText(Globals::FirmwareStatus::Main);
         return true;
     }
     // At 38400 the MCU boot loader echoes "."; the main firmware does not.
-    platform::Serial& port = Port();
-    port.Write(".");
+    platform::Serial& port = RadioLink::Port();
     const int64_t start = platform::Ticks();
+    port.Write(".");
     std::string c;
     for (;;) {
         platform::Sleep(kPollMs);
@@ -125,10 +124,10 @@ bool SenseStatus(int passes) {
         if (!c.empty() || Passed(start, kBootProbeTicks)) break;
     }
     if (c == ".") {
-        Globals::m_FirmwareStatus = "BootLoader";
+        Globals::m_FirmwareStatus = Globals::FirmwareStatusText(Globals::FirmwareStatus::BootLoader);
         return true;
     }
-    Globals::m_FirmwareStatus = "Main";
+    Globals::m_FirmwareStatus = Globals::FirmwareStatusText(Globals::FirmwareStatus::Main);
     port.Write(";");
     port.XmitWait();  // the ";" must be on the line before anything is dropped
     port.Flush();
@@ -136,7 +135,7 @@ bool SenseStatus(int passes) {
 }
 
 bool Refresh() {
-    if (SenseStatus(1) && IsStatus("Main")) return ReadFirmWareRevisions();
+    if (SenseStatus(1) && IsMain()) return ReadFirmWareRevisions();
     return false;
 }
 
@@ -144,9 +143,9 @@ bool SetBaudRate(double speed) {
     if (speed == Globals::m_dwBaudRate) return false;
     const char* command = SpeedCommand(speed);
     if (!command) return false;
-    if (!IsStatus("Main")) return false;
+    if (!IsMain()) return false;
     Globals::SetStatusText("Setting Baud Rate to " + std::to_string(int64_t(speed)), true);
-    platform::Serial& port = Port();
+    platform::Serial& port = RadioLink::Port();
     port.Write(command);
     port.XmitWait();
     platform::Sleep(50);
@@ -160,13 +159,13 @@ bool SetBaudRate(double speed) {
 // ---- value reads ---------------------------------------------------------------------------
 
 bool SendReadCommand(int minLength, const std::string& command) {
-    platform::Serial& port = Port();
-    if (!IsStatus("Main")) {
+    platform::Serial& port = RadioLink::Port();
+    if (!IsMain()) {
         port.Flush();
         return false;
     }
-    port.Write(command);
     const int64_t start = platform::Ticks();
+    port.Write(command);
     strResult.clear();
     for (;;) {
         platform::Sleep(kPollMs);
@@ -185,12 +184,23 @@ bool SendReadCommand(int minLength, const std::string& command) {
     return true;
 }
 
+bool ParseRevisionReply(const std::string& command, const std::string& reply, double& revision) {
+    const std::string letters = command.substr(0, command.find(';'));
+    if (letters.empty() || !RadioText::startsWithNoCase(reply, letters)) return false;
+    const std::string value = reply.substr(letters.size());
+    if (value.size() != 5) return false;
+    for (size_t i : {0, 1, 3, 4})
+        if (!RadioText::isDecimalDigit(value[i])) return false;
+    revision = double((value[0] - '0') * 1000 + (value[1] - '0') * 100 + (value[3] - '0') * 10 + (value[4] - '0'));
+    return true;
+}
+
 bool SendReadRevisionCommand(const std::string& command) {
     const bool ok = SendReadCommand(9, command);
-    if (ok && strResult.size() == 5) {
-        const int64_t major = RadioText::leadingNumber(strResult.substr(0, 2));
-        const int64_t minor = RadioText::leadingNumber(strResult.substr(3, 2));
-        dwRevisionResult = double(major * 100 + minor);
+    double revision = 0;
+    // Only a reply that answers this very command, with digits where the digits go, is a revision.
+    if (ok && ParseRevisionReply(command, strReplyText, revision)) {
+        dwRevisionResult = revision;
         strRevisionResult = RadioText::revisionText(dwRevisionResult);
     } else {
         dwRevisionResult = kUnreadable;
@@ -200,10 +210,10 @@ bool SendReadRevisionCommand(const std::string& command) {
 }
 
 bool SendCommandReadAvailableResponse(const std::string& command, std::string& reply, int length) {
-    if (!IsStatus("Main")) return false;
-    platform::Serial& port = Port();
-    port.Write(command);
+    if (!IsMain()) return false;
+    platform::Serial& port = RadioLink::Port();
     const int64_t start = platform::Ticks();
+    port.Write(command);
     for (;;) {
         platform::Sleep(kPollMs);
         reply += port.ReadAll();
@@ -242,8 +252,43 @@ bool ReadFirmWareRevisions() {
     ReadRevisionInto("RVR;", Globals::m_dwDvrRevision, Globals::m_strDvrRevision);
     bool result = ReadRevisionInto("RVF;", Globals::m_dwFpfRevision, Globals::m_strFpfRevision);
     Globals::m_strOptionModules = SaveRestoreQ7Config::SendCommandGetResponse("OM;");
-    if (Window1::Instance()->isQ7()) result = SaveRestoreQ7Config::GetSerialNumber();
+    if (IsQ7()) result = SaveRestoreQ7Config::GetSerialNumber();
     return result;
+}
+
+// ---- identification ------------------------------------------------------------------------
+
+bool IsQ7() {
+    bool answer = false;
+    if (IsMain()) {
+        // The option module reply of a Q7 has "-" as its 15th character.
+        answer = Globals::m_strOptionModules.size() >= 15 && Globals::m_strOptionModules[14] == '-';
+    } else {
+        if (Globals::m_TraceMode) Globals::SetStatusText("Send \"I;\"", false);
+        platform::Serial& port = RadioLink::Port();
+        port.Flush();
+        const int64_t startUs = platform::Microseconds();
+        const int64_t startTicks = platform::Ticks();
+        port.Write("I;");
+        std::string reply;
+        for (;;) {
+            platform::DoEvents(5);
+            const std::string seen = port.LookAhead();
+            if (!seen.empty() && seen.back() == ';') {
+                reply = port.Read(seen.size());
+                break;
+            }
+            if (Passed(startTicks, kIdentTicks)) break;
+        }
+        if (Globals::m_TraceMode) {
+            const int64_t ms = (platform::Microseconds() - startUs + 500) / 1000;
+            Globals::SetStatusText("Response \"" + reply + "\" " + std::to_string(ms) + " ms", false);
+        }
+        answer = RadioText::equalsNoCase(reply, "I;") || RadioText::equalsNoCase(reply, "Q7A;") ||
+                 RadioText::equalsNoCase(reply, "Q7B;");
+    }
+    Globals::m_isQ7 = answer;
+    return answer;
 }
 
 }  // namespace RadioState

@@ -7,8 +7,10 @@
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/ConfigSave.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
+#include "radio/Report.h"
 #include "radio/RtfModule.h"
 
 namespace SaveRestoreQ7Config {
@@ -17,6 +19,8 @@ namespace {
 
 const char* const kDefaultAutoInfo = "AI0;";
 const char* const kDefaultQ7 = "Q70;";
+
+constexpr int64_t kReplyDeadlineUs = 10'000'000;
 
 // The serial number's block read is sent at most this many times.
 constexpr int kSerialNumberSends = 6;
@@ -50,7 +54,7 @@ std::string BlockEcho(uint8_t bank, uint8_t address, uint8_t count) {
 
 // ---- hidden command mode -------------------------------------------------------------------
 
-void EnterHiddenCommandMode() { RadioState::Port().Write("Q7H;"); }
+void EnterHiddenCommandMode() { RadioLink::Port().Write("Q7H;"); }
 
 bool IsSettingReply(const std::string& reply, const std::string& letters) {
     if (reply.size() < letters.size() + 2) return false;
@@ -64,7 +68,7 @@ void LeaveHiddenCommandMode() {
     // Radio text goes back to the radio as a command only when it is a plain setting reply.
     if (!IsSettingReply(m_strOriginalAutoInfo, "AI")) m_strOriginalAutoInfo = kDefaultAutoInfo;
     if (!IsSettingReply(m_strOriginalQ7, "Q7")) m_strOriginalQ7 = kDefaultQ7;
-    RadioState::Port().Write(m_strOriginalQ7 + m_strOriginalAutoInfo);
+    RadioLink::Port().Write(m_strOriginalQ7 + m_strOriginalAutoInfo);
 }
 
 void KeepOriginalSettings() {
@@ -102,7 +106,7 @@ bool ReadPromByte(uint8_t bank, uint8_t address) {
 bool GetSerialNumber() {
     Globals::m_SerialNumber = 0;
     if (!IsMainFirmware()) return false;
-    if (Globals::m_dwMcuRevision < 383) {
+    if (!UsesBlockCommands()) {
         EnterHiddenCommandMode();
         uint8_t high = 0, low = 0;
         bool ok = ReadPromByte(131, 250);
@@ -124,11 +128,13 @@ bool GetSerialNumber() {
             return true;
         }
     }
-    platform::MsgBox("The Q7 is not responding to Serial Number request");
+    Report::Message("The Q7 is not responding to Serial Number request");
     return false;
 }
 
 // ---- block commands ------------------------------------------------------------------------
+
+bool UsesBlockCommands() { return Globals::m_dwMcuRevision >= kBlockCommandRevision; }
 
 std::string FormatERCommand(uint8_t bank, uint8_t address, uint8_t count) {
     const unsigned sum = (unsigned(bank) + address + count) % 256;
@@ -151,18 +157,18 @@ std::string FormatEWCommand(uint8_t bank, uint8_t address, uint8_t count, const 
 }
 
 std::string SendCommandGetResponse(const std::string& command) {
-    platform::Serial& port = RadioState::Port();
+    platform::Serial& port = RadioLink::Port();
     port.Flush();
+    // About ten seconds for a radio that does not answer, counted on the clock from the write,
+    // so a busy machine neither stretches it nor lets a reply in after it.
+    const int64_t deadline = platform::Microseconds() + kReplyDeadlineUs;
     port.Write(command);
-    // 1000 pauses of 10 ms: about ten seconds for a radio that does not answer.
-    const int maxPauses = std::max(1, platform::ScaledMs(10000) / 10);
-    for (int pauses = 0;;) {
+    for (;;) {
         const std::string seen = port.LookAhead();
         if (!seen.empty() && seen.back() == ';') return port.Read(seen.size());
-        ++pauses;
+        if (platform::Microseconds() > deadline) return {};
         platform::DoEvents(10);
         platform::YieldThread();
-        if (pauses > maxPauses) return {};
     }
 }
 
@@ -211,11 +217,9 @@ bool NibbleToBin(const std::string& digit, uint8_t& value) {
 
 bool HexPairToBin(const std::string& pair, uint8_t& value) {
     uint8_t high = 0, low = 0;
-    // A cut-off reply's last digit must not stand in for both digits.
-    bool ok = pair.size() == 2 && NibbleToBin(pair, high);
-    if (ok) ok = NibbleToBin(pair.substr(1), low);
+    if (pair.size() != 2 || !NibbleToBin(pair.substr(0, 1), high) || !NibbleToBin(pair.substr(1), low)) return false;
     value = uint8_t(high * 16 + low);
-    return ok;
+    return true;
 }
 
 bool ReadEEPromBlock(uint8_t bank, uint8_t address, uint8_t count, std::vector<uint8_t>& data) {

@@ -62,17 +62,17 @@ std::string ByteArrayToHex(const std::vector<uint8_t>& data, uint8_t count);
 std::string SendCommandGetResponse(const std::string& command);
 
 // True when `reply` is the valid answer to the "ER" command for bank, address and count:
-// the echo matches the request, every pair is two hex digits, the check byte is right and
-// ";" ends it.
+// the echo matches the request, every pair is two hex digits, the check byte is right and the
+// reply ends with its ";".
 bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::string& command,
                    const std::string& reply);
-// True when `reply` acknowledges the "EW" command: the echo matches the request, the check
-// byte is right and ";" ends it.
+// True when `reply` acknowledges the "EW" command: the echo matches the request, the check byte
+// is right and the reply ends with its ";".
 bool ParseWriteResponse(uint8_t bank, uint8_t address, uint8_t count, const std::string& command,
                         const std::string& reply);
 
-// Two hex digits (first character high, second low) into `value`; true when the text is
-// exactly two hex digits.
+// Exactly two hex digits (first high, second low) into `value`; false, value unchanged, for
+// anything else.
 bool HexPairToBin(const std::string& pair, uint8_t& value);
 // One hex digit (the first character); false, value unchanged, for anything else.
 bool NibbleToBin(const std::string& digit, uint8_t& value);
@@ -87,6 +87,12 @@ bool ReadEEPromRange(uint8_t bank, uint8_t first, int count, std::vector<uint8_t
 bool WriteEEPromRange(uint8_t bank, uint8_t first, const std::vector<uint8_t>& data);
 
 constexpr int kMaxBlockBytes = 64;
+
+// From this MCU revision (3.83) the radio takes the block commands; below it EEPROM bytes go one at
+// a time with "LDPR" and "LDPW" in hidden command mode.
+constexpr double kBlockCommandRevision = 383;
+// True when the radio's MCU firmware takes the block commands.
+bool UsesBlockCommands();
 
 // --- Configuration ranges -----------------------------------------------------------------
 

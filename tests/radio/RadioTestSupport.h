@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <atomic>
 #include <QFile>
 #include <QStandardPaths>
 #include <filesystem>
@@ -15,7 +16,9 @@
 #include "platform/Serial.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
+#include "radio/RadioLink.h"
 #include "radio/SaveRestoreQ7Config.h"
+#include "support/RecordingReporter.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace radiotest {
@@ -79,25 +82,41 @@ inline void EnsureMainWindow() {
     Window1::Instance();
 }
 
-// A simulated radio on the main window's port, with every radio global fresh.
+// A simulated radio on the radio link's port, with every radio global fresh and what the engines
+// report recorded (`report`). No main window: a test that drives the window makes it
+// (EnsureMainWindow) and installs the application's reporter itself.
 class SimRadioTest : public ::testing::Test {
 protected:
-    q7sim::Simulator sim;
+    // Longer than any reply deadline of the program (the longest is about ten seconds).
+    static constexpr int kBeyondReplyDeadlinesMs = 11000;
 
-    static platform::Serial& Port() { return Window1::Instance()->Serial1; }
+    q7sim::Simulator sim;
+    testsupport::RecordingReporter report;
+
+    static platform::Serial& Port() { return RadioLink::Port(); }
+
+    // Status lines reported since SetUp.
+    std::string Log() const { return report.log; }
 
     void SetUp() override {
-        EnsureMainWindow();
+        previousReporter_ = Report::Installed();
+        Report::Install(&report);
         ResetRadioGlobals();
         platform::SetTimeScale(1.0);
         Port().Close();
         Port().SetBaud(38400);
         ASSERT_TRUE(Port().Open(sim.SlavePath())) << Port().LastError();
+        // A reply that will never come lets the program's deadline pass at once, instead of the
+        // test waiting for it in real time (and racing it on a busy machine).
+        sim.SetWithheldReplyHook([](bool held) {
+            if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+        });
     }
     void TearDown() override {
         Port().Close();
         platform::SetTimeScale(1.0);
         ResetRadioGlobals();
+        Report::Install(previousReporter_);
     }
 
     // Radio state as sensing would leave it for a radio in main firmware at 38400 bit/s.
@@ -105,6 +124,21 @@ protected:
         Globals::m_FirmwareStatus = "Main";
         Globals::m_dwBaudRate = 38400;
         Globals::m_dwMcuRevision = mcuRevision;
+    }
+
+    // The next reply to a command starting with `prefix` is held back until the program has given
+    // up waiting for it and sent its next command; it then arrives during that command's wait.
+    // ReleaseHeld() afterwards lets the rest go.
+    void ReplyLateIntoTheNextExchange(const std::string& prefix) {
+        held_ = 0;
+        sim.AddFault(q7sim::Fault::Hold(prefix, 1));
+        sim.SetWithheldReplyHook([this](bool isHeld) {
+            if (!isHeld) return;
+            if (++held_ == 1)
+                platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+            else
+                sim.ReleaseHeld(1);
+        });
     }
 
     // Lets the radio take what is on the line and send what it owes.
@@ -124,6 +158,10 @@ protected:
         Settle();
         return sim.ReceivedBytes();
     }
+
+private:
+    Report::Reporter* previousReporter_ = nullptr;
+    std::atomic<int> held_{0};
 };
 
 }  // namespace radiotest
