@@ -1,17 +1,17 @@
 // Two hex digits of a radio reply: accepted exactly when the text is two hex digits, and then
-// their value. Also the one-digit form the CRC line uses.
+// their value (left as it was otherwise). Also the one-digit form the CRC line uses.
 #include "FuzzCheck.h"
 #include "radio/SaveRestoreQ7Config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string text = fuzz::Bytes(data, size);
 
-    uint8_t value = 0;
+    uint8_t value = 77;
     const bool accepted = SaveRestoreQ7Config::HexPairToBin(text, value);
     const bool twoDigits = text.size() == 2 && fuzz::IsHexDigit(text[0]) && fuzz::IsHexDigit(text[1]);
     FUZZ_CHECK(accepted == twoDigits, "HexPairToBin accepts exactly two hex digits");
-    if (accepted)
-        FUZZ_CHECK(value == fuzz::HexValue(text[0]) * 16 + fuzz::HexValue(text[1]), "HexPairToBin value");
+    FUZZ_CHECK(accepted ? value == fuzz::HexValue(text[0]) * 16 + fuzz::HexValue(text[1]) : value == 77,
+               "HexPairToBin value, unchanged when refused");
 
     uint8_t nibble = 77;
     const bool digit = SaveRestoreQ7Config::NibbleToBin(text, nibble);
