@@ -109,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
 
     Gathered got{};
     const bool accepted = Check(file, got);
+    int banks = 0;
     for (const Range& r : kBanks) {
         const auto& given = got.given[size_t(r.bank)];
         int count = 0;
@@ -118,8 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
             count += given[size_t(a)];
         }
         if (accepted) FUZZ_CHECK(count == 0 || count == r.last - r.first + 1, "an accepted file holds whole banks");
+        banks += count > 0;
     }
     if (!accepted) return 0;
+    FUZZ_CHECK(banks > 0, "an accepted file holds configuration memory");
 
     Gathered again{};
     FUZZ_CHECK(Check(Written(got), again), "the file written again from what was gathered is accepted");
