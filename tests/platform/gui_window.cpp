@@ -3,6 +3,8 @@
 // key and mouse routing.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -193,16 +195,21 @@ TEST(WindowCloseBox, TheCloseBoxClosesUnlessRefusedOrRemoved) {
     for (const auto& c : cases) {
         auto* d = new Dialog();
         int cancelAsked = 0;
+        bool closed = false;
         d->CancelClose = [&] {
             ++cancelAsked;
             return c.refuse;
         };
+        d->CloseEvent = [&] { closed = true; };
         d->SetCloseBox(c.closeBox);
         d->Show();
+        // A window that closes is deleted at the next turn of the events, here inside DoEvents:
+        // only its Qt window is watched (through a guard), never the deleted object.
+        const QPointer<QMainWindow> shown = d->widget();
         d->widget()->close();  // what the title bar's close box does
         DoEvents(5);
-        EXPECT_EQ(d->IsClosed(), c.closes) << c.closeBox << c.refuse;
-        EXPECT_EQ(d->Visible(), !c.closes);
+        EXPECT_EQ(closed, c.closes) << c.closeBox << c.refuse;
+        EXPECT_EQ(shown && shown->isVisible(), !c.closes);
         EXPECT_EQ(cancelAsked, c.closeBox ? 1 : 0);
         if (!c.closes) {
             d->CancelClose = nullptr;
