@@ -15,7 +15,7 @@ ProgressWin::ProgressWin() {
 }
 
 void ProgressWin::Layout() {
-    TakeMenuBar1(*this);
+    TakeMenuBar1(*this, WindowRole::Box);
     // Hidden until the window opens.
     SetMenuBarVisible(false);
     SetFrame(platform::FrameKind::Document);
