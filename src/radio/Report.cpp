@@ -63,4 +63,8 @@ bool Question(const std::string& line1, const std::string& line2) {
     return gReporter ? gReporter->Question(line1, line2) : false;
 }
 
+void FirmwareRevision(FirmwarePart part, RevisionLabel which, const std::string& text) {
+    if (gReporter) gReporter->FirmwareRevision(part, which, text);
+}
+
 }  // namespace Report

@@ -11,6 +11,11 @@
 
 namespace Report {
 
+// The firmware parts whose revisions the main window shows, installed in the radio and
+// available in the firmware folder.
+enum class FirmwarePart { MCU, FPF, DSP1, DSP2 };
+enum class RevisionLabel { Installed, Available };
+
 class Reporter {
 public:
     virtual ~Reporter() = default;
@@ -34,6 +39,9 @@ public:
     virtual void Notice(const std::string& text) = 0;
     // The two-line Yes/Cancel question; true on "Yes".
     virtual bool Question(const std::string& line1, const std::string& line2) = 0;
+
+    // A revision label of the main window's firmware rows ("Loading", "04.52", "missing").
+    virtual void FirmwareRevision(FirmwarePart, RevisionLabel, const std::string&) {}
 };
 
 // Installs the reporter (nullptr: none). The reporter is not owned.
@@ -53,5 +61,6 @@ void ProgressClose();
 void Message(const std::string& text);
 void Notice(const std::string& text);
 bool Question(const std::string& line1, const std::string& line2);
+void FirmwareRevision(FirmwarePart part, RevisionLabel which, const std::string& text);
 
 }  // namespace Report
