@@ -36,6 +36,8 @@ std::string ReadByteWithin(int64_t startTicks, int64_t ticks) {
     }
 }
 
+int64_t SyncAnswerTicks() { return std::max<int64_t>(1, std::llround(120 * platform::TimeScale())); }
+
 void Pause(int ms) { platform::Sleep(platform::ScaledMs(ms)); }
 
 bool Tracing() { return Globals::m_TraceMode; }

@@ -20,6 +20,11 @@ std::string ReadByteWithin(int64_t startTicks, int64_t ticks);
 // Microseconds until a wait of more than `ticks` ticks begun at `startTicks` ends (0 when over).
 int64_t MicrosecondsLeft(int64_t startTicks, int64_t ticks);
 
+// How long a resynchronisation waits for the answer to one sync character: 120 ticks. Against
+// a silent radio these waits add up to minutes, so tests shorten them with the time scale like
+// the protocols' long fixed pauses.
+int64_t SyncAnswerTicks();
+
 // A fixed pause of the protocol (blocks the thread; the test time scale shortens it).
 void Pause(int ms);
 

@@ -18,6 +18,7 @@
 // command to its last, so the caller must not hold it. Every file is read and checked in full
 // before "LDM;" is sent.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "firmware/loaders/IntelHexReader.h"
@@ -57,7 +58,7 @@ inline uint32_t m_dwTotalBlockRetries = 0;
 // identifies the board ("I;") and requests the download ("D"). `choose`, when given, runs after
 // the identification with strLoadFileSuffix set; returning false stops before the download
 // request, so nothing is written into the radio's flash. Failures are told here.
-bool EnterDownloadMode(bool (*choose)() = nullptr);
+bool EnterDownloadMode(const std::function<bool()>& choose = {});
 
 // Writes count bytes raw and waits for the one-character reply; on a wrong or missing reply
 // resynchronises and tries again, five attempts at most.
