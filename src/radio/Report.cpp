@@ -63,6 +63,10 @@ bool Question(const std::string& line1, const std::string& line2) {
     return gReporter ? gReporter->Question(line1, line2) : false;
 }
 
+void DisplayStatus(const std::string& text) {
+    if (gReporter) gReporter->DisplayStatus(text);
+}
+
 void FirmwareRevision(FirmwarePart part, RevisionLabel which, const std::string& text) {
     if (gReporter) gReporter->FirmwareRevision(part, which, text);
 }

@@ -40,6 +40,9 @@ public:
     // The two-line Yes/Cancel question; true on "Yes".
     virtual bool Question(const std::string& line1, const std::string& line2) = 0;
 
+    // The main window's one-line status display (below the tabs).
+    virtual void DisplayStatus(const std::string& /*text*/) {}
+
     // A revision label of the main window's firmware rows ("Loading", "04.52", "missing").
     virtual void FirmwareRevision(FirmwarePart, RevisionLabel, const std::string&) {}
 };
@@ -61,6 +64,7 @@ void ProgressClose();
 void Message(const std::string& text);
 void Notice(const std::string& text);
 bool Question(const std::string& line1, const std::string& line2);
+void DisplayStatus(const std::string& text);
 void FirmwareRevision(FirmwarePart part, RevisionLabel which, const std::string& text);
 
 }  // namespace Report

@@ -5,7 +5,8 @@
 namespace FirmwareRevisions {
 
 namespace {
-std::array<std::string, 4> gAvailable;
+// As the main window shows them before the first folder check.
+std::array<std::string, 4> gAvailable{"missing", "missing", "missing", "missing"};
 }
 
 std::string Available(Part part) { return gAvailable[size_t(part)]; }

@@ -14,7 +14,7 @@ namespace FirmwareRevisions {
 
 using Part = Report::FirmwarePart;
 
-// The available-revision label's text of a part; empty before the first folder check.
+// The available-revision label's text of a part; "missing" before the first folder check.
 std::string Available(Part part);
 // Keeps the text and shows it in the part's available-revision label.
 void SetAvailable(Part part, const std::string& text);
