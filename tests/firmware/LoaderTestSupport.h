@@ -76,6 +76,7 @@ inline FpfFile MakeFpf(size_t records, unsigned seed) {
     auto data = hexfiles::DataRecords(0x0040, body, 16);
     lines.insert(lines.end(), data.begin() + 1, data.end());  // the extended address record once
     Bytes check = hexfiles::Pattern(16, seed + 2);
+    check[14] = check[15] = 0;  // where the load puts the check word
     lines.push_back(hexfiles::Record(0, 0xFF00, check));
     lines.push_back(hexfiles::Eof());
     f.text = hexfiles::Join(lines);

@@ -34,7 +34,7 @@ public:
     SimLoaders& operator=(const SimLoaders&) = delete;
 
     // Revision the radio reports for a part ('M', 'D', 'A', 'F') after a completed load of it;
-    // without one the revision stays as it was.
+    // without one (or with a negative number) the revision stays as it was.
     void SetRevisionAfterLoad(char part, int number);
 
     // ----- what the radio holds -----
