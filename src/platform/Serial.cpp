@@ -210,6 +210,11 @@ void Serial::SetRTS(bool on) {
     applyRTS();
 }
 
+uint64_t Serial::TotalWritten() const {
+    std::lock_guard lock(mutex_);
+    return written_;
+}
+
 bool Serial::Write(const std::string& bytes) {
     std::lock_guard lock(mutex_);
     if (fd_ < 0) {
@@ -224,6 +229,7 @@ bool Serial::Write(const std::string& bytes) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += size_t(n);
+            written_ += uint64_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -153,6 +153,7 @@ protected:
         Port().Close();
         Port().SetBaud(38400);
         ASSERT_TRUE(Port().Open(sim.SlavePath())) << Port().LastError();
+        writtenAtOpen_ = Port().TotalWritten();
     }
     void TearDown() override {
         Port().Close();
@@ -169,8 +170,9 @@ protected:
 
     // Lets the radio take what is on the line and send what it owes.
     void Settle() {
-        platform::Sleep(30);
-        sim.WaitUntilSent(2000);
+        // Everything the port wrote since it was opened on this radio has been taken and handled.
+        sim.WaitUntilReceived(Port().TotalWritten() - writtenAtOpen_, 5000);
+        sim.WaitUntilSent(5000);
     }
     // The program wrote nothing at all to the radio.
     void ExpectRadioUntouched() {
@@ -179,6 +181,9 @@ protected:
         EXPECT_TRUE(sim.Commands().empty());
     }
     static int64_t NowMs() { return platform::Microseconds() / 1000; }
+
+private:
+    uint64_t writtenAtOpen_ = 0;
 };
 
 }  // namespace loadertest

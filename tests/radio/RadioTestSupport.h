@@ -106,6 +106,7 @@ protected:
         Port().Close();
         Port().SetBaud(38400);
         ASSERT_TRUE(Port().Open(sim.SlavePath())) << Port().LastError();
+        writtenAtOpen_ = Port().TotalWritten();
         // A reply that will never come lets the program's deadline pass at once, instead of the
         // test waiting for it in real time (and racing it on a busy machine).
         sim.SetWithheldReplyHook([](bool held) {
@@ -143,8 +144,9 @@ protected:
 
     // Lets the radio take what is on the line and send what it owes.
     void Settle() {
-        platform::Sleep(30);
-        sim.WaitUntilSent(2000);
+        // Everything the port wrote since it was opened on this radio has been taken and handled.
+        sim.WaitUntilReceived(Port().TotalWritten() - writtenAtOpen_, 5000);
+        sim.WaitUntilSent(5000);
     }
 
     // Commands the radio took since the last ClearLogs.
@@ -161,6 +163,7 @@ protected:
 
 private:
     Report::Reporter* previousReporter_ = nullptr;
+    uint64_t writtenAtOpen_ = 0;
     std::atomic<int> held_{0};
 };
 

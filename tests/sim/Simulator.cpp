@@ -514,6 +514,16 @@ bool Simulator::WaitUntilSent(int timeoutMs) const {
                         [&] { return pending_.empty() && output_.empty(); });
 }
 
+uint64_t Simulator::TotalReceived() const {
+    std::lock_guard lock(m_);
+    return totalReceived_;
+}
+
+bool Simulator::WaitUntilReceived(uint64_t total, int timeoutMs) const {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return totalReceived_ >= total; });
+}
+
 // ----- extension -----
 
 void Simulator::AddHandler(const std::string& prefix, Handler handler) {
@@ -669,6 +679,7 @@ void Simulator::Run() {
                         if (size_t(n) >= waiting) inStartUs_ = -1;  // all taken: the line falls quiet
                     }
                     ProcessReceived(buf.data(), size_t(n), now);
+                    CountReceived(size_t(n));
                 } else if (paceIn_) {
                     inStartUs_ = -1;
                 }
@@ -776,6 +787,11 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
         ProcessByte(data[i]);
         if (platform::Microseconds() < busyUntilUs_) break;  // restarting: the rest is lost
     }
+}
+
+void Simulator::CountReceived(size_t n) {
+    totalReceived_ += n;
+    cv_.notify_all();
 }
 
 void Simulator::ProcessByte(uint8_t b) {

@@ -163,6 +163,10 @@ public:
     bool WaitForCommandCount(size_t count, int timeoutMs) const;
     // Waits until every pending and delayed reply has been written to the line.
     bool WaitUntilSent(int timeoutMs) const;
+    // Bytes taken off the line since the simulator started (heard or not), and a wait until that
+    // many have been taken and handled.
+    uint64_t TotalReceived() const;
+    bool WaitUntilReceived(uint64_t total, int timeoutMs) const;
 
     // ----- extension (later command sets, loaders) -----
     // Longest prefix wins (prefixes compare without regard to case); a handler with the same prefix
@@ -215,6 +219,7 @@ private:
     void InstallStandardCommands();
     void Run();
     void ProcessReceived(const uint8_t* data, size_t n, int64_t now);
+    void CountReceived(size_t n);  // caller holds m_
     void ProcessByte(uint8_t b);
     void BootLoaderByte(uint8_t b);
     void DspByte(uint8_t b);
@@ -307,6 +312,7 @@ private:
     std::vector<std::string> held_;
     std::function<void(bool held)> withheldHook_;
     int64_t exchanges_ = 0;
+    uint64_t totalReceived_ = 0;
     int64_t silentAfter_ = -1;
 
     // output
