@@ -531,6 +531,11 @@ void Simulator::Send(const std::string& bytes) {
     Wake();
 }
 
+void Simulator::SetLineTap(LineTap tap) {
+    std::lock_guard lock(m_);
+    lineTap_ = std::move(tap);
+}
+
 void Simulator::Schedule(int delayMs, std::function<void(Simulator&)> fn) {
     {
         std::lock_guard lock(m_);
@@ -726,6 +731,10 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
     r.lineSpeed = line;
     r.accepted = awake && sameSpeed;
     rawLog_.push_back(std::move(r));
+    if (lineTap_) {
+        LineTap tap = lineTap_;  // the tap may replace itself
+        for (size_t i = 0; i < n; ++i) Queue(tap(*this, data[i]), 0);
+    }
     if (!awake) return;
     if (!sameSpeed) {
         // Bytes at another speed are noise to the radio's receiver: whatever command was
