@@ -6,7 +6,6 @@
 #include "firmware/update/RevisionCompare.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
-#include "radio/RadioLink.h"
 
 namespace Panadapter {
 
@@ -38,8 +37,7 @@ std::string Ask(platform::Serial& port, const std::string& query, Complete compl
 
 }  // namespace
 
-bool detectD8(const AskRetry& askRetry) {
-    platform::Serial& port = RadioLink::Port();
+bool detectD8(platform::Serial& port, const AskRetry& askRetry) {
     for (;;) {
         const std::string hello = Ask(port, "=", [](const std::string& r) {
             const std::string u = Upper(r);

@@ -4,6 +4,10 @@
 // the line through ("#PT;").
 #include <functional>
 
+namespace platform {
+class Serial;
+}
+
 namespace Panadapter {
 
 // Asks the user to switch the D8 off: true for "Retry", false for "Cancel".
@@ -11,6 +15,6 @@ using AskRetry = std::function<bool()>;
 
 // Talks to the line through the radio port (the caller holds the link). True when the send
 // must not go on: an old D8 is on and the user chose "Cancel".
-bool detectD8(const AskRetry& askRetry);
+bool detectD8(platform::Serial& port, const AskRetry& askRetry);
 
 }  // namespace Panadapter
