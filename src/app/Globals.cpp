@@ -1,25 +1,26 @@
 #include "app/Globals.h"
 
-#include "platform/Time.h"
-#include "ui/mainwindow/Window1.h"
+#include "radio/RadioText.h"
+#include "radio/Report.h"
 
 namespace Globals {
 
-void SetStatusText(const std::string& text, bool verboseOnly) {
-    // Once the main window has closed the line has nowhere to go: asking for the window would
-    // make a new one and run the whole start-up again.
-    if (Window1::HasClosed()) {
-        platform::DoEvents(0);
-        return;
+const char* FirmwareStatusText(FirmwareStatus status) {
+    switch (status) {
+        case FirmwareStatus::Main:
+            return "Main";
+        case FirmwareStatus::BootLoader:
+            return "BootLoader";
+        case FirmwareStatus::Unknown:
+            break;
     }
-    Window1* w = Window1::Instance();
-    w->UpdateTimeStamp();
-    if (!verboseOnly || m_Verbose) {
-        m_StatusMsg = text;
-        w->SetStatus();
-    }
-    // Every status line gives timers, serial data and the user a turn.
-    platform::DoEvents(0);
+    return "Unknown";
 }
+
+bool FirmwareStatusIs(FirmwareStatus status) {
+    return RadioText::equalsNoCase(m_FirmwareStatus, FirmwareStatusText(status));
+}
+
+void SetStatusText(const std::string& text, bool verboseOnly) { Report::Status(text, verboseOnly); }
 
 }  // namespace Globals

@@ -10,6 +10,11 @@ namespace Globals {
 
 // Radio state, firmware revisions and identity. A revision is major * 100 + minor.
 inline std::string m_FirmwareStatus;  // "Unknown", "Main" or "BootLoader"; empty before start-up
+enum class FirmwareStatus { Unknown, Main, BootLoader };
+// The status word as it is stored and shown.
+const char* FirmwareStatusText(FirmwareStatus status);
+// True when m_FirmwareStatus is that status (without regard to case).
+bool FirmwareStatusIs(FirmwareStatus status);
 inline double m_dwBaudRate = 0;
 inline double m_dwMcuRevision = 0;
 inline std::string m_strMcuRevision;
@@ -41,7 +46,16 @@ inline std::string fileToDisplay;       // RTF document the viewer shows
 inline bool m_Verbose = false;
 inline bool m_TraceMode = false;
 inline bool m_AdvancedMode = false;
-inline int64_t m_TabPanel = 0;  // 0 Port, 1 Firmware, 2 Configuration, 3 Calibration, 4 Command Tester, 5 Terminal
+// The main window's tab pages, by their index.
+enum TabPage : int64_t {
+    kTabPort = 0,
+    kTabFirmware = 1,
+    kTabConfiguration = 2,
+    kTabCalibration = 3,
+    kTabCommandTester = 4,
+    kTabTerminal = 5,
+};
+inline int64_t m_TabPanel = kTabPort;  // the tab shown
 inline int64_t m_ANT = 0;
 inline bool mstartup = false;
 inline bool hasFocus = false;

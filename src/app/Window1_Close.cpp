@@ -10,7 +10,7 @@
 
 #include "app/EasyPrefs.h"
 #include "app/Globals.h"
-#include "radio/PortLock.h"
+#include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -30,11 +30,11 @@ void StoreBox(const char* key, const platform::CheckBox* box) {
 }  // namespace
 
 bool Window1::Event_CancelClose() {
-    if (!RadioState::PortBusy()) return false;
+    if (!RadioLink::Busy()) return false;
     // Told once the close requests that came with this one have run: a quit from the menu asks
     // every window at once, and the message window must not be among those it then closes.
     QTimer::singleShot(0, widget(), [this] {
-        RadioState::TellUserPortBusy(
+        RadioLink::TellUserBusy(
             "The Q7 is busy with an operation. Please wait until it has finished before quitting.");
     });
     return true;

@@ -1,7 +1,7 @@
-// The serial data event: bytes the radio sends unasked go to the terminal, the command
-// tester's reply area or the running transmit gain calibration. Otherwise nothing is read and
-// the bytes wait in the port for the exchange that is polling for them. While a radio
-// operation holds the port its replies are its own: the terminal and the tester take nothing.
+// The serial data event: bytes the radio sends unasked go to whoever listens on the radio link:
+// the terminal or the command tester while its tab is shown, a running transmit gain
+// calibration. Otherwise nothing is read and the bytes wait in the port for the exchange that is
+// polling for them. While a radio operation holds the link its replies are its own.
 #include <QColor>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -12,8 +12,9 @@
 #include "app/DataRouting.h"
 #include "app/Globals.h"
 #include "calibration/WizardWindow1.h"
+#include "platform/Serial.h"
 #include "platform/Time.h"
-#include "radio/PortLock.h"
+#include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -77,46 +78,45 @@ std::string Window1::HighAsciiToHex(const std::string& text) {
     return out;
 }
 
-void Window1::Serial1_DataAvailable() {
-    const bool portHeld = RadioState::PortBusy();
-    if (Globals::m_TabPanel == 5 && !Globals::mstartup && !portHeld) {
-        if (Globals::m_dwMcuRevision >= 389) {
-            Terminal::m_TBdata += Serial1.ReadAll();
-            Terminal::processTBdata();
-        } else {
-            // Older firmware sends its decoded text by itself.
-            Terminal::m_strOutput = Serial1.ReadAll();
-        }
-        if (!Terminal::m_strOutput.empty()) Terminal::Match();
-    }
+void Window1::Serial1_DataAvailable() { RadioLink::DeliverIncoming(); }
 
-    if (Globals::m_TabPanel == 4 && !mEditingMacros && !Globals::mstartup && !portHeld) {
-        const std::string shown = HighAsciiToHex(Serial1.ReadAll());
-        if (TesterTermField) {
-            // Replies in black; the tester writes its commands in green.
-            if (auto* edit = qobject_cast<QTextEdit*>(TesterTermField->widget())) {
-                edit->setTextColor(QColor(0, 0, 0));
-                QTextCursor c(edit->document());
-                c.movePosition(QTextCursor::End);
-                QTextCharFormat black;
-                black.setForeground(QColor(0, 0, 0));
-                c.insertText(QString::fromStdString(shown), black);
-            } else {
-                TesterTermField->AppendText(shown);
-            }
-        }
+void Window1::ShowTesterReplies(platform::Serial& port) {
+    if (mEditingMacros || Globals::mstartup) return;  // the bytes wait in the port
+    const std::string shown = HighAsciiToHex(port.ReadAll());
+    if (!TesterTermField) return;
+    // Replies in black; the tester writes its commands in green.
+    if (auto* edit = qobject_cast<QTextEdit*>(TesterTermField->widget())) {
+        edit->setTextColor(QColor(0, 0, 0));
+        QTextCursor c(edit->document());
+        c.movePosition(QTextCursor::End);
+        QTextCharFormat black;
+        black.setForeground(QColor(0, 0, 0));
+        c.insertText(QString::fromStdString(shown), black);
+    } else {
+        TesterTermField->AppendText(shown);
     }
+}
 
-    if (Globals::m_TxCalActive && WizardWindow1::HasInstance()) {
-        WizardWindow1* wizard = WizardWindow1::Instance();
-        DataRouting::TxGainTarget target;
-        target.readAll = [this] { return Serial1.ReadAll(); };
-        target.requestInProgress = [wizard] { return wizard->m_fRequestInProgress; };
-        target.pending = &wizard->m_strPendingResponses;
-        target.current = &wizard->m_strCurrentResponse;
-        target.lastTraceMicros = [wizard] { return wizard->m_totalmicroseconds; };
-        target.appendTrace = [wizard](const std::string& line) { wizard->AppendTrace(line); };
-        target.action = [wizard] { wizard->Action(); };
-        DataRouting::RouteTxGainReplies(target);
+void Window1::PassTerminalData(platform::Serial& port) {
+    if (Globals::mstartup) return;
+    if (Globals::m_dwMcuRevision >= 389) {
+        Terminal::m_TBdata += port.ReadAll();
+        Terminal::processTBdata();
+    } else {
+        // Older firmware sends its decoded text by itself.
+        Terminal::m_strOutput = port.ReadAll();
     }
+    if (!Terminal::m_strOutput.empty()) Terminal::Match();
+}
+
+void Window1::ListenForTab(int64_t tab) {
+    // Only the shown tab's reader takes unasked bytes; on other tabs they wait for the polling code.
+    if (tab == Globals::kTabCommandTester)
+        m_TesterListener.Listen([this](platform::Serial& port) { ShowTesterReplies(port); });
+    else
+        m_TesterListener.Stop();
+    if (tab == Globals::kTabTerminal)
+        m_TerminalListener.Listen([this](platform::Serial& port) { PassTerminalData(port); });
+    else
+        m_TerminalListener.Stop();
 }

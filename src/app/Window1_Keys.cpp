@@ -33,9 +33,9 @@ bool Window1::Event_KeyDown(const std::string& key, int qtKey) {
     if (!platform::ControlKeyDown()) return false;
     const char c = keyChar(key, qtKey);
     platform::TextArea* area = nullptr;
-    if (Globals::m_TabPanel == 1)
+    if (Globals::m_TabPanel == Globals::kTabFirmware)
         area = StatusField;
-    else if (Globals::m_TabPanel == 4)
+    else if (Globals::m_TabPanel == Globals::kTabCommandTester)
         area = TesterTermField;
     else
         return false;
@@ -52,7 +52,7 @@ bool Window1::Event_KeyDown(const std::string& key, int qtKey) {
             cut(area);
             break;
         case '=':
-            if (Globals::m_TabPanel == 1 && DataTableCheck)
+            if (Globals::m_TabPanel == Globals::kTabFirmware && DataTableCheck)
                 DataTableCheck->SetVisible(!DataTableCheck->Visible());
             break;
         default:

@@ -61,7 +61,7 @@ bool Window1::_ViewAdvancedMode_Action() {
     Globals::m_AdvancedMode = flip(ViewAdvancedMode());
     SetAdvancedControls(Globals::m_AdvancedMode);
     // The Command Tester tab takes its layout when it is next selected.
-    if (Globals::m_TabPanel != 4) return true;
+    if (Globals::m_TabPanel != Globals::kTabCommandTester) return true;
     arrangeTesterTab(Globals::m_AdvancedMode);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/AppReporter.h"
 #include "app/EasyPrefs.h"
 #include "app/Globals.h"
 #include "platform/Application.h"
@@ -61,6 +62,8 @@ void ReadFamily(std::vector<std::string>& array, const std::string& prefix, cons
 }  // namespace
 
 void Window1::Event_Open() {
+    // From here on what the radio engines report shows in this window and the dialogs.
+    AppReporter::Install();
     platform::Application* app = platform::Application::Instance();
     // A quit while start-up lets events run ends the start-up there.
     auto quitting = [this, app] { return IsClosed() || (app && app->Quitting()); };
@@ -238,14 +241,15 @@ void Window1::Event_Open() {
         if (TabPanel1) {
             // A stored tab that does not exist shows the Port tab.
             const int count = TabPanel1->PanelCount();
-            if (Globals::m_TabPanel < 0 || Globals::m_TabPanel >= count) Globals::m_TabPanel = 0;
+            if (Globals::m_TabPanel < 0 || Globals::m_TabPanel >= count) Globals::m_TabPanel = Globals::kTabPort;
             TabPanel1->SetValue(static_cast<int>(Globals::m_TabPanel));
         }
     } else {
         if (TabPanel1) TabPanel1->SetValue(0);
         // The routing follows the tab actually shown, also when the Port tab already was.
-        Globals::m_TabPanel = 0;
+        Globals::m_TabPanel = Globals::kTabPort;
     }
+    ListenForTab(Globals::m_TabPanel);
 
     finish();
 }

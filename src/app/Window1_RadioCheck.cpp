@@ -5,7 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
-#include "radio/PortLock.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
 #include "ui/mainwindow/Window1.h"
@@ -32,46 +32,13 @@ void SetEnabled(platform::PushButton* button, bool on) {
     if (button) button->SetEnabled(on);
 }
 
-// The identification query's time-out: more than 30 ticks without a reply ending in ";".
-constexpr int64_t kIdentTicks = 30;
-
 }  // namespace
 
-bool Window1::isQ7() {
-    bool answer = false;
-    if (StatusIs("Main")) {
-        // The option module reply of a Q7 has "-" as its 15th character.
-        answer = Globals::m_strOptionModules.size() >= 15 && Globals::m_strOptionModules[14] == '-';
-    } else {
-        if (Globals::m_TraceMode) Globals::SetStatusText("Send \"I;\"", false);
-        Serial1.Flush();
-        Serial1.Write("I;");
-        const int64_t startUs = platform::Microseconds();
-        const int64_t startTicks = platform::Ticks();
-        std::string reply;
-        for (;;) {
-            platform::DoEvents(5);
-            const std::string seen = Serial1.LookAhead();
-            if (!seen.empty() && seen.back() == ';') {
-                reply = Serial1.Read(seen.size());
-                break;
-            }
-            if (platform::Ticks() - startTicks > kIdentTicks) break;
-        }
-        if (Globals::m_TraceMode) {
-            const int64_t ms = (platform::Microseconds() - startUs + 500) / 1000;
-            Globals::SetStatusText("Response \"" + reply + "\" " + std::to_string(ms) + " ms", false);
-        }
-        answer = RadioText::equalsNoCase(reply, "I;") || RadioText::equalsNoCase(reply, "Q7A;") ||
-                 RadioText::equalsNoCase(reply, "Q7B;");
-    }
-    Globals::m_isQ7 = answer;
-    return answer;
-}
+bool Window1::isQ7() { return RadioState::IsQ7(); }
 
 void Window1::DeviceNotQ7() {
-    platform::MsgBox("Connected device does not appear\n to be an Norvail Q7");
-    Globals::SetStatusText("Connected device does not appear to be an Norvail Q7", false);
+    platform::MsgBox("Connected device does not appear\n to be a Norvail Q7");
+    Globals::SetStatusText("Connected device does not appear to be a Norvail Q7", false);
     for (platform::Label* label :
          {MCUinstalledText, DSP1installedText, DSP2installedText, DVRinstalledText, FPFinstalledText})
         SetLabel(label, "N/A");
@@ -83,7 +50,7 @@ void Window1::DeviceNotQ7() {
 }
 
 void Window1::TestCommsButton_Action() {
-    RadioState::PortLock port;
+    RadioLink::Hold port;
     if (!port.Held()) return;
     const bool ok = RadioState::Refresh();
     if (!StatusIs("Unknown") && !isQ7()) {

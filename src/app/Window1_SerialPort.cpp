@@ -5,7 +5,7 @@
 
 #include "app/Globals.h"
 #include "platform/Services.h"
-#include "radio/PortLock.h"
+#include "radio/RadioLink.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
@@ -79,7 +79,7 @@ void Window1::OpenStoredPort() {
 
 void Window1::SerialPortMenu_Change() {
     if (Globals::mstartup || !SerialPortMenu || gPuttingBack) return;
-    RadioState::PortLock lock;
+    RadioLink::Hold lock;
     if (!lock.Held()) {
         // The menu goes back to the port that stays open.
         PutBack([this] { SerialPortMenu->SetListIndex(static_cast<int>(m_Port)); });
@@ -101,7 +101,7 @@ void Window1::SerialPortMenu_Close() {
 
 void Window1::RefreshPortButton_Action() {
     if (!SerialPortMenu) return;
-    RadioState::PortLock lock;
+    RadioLink::Hold lock;
     if (!lock.Held()) return;
     SerialPortMenu->DeleteAllRows();
     // Refilling the menu is never taken as a choice of port; the open port stays as it is.
@@ -113,7 +113,7 @@ void Window1::RefreshPortButton_Action() {
 
 void Window1::PortCheck_Action() {
     if (!PortCheck || !PortField || gPuttingBack) return;
-    RadioState::PortLock lock;
+    RadioLink::Hold lock;
     if (!lock.Held()) {
         PutBack([this] { PortCheck->SetValue(!PortCheck->Value()); });
         return;
@@ -133,7 +133,7 @@ void Window1::PortField_TextChange() { bPortFieldChange = true; }
 void Window1::PortField_LostFocus() {
     if (!bPortFieldChange || !PortCheck || !PortField) return;
     // Refused, the edit stays pending and takes effect when the field next loses the focus.
-    RadioState::PortLock lock;
+    RadioLink::Hold lock;
     if (!lock.Held()) return;
     if (PortCheck->Value() && !Globals::mstartup) {
         const std::string name = PortField->Text();

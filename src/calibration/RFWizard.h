@@ -11,7 +11,6 @@ public:
     static bool HasInstance();
 
     RFWizard();
-    ~RFWizard() override;
 
     // Appends a line to the log area of the running measurement.
     void AppendText(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include "app/Globals.h"
 #include "platform/Window.h"
+#include "radio/RadioLink.h"
 
 class WizardWindow1 : public platform::Window {
 public:
@@ -13,7 +14,6 @@ public:
     static bool HasInstance();
 
     WizardWindow1();
-    ~WizardWindow1() override;
 
     Globals::State1 m_stateCurrent = 0;  // the step machine's current step
     bool m_fRequestInProgress = false;   // a calibration run is in progress
@@ -30,4 +30,9 @@ public:
     void Action();
     // Appends a line to the running calibration type's log area.
     void AppendText(const std::string& text);
+
+private:
+    // While the wizard is open and a run is active, the radio's replies come here.
+    RadioLink::Listener m_replies;
+    void TakeReplies(platform::Serial& port);
 };

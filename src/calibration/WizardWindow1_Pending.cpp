@@ -1,29 +1,32 @@
 // Placeholders until the transmit gain wizard is built: it has no log areas and no steps.
-#include <cctype>
-
 #include "calibration/WizardWindow1.h"
+#include "app/DataRouting.h"
+#include "platform/Serial.h"
 #include "platform/Time.h"
+#include "radio/RadioText.h"
 
-namespace {
-WizardWindow1* gWizard = nullptr;
+WizardWindow1* WizardWindow1::Instance() { return platform::SingleInstance<WizardWindow1>::Get(); }
+
+bool WizardWindow1::HasInstance() { return platform::SingleInstance<WizardWindow1>::Has(); }
+
+WizardWindow1::WizardWindow1() {
+    SetTitle("Transmit Gain Calibration");
+    m_replies.Listen([this](platform::Serial& port) { TakeReplies(port); });
 }
 
-WizardWindow1* WizardWindow1::Instance() {
-    if (!gWizard) {
-        gWizard = new WizardWindow1();
-        gWizard->OnDestroyed = [] { gWizard = nullptr; };
-        gWizard->RunOpen();
-    }
-    return gWizard;
+void WizardWindow1::TakeReplies(platform::Serial& port) {
+    if (!Globals::m_TxCalActive) return;
+    DataRouting::TxGainTarget target;
+    target.readAll = [&port] { return port.ReadAll(); };
+    target.requestInProgress = [this] { return m_fRequestInProgress; };
+    target.pending = &m_strPendingResponses;
+    target.current = &m_strCurrentResponse;
+    target.lastTraceMicros = [this] { return m_totalmicroseconds; };
+    target.appendTrace = [this](const std::string& line) { AppendTrace(line); };
+    target.action = [this] { Action(); };
+    DataRouting::RouteTxGainReplies(target);
 }
 
-bool WizardWindow1::HasInstance() { return gWizard != nullptr; }
-
-WizardWindow1::WizardWindow1() { SetTitle("Transmit Gain Calibration"); }
-
-WizardWindow1::~WizardWindow1() {
-    if (gWizard == this) gWizard = nullptr;
-}
 
 void WizardWindow1::AppendTrace(const std::string& text) {
     if (!m_debugmode) return;
@@ -32,12 +35,7 @@ void WizardWindow1::AppendTrace(const std::string& text) {
 }
 
 bool WizardWindow1::StartsWith(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
+    return RadioText::startsWithNoCase(text, prefix);
 }
 
 void WizardWindow1::Action() {}

@@ -149,16 +149,23 @@ class SingleInstance {
 public:
     static T* Get() {
         if (!ptr_) {
+            closed_ = false;
             ptr_ = new T();
-            ptr_->OnDestroyed = [] { ptr_ = nullptr; };
+            ptr_->OnDestroyed = [] {
+                ptr_ = nullptr;
+                closed_ = true;
+            };
             ptr_->RunOpen();
         }
         return ptr_;
     }
     static bool Has() { return ptr_ != nullptr; }
+    // True once the instance Get() made has gone, until Get() makes a new one.
+    static bool HasClosed() { return closed_; }
 
 private:
     static inline T* ptr_ = nullptr;
+    static inline bool closed_ = false;
 };
 
 }  // namespace platform

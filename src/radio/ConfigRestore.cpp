@@ -14,17 +14,16 @@
 #include "radio/ConfigDialogs.h"
 #include "radio/ConfigFile.h"
 #include "radio/PromIO.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
+#include "radio/Report.h"
 #include "radio/SaveRestoreQ7Config.h"
-#include "ui/dialogs/ProgressWin.h"
-#include "ui/mainwindow/Window1.h"
 
 namespace SaveRestoreQ7Config {
 
 namespace {
 
-constexpr double kBlockCommandRevision = 383;
 constexpr int kResetWaitMs = 5500;
 // A write that does not take is sent again this many times in all before the restore stops.
 constexpr int kWriteAttempts = 3;
@@ -71,7 +70,7 @@ void ResetPassState() {
 void ShowIncomplete(const std::string& detail) {
     std::string text = std::string("The configuration file is incomplete.") + kEol + kEol;
     if (!detail.empty()) text += detail + kEol + kEol;
-    platform::MsgBox(text + "Cannot restore Q7 from an incomplete configuration file.");
+    Report::Message(text + "Cannot restore Q7 from an incomplete configuration file.");
 }
 
 // What the whole file must satisfy once every line has been read.
@@ -81,12 +80,12 @@ bool CheckGatheredFile() {
         return false;
     }
     if (!m_fCrcVerified) {
-        platform::MsgBox(std::string("The configuration file has been modified since it was written.") + kEol +
+        Report::Message(std::string("The configuration file has been modified since it was written.") + kEol +
                          kEol + "Cannot  restore Q7 from a modified configuration file.");
         return false;
     }
     if (s_damagedLine != 0) {
-        platform::MsgBox("Line " + std::to_string(s_damagedLine) + " of the configuration file is not valid:" +
+        Report::Message("Line " + std::to_string(s_damagedLine) + " of the configuration file is not valid:" +
                          kEol + s_damagedText + kEol + kEol +
                          "Cannot restore Q7 from a damaged configuration file.");
         return false;
@@ -127,14 +126,14 @@ bool WriteByBytes() {
             bValue = 255;
             if (!PromIO::ReadByte(bank, address, bValue)) {
                 // ReadByte has already tried five times: the radio is not answering.
-                platform::MsgBox("The Q7 is not responding. Could not verify EEPROM address " +
+                Report::Message("The Q7 is not responding. Could not verify EEPROM address " +
                                  EepromAddressText(bank, address) + "." + NotCompletely());
                 return false;
             }
             written = bValue == value;
         }
         if (!written) {
-            platform::MsgBox("Could not change  EEPROM address " + EepromAddressText(bank, address) + " from " +
+            Report::Message("Could not change  EEPROM address " + EepromAddressText(bank, address) + " from " +
                              RadioText::zeroPadded(bValue, 3) + " to " + RadioText::zeroPadded(value, 3) +
                              NotCompletely());
             return false;
@@ -193,12 +192,12 @@ bool WriteByBlocks() {
                 if (result != BlockResult::Failed) break;
             }
             if (result == BlockResult::Silent) {
-                platform::MsgBox("The Q7 is not responding. Could not write EEPROM address " +
+                Report::Message("The Q7 is not responding. Could not write EEPROM address " +
                                  EepromAddressText(range.Bank, start) + "." + NotCompletely());
                 return false;
             }
             if (result == BlockResult::Failed) {
-                platform::MsgBox(failure + NotCompletely());
+                Report::Message(failure + NotCompletely());
                 return false;
             }
             AdvanceProgress(count);
@@ -268,7 +267,7 @@ bool DoSerialNumberLine(bool write) {
     const int64_t number = std::stoll(strLine.substr(19));
     if (number == Globals::m_SerialNumber || write) return true;
     if (!Globals::m_AdvancedMode) {
-        platform::MsgBox(std::string("The Serial Number within the restore file") + kEol +
+        Report::Message(std::string("The Serial Number within the restore file") + kEol +
                          "does not match the Serial Number of your Q7." + kEol + "Restore cannot continue.");
         m_fErrorStop = true;
         return true;
@@ -295,7 +294,7 @@ bool DoCrcLine() {
         m_fCrcVerified = true;
         return true;
     }
-    platform::MsgBox("CRC compare failure, expected 0x" + HexNoZeros(value) + ", computed 0x" +
+    Report::Message("CRC compare failure, expected 0x" + HexNoZeros(value) + ", computed 0x" +
                      HexNoZeros(expected));
     return false;
 }
@@ -314,22 +313,17 @@ bool DoMemLine(bool /*write*/) {
     return true;
 }
 
-void ResetMcu() { RadioState::Port().Write("LDD20000;"); }
+void ResetMcu() { RadioLink::Port().Write("LDD20000;"); }
 
 bool RestoreData(bool write) {
     if (write) {
-        const bool written = Globals::m_dwMcuRevision < kBlockCommandRevision ? WriteByBytes() : WriteByBlocks();
+        const bool written = UsesBlockCommands() ? WriteByBlocks() : WriteByBytes();
         if (!written) return false;
-        auto* win = ProgressWin::HasInstance() ? ProgressWin::Instance() : nullptr;
-        if (win) {
-            win->ProgressBar1->SetMaximum(0);
-            win->SetActivityLog("Resetting MCU");
-            win->Refresh();
-        }
-        platform::DoEvents(0);
+        Report::ProgressMaximum(0);
+        Report::ProgressLine("Resetting MCU");
         ResetMcu();
         platform::Sleep(platform::ScaledMs(kResetWaitMs));
-        RadioState::Port().Flush();
+        RadioLink::Port().Flush();
         return true;
     }
 
@@ -345,11 +339,11 @@ bool RestoreData(bool write) {
         } else if (IsCrc32()) {
             if (!DoCrcLine()) {
                 if (m_fCrcLineFound)
-                    platform::MsgBox(std::string("The configuration file has been modified since it") + kEol +
+                    Report::Message(std::string("The configuration file has been modified since it") + kEol +
                                      "was written. Cannot restore Q7 from a modified " + kEol +
                                      "configuration file.");
                 else
-                    platform::MsgBox(std::string("The configuration file is incomplete.") + kEol +
+                    Report::Message(std::string("The configuration file is incomplete.") + kEol +
                                      "Cannot restore Q7 from an incomplete " + kEol + "configuration file.");
                 return false;
             }
@@ -371,14 +365,14 @@ bool RestoreFromPath(const std::string& path) {
         QFile file(QString::fromStdString(path));
         const bool opened = file.open(QIODevice::ReadOnly);
         if (opened && file.size() > kMaxFileBytes) {
-            platform::MsgBox(std::string("This is not a valid Q7Config file!") + kEol + "Restore canceled.");
+            Report::Message(std::string("This is not a valid Q7Config file!") + kEol + "Restore canceled.");
         } else if (!opened) {
-            platform::MsgBox("The configuration file could not be opened." + std::string(kEol) +
+            Report::Message("The configuration file could not be opened." + std::string(kEol) +
                              file.errorString().toStdString());
         } else {
             const QByteArray bytes = file.readAll();
             if (file.error() != QFileDevice::NoError) {
-                platform::MsgBox("The configuration file could not be read." + std::string(kEol) +
+                Report::Message("The configuration file could not be read." + std::string(kEol) +
                                  file.errorString().toStdString());
             } else {
                 FileInstream.data.assign(bytes.constData(), size_t(bytes.size()));
@@ -389,30 +383,24 @@ bool RestoreFromPath(const std::string& path) {
 
     if (FileInstream.open) {
         Globals::SetStatusText("Verifying configuration file", true);
-        auto* win = ProgressWin::Instance();
-        win->SetActivityLog("Verifying configuration file");
-        win->ProgressBar1->SetValue(0);
-        Window1* main = Window1::Instance();
-        win->SetLeft(main->Left() + 50);
-        win->SetTop(main->Top() + 150);
-        win->Show();
-        win->SetTitle("Restoring Configuration");
+        Report::ProgressOpen("Restoring Configuration");
+        Report::ProgressLine("Verifying configuration file");
+        Report::ProgressValue(0);
         windowShown = true;
 
         // Nothing goes to the radio before the whole file has been accepted.
         if (RestoreData(false)) {
             KeepOriginalSettings();
-            platform::Serial& port = RadioState::Port();
+            platform::Serial& port = RadioLink::Port();
             port.Write("TT0;");
             port.Write("AI0;");
             port.Flush();
             settingsChanged = true;
 
             Globals::SetStatusText("Restoring configuration", false);
-            win->ProgressBar1->SetValue(0);
-            win->SetActivityLog("Restoring configuration");
-            win->ActivityLog->Refresh();
-            win->ProgressBar1->SetMaximum(int(s_order.size()));
+            Report::ProgressValue(0);
+            Report::ProgressLine("Restoring configuration");
+            Report::ProgressMaximum(int(s_order.size()));
             result = RestoreData(true);
         }
     }
@@ -421,7 +409,7 @@ bool RestoreFromPath(const std::string& path) {
     // they were changed.
     if (settingsChanged) LeaveHiddenCommandMode();
     FileInstream = {};
-    if (windowShown && ProgressWin::HasInstance()) ProgressWin::Instance()->Close();
+    if (windowShown) Report::ProgressClose();
     Globals::SetStatusText(result ? "Configuration was restored" : "Configuration was not restored", false);
     return result;
 }
@@ -433,7 +421,7 @@ bool Restore(const RestorePathChooser& choosePath) {
     Globals::m_ConfigFolderPath = QDir(info.absolutePath()).absolutePath().toStdString() + "/";
     const std::string name = info.fileName().toStdString();
     if (name.size() < 8 || !RadioText::equalsNoCase(name.substr(name.size() - 8), "Q7Config")) {
-        platform::MsgBox(std::string("This is not a valid Q7Config file!") + kEol + "Restore canceled.");
+        Report::Message(std::string("This is not a valid Q7Config file!") + kEol + "Restore canceled.");
         return false;
     }
     return RestoreFromPath(info.absoluteFilePath().toStdString());

@@ -13,34 +13,24 @@
 #include "radio/ConfigDialogs.h"
 #include "radio/ConfigFile.h"
 #include "radio/PromIO.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
+#include "radio/Report.h"
 #include "radio/SaveRestoreQ7Config.h"
-#include "ui/dialogs/ProgressWin.h"
-#include "ui/mainwindow/Window1.h"
 
 namespace SaveRestoreQ7Config {
 
 namespace {
 
-constexpr double kBlockCommandRevision = 383;
 // Block reads repeated in one whole save (not per block) before it gives up.
 constexpr int kBlockReadRepetitions = 5;
 
 void OpenProgressWindow(const std::string& title, int maximum) {
-    auto* win = ProgressWin::Instance();
-    win->SetActivityLog(title);
-    win->ProgressBar1->SetMaximum(maximum);
-    win->ProgressBar1->SetValue(0);
-    Window1* main = Window1::Instance();
-    win->SetLeft(main->Left() + 50);
-    win->SetTop(main->Top() + 150);
-    win->SetTitle(title);
-    win->Show();
-}
-
-void CloseProgressWindow() {
-    if (ProgressWin::HasInstance()) ProgressWin::Instance()->Close();
+    Report::ProgressOpen(title);
+    Report::ProgressLine(title);
+    Report::ProgressMaximum(maximum);
+    Report::ProgressValue(0);
 }
 
 bool SaveByBytes() {
@@ -49,7 +39,7 @@ bool SaveByBytes() {
         for (int address = range.bFirst; address <= range.bLast; ++address) {
             bValue = 255;
             if (!PromIO::ReadByte(range.Bank, uint8_t(address), bValue)) {
-                platform::MsgBox("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
+                Report::Message("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
                 return false;
             }
             if (!WriteLine(FormatMemLine(range.Bank, address, bValue))) return false;
@@ -76,7 +66,7 @@ bool SaveByBlocks() {
                     ++repetitions;
                     continue;
                 }
-                platform::MsgBox("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
+                Report::Message("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
                 return false;
             }
             for (int k = 0; k < size; ++k) {
@@ -112,9 +102,9 @@ bool SaveEEPROMData() {
     m_ErrorText = "Error writing EEPROM Data.";
     const int64_t bytes = GetMemoryByteCount();
     // The bar's maximum is the number of steps it is advanced by, so it is full at the end.
-    if (ProgressWin::HasInstance()) ProgressWin::Instance()->ProgressBar1->SetMaximum(int(bytes));
+    Report::ProgressMaximum(int(bytes));
     bool ok;
-    if (Globals::m_dwMcuRevision < kBlockCommandRevision) {
+    if (!UsesBlockCommands()) {
         EnterHiddenCommandMode();
         ok = SaveByBytes();
     } else {
@@ -151,14 +141,14 @@ bool SaveToPath(const std::string& path) {
         Globals::SetStatusText("Configuration was saved", false);
     else
         Globals::SetStatusText("Configuration was not saved - " + m_ErrorText, false);
-    CloseProgressWindow();
+    Report::ProgressClose();
     return ok;
 }
 
 bool Save(const SavePathChooser& choosePath) {
     Globals::m_dwCrc32 = 0;
     KeepOriginalSettings();
-    platform::Serial& port = RadioState::Port();
+    platform::Serial& port = RadioLink::Port();
     port.Write("AI0;");
     port.Write("TT0;");
     port.Flush();
@@ -184,12 +174,6 @@ std::string EepromAddressText(int bank, int address) {
     return RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);
 }
 
-void AdvanceProgress(int steps) {
-    if (!ProgressWin::HasInstance()) return;
-    auto* bar = ProgressWin::Instance()->ProgressBar1;
-    bar->SetValue(bar->Value() + steps);
-    bar->Refresh();
-    platform::DoEvents(0);
-}
+void AdvanceProgress(int steps) { Report::ProgressAdvance(steps); }
 
 }  // namespace SaveRestoreQ7Config

@@ -6,6 +6,7 @@
 #include "platform/Serial.h"
 #include "platform/Time.h"
 #include "radio/ConfigSave.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
 #include "radio/SaveRestoreQ7Config.h"
@@ -94,7 +95,7 @@ bool IsValidAddressWrite(EEPromBank bank, uint8_t address) { return InTable(kWri
 // ---- exchange and parsers ------------------------------------------------------------------
 
 bool SendMainCommandReadToSemicolon(const std::string& command, std::string& reply) {
-    platform::Serial& port = RadioState::Port();
+    platform::Serial& port = RadioLink::Port();
     port.Flush();
     port.Write(command);
     port.XmitWait();
@@ -143,7 +144,7 @@ bool ParseReadSResponse(const std::string& command, const std::string& reply, in
 }
 
 bool TestSemicolonCommandResponse() {
-    platform::Serial& port = RadioState::Port();
+    platform::Serial& port = RadioLink::Port();
     port.Flush();
     port.Write(";");
     platform::DoEvents(50);
@@ -239,7 +240,7 @@ bool Write(EEPromBank bank, uint8_t address, uint8_t value) {
     if (command.empty()) return false;
     // Only the configuration memory (banks 0 to 3) is written byte by byte.
     if (!SaveRestoreQ7Config::IsValidAddress(uint8_t(bank), address)) return false;
-    platform::Serial& port = RadioState::Port();
+    platform::Serial& port = RadioLink::Port();
     port.Write(command);
     port.XmitWait();
     return true;

@@ -5,9 +5,9 @@
 #include "app/Globals.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioText.h"
 #include "radio/SaveRestoreQ7Config.h"
-#include "ui/mainwindow/Window1.h"
 
 namespace RadioState {
 
@@ -18,6 +18,7 @@ constexpr int64_t kSpeedProbeTicks = 30;
 constexpr int64_t kBootProbeTicks = 15;
 constexpr int64_t kValueReadTicks = 120;
 constexpr int64_t kFixedLengthTicks = 60;
+constexpr int64_t kIdentTicks = 30;
 constexpr int kPollMs = 5;
 
 constexpr double kUnreadable = 9999;
@@ -47,8 +48,6 @@ bool ReadRevisionInto(const std::string& command, double& number, std::string& t
 
 }  // namespace
 
-platform::Serial& Port() { return Window1::Instance()->Serial1; }
-
 // ---- state sensing -------------------------------------------------------------------------
 
 bool setStatus(const std::string& status) {
@@ -69,7 +68,7 @@ bool setStatus(const std::string& status) {
 }
 
 bool TestBaudRate(double speed, bool& found) {
-    platform::Serial& port = Port();
+    platform::Serial& port = RadioLink::Port();
     port.Flush();
     port.SetBaud(int(speed));
     port.Reset();
@@ -114,7 +113,7 @@ bool SenseStatus(int passes) {
         return true;
     }
     // At 38400 the MCU boot loader echoes "."; the main firmware does not.
-    platform::Serial& port = Port();
+    platform::Serial& port = RadioLink::Port();
     port.Write(".");
     const int64_t start = platform::Ticks();
     std::string c;
@@ -146,7 +145,7 @@ bool SetBaudRate(double speed) {
     if (!command) return false;
     if (!IsStatus("Main")) return false;
     Globals::SetStatusText("Setting Baud Rate to " + std::to_string(int64_t(speed)), true);
-    platform::Serial& port = Port();
+    platform::Serial& port = RadioLink::Port();
     port.Write(command);
     port.XmitWait();
     platform::Sleep(50);
@@ -160,7 +159,7 @@ bool SetBaudRate(double speed) {
 // ---- value reads ---------------------------------------------------------------------------
 
 bool SendReadCommand(int minLength, const std::string& command) {
-    platform::Serial& port = Port();
+    platform::Serial& port = RadioLink::Port();
     if (!IsStatus("Main")) {
         port.Flush();
         return false;
@@ -201,7 +200,7 @@ bool SendReadRevisionCommand(const std::string& command) {
 
 bool SendCommandReadAvailableResponse(const std::string& command, std::string& reply, int length) {
     if (!IsStatus("Main")) return false;
-    platform::Serial& port = Port();
+    platform::Serial& port = RadioLink::Port();
     port.Write(command);
     const int64_t start = platform::Ticks();
     for (;;) {
@@ -242,8 +241,43 @@ bool ReadFirmWareRevisions() {
     ReadRevisionInto("RVR;", Globals::m_dwDvrRevision, Globals::m_strDvrRevision);
     bool result = ReadRevisionInto("RVF;", Globals::m_dwFpfRevision, Globals::m_strFpfRevision);
     Globals::m_strOptionModules = SaveRestoreQ7Config::SendCommandGetResponse("OM;");
-    if (Window1::Instance()->isQ7()) result = SaveRestoreQ7Config::GetSerialNumber();
+    if (IsQ7()) result = SaveRestoreQ7Config::GetSerialNumber();
     return result;
+}
+
+// ---- identification ------------------------------------------------------------------------
+
+bool IsQ7() {
+    bool answer = false;
+    if (IsStatus("Main")) {
+        // The option module reply of a Q7 has "-" as its 15th character.
+        answer = Globals::m_strOptionModules.size() >= 15 && Globals::m_strOptionModules[14] == '-';
+    } else {
+        if (Globals::m_TraceMode) Globals::SetStatusText("Send \"I;\"", false);
+        platform::Serial& port = RadioLink::Port();
+        port.Flush();
+        port.Write("I;");
+        const int64_t startUs = platform::Microseconds();
+        const int64_t startTicks = platform::Ticks();
+        std::string reply;
+        for (;;) {
+            platform::DoEvents(5);
+            const std::string seen = port.LookAhead();
+            if (!seen.empty() && seen.back() == ';') {
+                reply = port.Read(seen.size());
+                break;
+            }
+            if (Passed(startTicks, kIdentTicks)) break;
+        }
+        if (Globals::m_TraceMode) {
+            const int64_t ms = (platform::Microseconds() - startUs + 500) / 1000;
+            Globals::SetStatusText("Response \"" + reply + "\" " + std::to_string(ms) + " ms", false);
+        }
+        answer = RadioText::equalsNoCase(reply, "I;") || RadioText::equalsNoCase(reply, "Q7A;") ||
+                 RadioText::equalsNoCase(reply, "Q7B;");
+    }
+    Globals::m_isQ7 = answer;
+    return answer;
 }
 
 }  // namespace RadioState

@@ -1,5 +1,5 @@
 #pragma once
-// The radio link: finds the radio on the main window's serial port (speed, main firmware or
+// The radio link: finds the radio on the serial port (RadioLink::Port()) (speed, main firmware or
 // boot loader), switches its speed, and reads its firmware revisions and option modules.
 // Every exchange is polled on the calling (main) thread and blocks it until it returns.
 #include <string>
@@ -9,9 +9,6 @@ class Serial;
 }
 
 namespace RadioState {
-
-// The one serial port to the radio: the main window's Serial1.
-platform::Serial& Port();
 
 // --- State sensing and speed -------------------------------------------------------------
 
@@ -62,6 +59,13 @@ bool SendReadDtblRevisionCommand(const std::string& command, double& number, std
 
 // Collects a reply of exactly `length` characters (appended to `reply`) within 60 ticks.
 bool SendCommandReadAvailableResponse(const std::string& command, std::string& reply, int length);
+
+// --- Identification ------------------------------------------------------------------------
+
+// Whether the radio is a Q7, into Globals::m_isQ7: in main firmware from its option module reply
+// (a "-" as its 15th character); otherwise the boot loader's answer to "I;" ("I;", "Q7A;" or
+// "Q7B;", within 30 ticks).
+bool IsQ7();
 
 // The crystal filter cache (filters, enable maps, transmit filter bytes and the sub
 // receiver option) joins this module with the crystal filter editor.

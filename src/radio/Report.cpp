@@ -63,4 +63,8 @@ bool Question(const std::string& line1, const std::string& line2) {
     return gReporter ? gReporter->Question(line1, line2) : false;
 }
 
+void DisplayStatus(const std::string& text) {
+    if (gReporter) gReporter->DisplayStatus(text);
+}
+
 }  // namespace Report

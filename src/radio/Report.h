@@ -34,6 +34,9 @@ public:
     virtual void Notice(const std::string& text) = 0;
     // The two-line Yes/Cancel question; true on "Yes".
     virtual bool Question(const std::string& line1, const std::string& line2) = 0;
+
+    // The main window's one-line status display (below the tabs).
+    virtual void DisplayStatus(const std::string& /*text*/) {}
 };
 
 // Installs the reporter (nullptr: none). The reporter is not owned.
@@ -53,5 +56,6 @@ void ProgressClose();
 void Message(const std::string& text);
 void Notice(const std::string& text);
 bool Question(const std::string& line1, const std::string& line2);
+void DisplayStatus(const std::string& text);
 
 }  // namespace Report

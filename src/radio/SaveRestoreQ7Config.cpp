@@ -7,8 +7,10 @@
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/ConfigSave.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
+#include "radio/Report.h"
 #include "radio/RtfModule.h"
 
 namespace SaveRestoreQ7Config {
@@ -50,7 +52,7 @@ std::string BlockEcho(uint8_t bank, uint8_t address, uint8_t count) {
 
 // ---- hidden command mode -------------------------------------------------------------------
 
-void EnterHiddenCommandMode() { RadioState::Port().Write("Q7H;"); }
+void EnterHiddenCommandMode() { RadioLink::Port().Write("Q7H;"); }
 
 bool IsSettingReply(const std::string& reply, const std::string& letters) {
     if (reply.size() < letters.size() + 2) return false;
@@ -64,7 +66,7 @@ void LeaveHiddenCommandMode() {
     // Radio text goes back to the radio as a command only when it is a plain setting reply.
     if (!IsSettingReply(m_strOriginalAutoInfo, "AI")) m_strOriginalAutoInfo = kDefaultAutoInfo;
     if (!IsSettingReply(m_strOriginalQ7, "Q7")) m_strOriginalQ7 = kDefaultQ7;
-    RadioState::Port().Write(m_strOriginalQ7 + m_strOriginalAutoInfo);
+    RadioLink::Port().Write(m_strOriginalQ7 + m_strOriginalAutoInfo);
 }
 
 void KeepOriginalSettings() {
@@ -102,7 +104,7 @@ bool ReadPromByte(uint8_t bank, uint8_t address) {
 bool GetSerialNumber() {
     Globals::m_SerialNumber = 0;
     if (!IsMainFirmware()) return false;
-    if (Globals::m_dwMcuRevision < 383) {
+    if (!UsesBlockCommands()) {
         EnterHiddenCommandMode();
         uint8_t high = 0, low = 0;
         bool ok = ReadPromByte(131, 250);
@@ -124,11 +126,13 @@ bool GetSerialNumber() {
             return true;
         }
     }
-    platform::MsgBox("The Q7 is not responding to Serial Number request");
+    Report::Message("The Q7 is not responding to Serial Number request");
     return false;
 }
 
 // ---- block commands ------------------------------------------------------------------------
+
+bool UsesBlockCommands() { return Globals::m_dwMcuRevision >= kBlockCommandRevision; }
 
 std::string FormatERCommand(uint8_t bank, uint8_t address, uint8_t count) {
     const unsigned sum = (unsigned(bank) + address + count) % 256;
@@ -151,7 +155,7 @@ std::string FormatEWCommand(uint8_t bank, uint8_t address, uint8_t count, const 
 }
 
 std::string SendCommandGetResponse(const std::string& command) {
-    platform::Serial& port = RadioState::Port();
+    platform::Serial& port = RadioLink::Port();
     port.Flush();
     port.Write(command);
     // 1000 pauses of 10 ms: about ten seconds for a radio that does not answer.

@@ -86,6 +86,12 @@ bool WriteEEPromRange(uint8_t bank, uint8_t first, const std::vector<uint8_t>& d
 
 constexpr int kMaxBlockBytes = 64;
 
+// From this MCU revision (3.83) the radio takes the block commands; below it EEPROM bytes go one at
+// a time with "LDPR" and "LDPW" in hidden command mode.
+constexpr double kBlockCommandRevision = 383;
+// True when the radio's MCU firmware takes the block commands.
+bool UsesBlockCommands();
+
 // --- Configuration ranges -----------------------------------------------------------------
 
 struct MEMORYRANGE {

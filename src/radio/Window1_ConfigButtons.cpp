@@ -4,7 +4,7 @@
 #include "app/Globals.h"
 #include "radio/ConfigRestore.h"
 #include "radio/ConfigSave.h"
-#include "radio/PortLock.h"
+#include "radio/RadioLink.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // Keeps the user off the other tabs while the radio is busy with the configuration.
 template <class Fn>
 void RunWithTabsDisabled(Window1& w, Fn fn) {
-    RadioState::PortLock port;
+    RadioLink::Hold port;
     if (!port.Held()) return;
     if (w.TabPanel1) w.TabPanel1->SetEnabled(false);
     w.Serial1.Flush();

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "app/Globals.h"
+#include "platform/Serial.h"
 #include "platform/Time.h"
 #include "platform/Timer.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioText.h"
-#include "ui/mainwindow/Window1.h"
+#include "radio/Report.h"
 
 namespace asyncCommand {
 
@@ -29,10 +31,13 @@ platform::Timer& PacingTimer() {
     return *s_timer;
 }
 
-// The last complete reply waiting in the main window's port (taken up to its last ";").
+// The radio link, held from a request's beginning to its end: the one radio user while it runs.
+// Its replies stay in the port for the pacing ticks to take.
+RadioLink::Request s_link;
+
+// The last complete reply waiting in the port (taken up to its last ";").
 std::string TakeReplyFromPort() {
-    if (!Window1::HasInstance()) return {};
-    auto& port = Window1::Instance()->Serial1;
+    auto& port = RadioLink::Port();
     if (!port.IsOpen()) return {};
     const std::string waiting = port.LookAhead();
     const size_t last = waiting.rfind(';');
@@ -54,7 +59,7 @@ void Write(const std::string& command) {
         WriteCommand(command);
         return;
     }
-    if (Window1::HasInstance()) Window1::Instance()->Serial1.Write(command);
+    if (RadioLink::Port().IsOpen()) RadioLink::Port().Write(command);
 }
 
 void AppendTrace(const std::string& text) {
@@ -63,10 +68,7 @@ void AppendTrace(const std::string& text) {
 
 void UnexpectedResponse() {
     AppendTrace(m_strCaption + ": Unexpected response '" + m_strCurrentResponse + "'");
-    if (Window1::HasInstance()) {
-        if (auto* label = Window1::Instance()->DisplayStatus)
-            label->SetText("Unable to read EEPROM. Response '" + m_strCurrentResponse + "'");
-    }
+    Report::DisplayStatus("Unable to read EEPROM. Response '" + m_strCurrentResponse + "'");
 }
 
 void UnexpectedResponseRetrying() {
@@ -313,6 +315,7 @@ void Reset() {
     m_fErrorStop = false;
     m_fRepeat = false;
     m_fRequestInProgress = false;
+    s_link.End();
     m_requestType = 0;
     m_stateCurrent = StateComplete;
 }
@@ -320,6 +323,8 @@ void Reset() {
 bool BeginCommon(Globals::RequestType kind, const std::string& caption, const std::string& getCommand,
                  const std::string& setCommand, int64_t intervalPostSet) {
     if (m_fRequestInProgress) return false;
+    // Another radio operation (a save, a load, a wizard) has the link: no request may start.
+    if (!s_link.Begin(RadioLink::WhenBusy::Skip)) return false;
     m_dwcReads = 0;
     m_fErrorStop = false;
     m_fRequestInProgress = true;
@@ -404,7 +409,7 @@ bool IsValidAddressRangeWrite(PromIO::EEPromBank bank, uint8_t first, int64_t co
 
 bool BeginGetPromRange(const std::string& caption, int64_t count, PromIO::EEPromBank bank, uint8_t first,
                        int64_t readsRequired) {
-    if (m_fRequestInProgress) {
+    if (m_fRequestInProgress || RadioLink::Busy()) {
         Globals::m_LastError = kErrReadBusy;
         return false;
     }
@@ -425,7 +430,7 @@ bool BeginGetProm(const std::string& caption, PromIO::EEPromBank bank, uint8_t a
 }
 
 bool BeginSetVerifyPromRange(const std::string& caption, int64_t count, PromIO::EEPromBank bank, uint8_t first) {
-    if (m_fRequestInProgress) {
+    if (m_fRequestInProgress || RadioLink::Busy()) {
         Globals::m_LastError = kErrWriteBusy;
         return false;
     }
@@ -442,7 +447,7 @@ bool BeginSetVerifyPromRange(const std::string& caption, int64_t count, PromIO::
 }
 
 bool BeginSetVerifyProm(const std::string& caption, PromIO::EEPromBank bank, uint8_t address, uint8_t value) {
-    if (m_fRequestInProgress) {
+    if (m_fRequestInProgress || RadioLink::Busy()) {
         Globals::m_LastError = kErrWriteBusy;
         return false;
     }
@@ -460,6 +465,7 @@ bool EndCommon1() {
 
 bool EndCommon2() {
     m_fRequestInProgress = false;
+    s_link.End();
     Globals::m_LastError = m_dwErrorCode;
     return m_dwErrorCode == 0;
 }

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "app/Globals.h"
-#include "radio/PortLock.h"
+#include "radio/RadioLink.h"
 #include "radio/RadioTestSupport.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 #include "ui/mainwindow/Window1.h"
@@ -55,26 +55,26 @@ TEST(MainWindowEnd, AStatusLineAfterTheMainWindowClosedIsDroppedAndStillGivesEve
 TEST(PortGuard, OneHolderAtATimeASecondIsToldOrSkipsSilently) {
     radiotest::EnsureMainWindow();
     CloseMessageWindow();
-    EXPECT_FALSE(RadioState::PortBusy());
+    EXPECT_FALSE(RadioLink::Busy());
     {
-        RadioState::PortLock first;
+        RadioLink::Hold first;
         ASSERT_TRUE(first.Held());
-        EXPECT_TRUE(RadioState::PortBusy());
+        EXPECT_TRUE(RadioLink::Busy());
         {
-            RadioState::PortLock timer(RadioState::PortLock::WhenBusy::Skip);
+            RadioLink::Hold timer(RadioLink::WhenBusy::Skip);
             EXPECT_FALSE(timer.Held());
             EXPECT_EQ(MessageWindowText(), "");
         }
         {
-            RadioState::PortLock button;
+            RadioLink::Hold button;
             EXPECT_FALSE(button.Held());
-            EXPECT_EQ(MessageWindowText(), RadioState::kPortBusyMessage);
+            EXPECT_EQ(MessageWindowText(), RadioLink::kBusyMessage);
         }
         // A refused holder going away leaves the port with the first.
-        EXPECT_TRUE(RadioState::PortBusy());
+        EXPECT_TRUE(RadioLink::Busy());
     }
-    EXPECT_FALSE(RadioState::PortBusy());
-    RadioState::PortLock next;
+    EXPECT_FALSE(RadioLink::Busy());
+    RadioLink::Hold next;
     EXPECT_TRUE(next.Held());
     CloseMessageWindow();
 }
@@ -83,7 +83,7 @@ TEST(PortGuard, TheMainWindowClosesOnceThePortIsFree) {
     radiotest::EnsureMainWindow();
     Window1* w = Window1::Instance();
     {
-        RadioState::PortLock operation;
+        RadioLink::Hold operation;
         w->Close();
         EXPECT_FALSE(w->IsClosed());
     }

@@ -15,7 +15,9 @@
 #include "platform/Serial.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
+#include "radio/RadioLink.h"
 #include "radio/SaveRestoreQ7Config.h"
+#include "support/RecordingReporter.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace radiotest {
@@ -79,15 +81,22 @@ inline void EnsureMainWindow() {
     Window1::Instance();
 }
 
-// A simulated radio on the main window's port, with every radio global fresh.
+// A simulated radio on the radio link's port, with every radio global fresh and what the engines
+// report recorded (`report`). No main window: a test that drives the window makes it
+// (EnsureMainWindow) and installs the application's reporter itself.
 class SimRadioTest : public ::testing::Test {
 protected:
     q7sim::Simulator sim;
+    testsupport::RecordingReporter report;
 
-    static platform::Serial& Port() { return Window1::Instance()->Serial1; }
+    static platform::Serial& Port() { return RadioLink::Port(); }
+
+    // Status lines reported since SetUp.
+    std::string Log() const { return report.log; }
 
     void SetUp() override {
-        EnsureMainWindow();
+        previousReporter_ = Report::Installed();
+        Report::Install(&report);
         ResetRadioGlobals();
         platform::SetTimeScale(1.0);
         Port().Close();
@@ -98,6 +107,7 @@ protected:
         Port().Close();
         platform::SetTimeScale(1.0);
         ResetRadioGlobals();
+        Report::Install(previousReporter_);
     }
 
     // Radio state as sensing would leave it for a radio in main firmware at 38400 bit/s.
@@ -124,6 +134,9 @@ protected:
         Settle();
         return sim.ReceivedBytes();
     }
+
+private:
+    Report::Reporter* previousReporter_ = nullptr;
 };
 
 }  // namespace radiotest

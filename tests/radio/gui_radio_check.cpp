@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RadioTestSupport.h"
+#include "app/AppReporter.h"
 #include "radio/RadioState.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 
@@ -23,7 +24,9 @@ protected:
     Window1* w = nullptr;
 
     void SetUp() override {
+        radiotest::EnsureMainWindow();
         SimRadioTest::SetUp();
+        AppReporter::Install();
         w = Window1::Instance();
         ASSERT_NE(w->StatusField, nullptr);
         w->StatusField->SetText("");
@@ -157,8 +160,8 @@ TEST_F(RadioCheck, DeviceNotQ7DisablesTheRadioTools) {
     radiotest::MsgBoxRecorder closer;
     w->DeviceNotQ7();
     ASSERT_EQ(closer.Count(), 1);
-    EXPECT_EQ(closer.Texts()[0], "Connected device does not appear\n to be an Norvail Q7");
-    EXPECT_NE(Log().find("Connected device does not appear to be an Norvail Q7"), std::string::npos);
+    EXPECT_EQ(closer.Texts()[0], "Connected device does not appear\n to be a Norvail Q7");
+    EXPECT_NE(Log().find("Connected device does not appear to be a Norvail Q7"), std::string::npos);
     for (platform::Label* label : Labels()) EXPECT_EQ(label->Text(), "N/A");
     EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv Revision " + kVersion);
     for (platform::PushButton* b : ToolButtons()) EXPECT_FALSE(b->Enabled()) << b->Name();

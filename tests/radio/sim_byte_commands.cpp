@@ -22,9 +22,6 @@ protected:
         AssumeMain(382);
         sim.SetRevision('M', 382);
     }
-    std::string Log() {
-        return Window1::Instance()->StatusField ? Window1::Instance()->StatusField->Text() : "";
-    }
 };
 
 // Counts the commands that start with the prefix.

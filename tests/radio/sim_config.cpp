@@ -13,6 +13,7 @@
 #include "ConfigTestFiles.h"
 #include "RadioTestSupport.h"
 #include "SimConfigFeatures.h"
+#include "app/AppReporter.h"
 #include "platform/LocalTime.h"
 #include "platform/Services.h"
 #include "radio/ConfigDialogs.h"
@@ -48,7 +49,6 @@ void WriteFile(const std::string& path, const std::string& text) {
 class ConfigSim : public radiotest::SimRadioTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        radiotest::EnsureMainWindow();
         SimRadioTest::SetUp();
         // Shortens the MCU restart wait and the exchanges' time-outs (the radio's reset too).
         platform::SetTimeScale(0.02);
@@ -57,7 +57,6 @@ protected:
         platform::SetMsgBoxHook([this](const std::string& t) { messages.push_back(t); });
         platform::SetLocalNowForTesting(QDateTime(QDate(2016, 11, 20), QTime(15, 30, 45)));
         ASSERT_TRUE(dir.isValid());
-        if (Window1::Instance()->StatusField) Window1::Instance()->StatusField->SetText("");
     }
     void TearDown() override {
         platform::SetMsgBoxHook({});
@@ -79,7 +78,6 @@ protected:
         return cfg::Restore([&] { return path; });
     }
     std::vector<uint8_t> Bank(int bank) { return sim.EepromBytes(bank, 0, 256); }
-    std::string Log() { return Window1::Instance()->StatusField ? Window1::Instance()->StatusField->Text() : ""; }
     std::string AllMessages() const {
         std::string all;
         for (const auto& m : messages) all += m + " | ";
@@ -317,7 +315,17 @@ TEST_P(ConfigSim, CancelledSaveSendsTheSettingsBackAndWritesNothing) {
     EXPECT_EQ(Log().find("Configuration was"), std::string::npos);
 }
 
-TEST_P(ConfigSim, TheButtonsRunSaveAndRestoreThroughTheFileDialogs) {
+// The Configuration tab's buttons, in the main window with the application's reporter.
+class ConfigButtons : public ConfigSim {
+protected:
+    void SetUp() override {
+        radiotest::EnsureMainWindow();
+        ConfigSim::SetUp();
+        AppReporter::Install();
+    }
+};
+
+TEST_P(ConfigButtons, TheButtonsRunSaveAndRestoreThroughTheFileDialogs) {
     Window1* w = Window1::Instance();
     ASSERT_NE(w->SaveConfigButton, nullptr);
     std::string asked;
@@ -341,6 +349,7 @@ TEST_P(ConfigSim, TheButtonsRunSaveAndRestoreThroughTheFileDialogs) {
 std::string McuName(const ::testing::TestParamInfo<int>& p) { return "Mcu" + std::to_string(p.param); }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, ConfigSim, ::testing::Values(382, 452), McuName);
+INSTANTIATE_TEST_SUITE_P(Firmware, ConfigButtons, ::testing::Values(452), McuName);
 INSTANTIATE_TEST_SUITE_P(Firmware, BlockConfigSim, ::testing::Values(452), McuName);
 
 }  // namespace

@@ -26,7 +26,6 @@ std::vector<int> FilterReads(const CmdList& cmds) {
 class FilterCache : public radiotest::SimRadioTest {
 protected:
     void SetUp() override {
-        radiotest::EnsureMainWindow();
         SimRadioTest::SetUp();
         AssumeMain(382);
         sim.SetRevision('M', 382);

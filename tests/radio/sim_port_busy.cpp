@@ -17,8 +17,9 @@
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "platform/LocalTime.h"
-#include "radio/PortLock.h"
+#include "radio/RadioLink.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
+#include "app/AppReporter.h"
 #include "ui/dialogs/ProgressWin.h"
 
 namespace {
@@ -60,6 +61,7 @@ protected:
     void SetUp() override {
         radiotest::EnsureMainWindow();
         SimRadioTest::SetUp();
+        AppReporter::Install();
         w = Window1::Instance();
         platform::SetTimeScale(0.02);
         AssumeMain(GetParam());
@@ -109,7 +111,7 @@ protected:
             if (!ProgressWin::HasInstance() || ProgressWin::Instance()->ProgressBar1->Value() < 64) return;
             if (++turns < 3) return;
             poll.stop();
-            EXPECT_TRUE(RadioState::PortBusy());
+            EXPECT_TRUE(RadioLink::Busy());
             if (during) during();
             run.during = true;
         });
@@ -136,7 +138,7 @@ protected:
         EXPECT_TRUE(disturbed.file == alone.file) << "the saved files differ";
         // Nothing else reached the radio in between.
         EXPECT_EQ(disturbed.commands, alone.commands);
-        EXPECT_FALSE(RadioState::PortBusy());
+        EXPECT_FALSE(RadioLink::Busy());
         EXPECT_TRUE(Port().IsOpen());
         EXPECT_EQ(Port().Path(), sim.SlavePath());
         EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -154,7 +156,7 @@ TEST_P(PortBusy, CommunicationTestPressedDuringASaveIsRefusedAndTheSaveGoesOnAlo
     w->MCUinstalledText->SetText("??.??");
     const SaveRun disturbed = Save([&] { w->TestCommsButton_Action(); });
     ExpectSameSave(alone, disturbed);
-    EXPECT_EQ(MessageWindowText(), RadioState::kPortBusyMessage);
+    EXPECT_EQ(MessageWindowText(), RadioLink::kBusyMessage);
     // The refused test left the window and the radio state alone.
     EXPECT_EQ(w->MCUinstalledText->Text(), "??.??");
     EXPECT_EQ(Globals::m_FirmwareStatus, "Main");
@@ -208,7 +210,7 @@ TEST_P(PortBusyQuick, CommandsThatWouldUseOrSwitchThePortAreRefusedDuringASave) 
         SCOPED_TRACE(c.name);
         const SaveRun disturbed = Save(c.act);
         ExpectSameSave(alone, disturbed);
-        EXPECT_EQ(MessageWindowText(), RadioState::kPortBusyMessage);
+        EXPECT_EQ(MessageWindowText(), RadioLink::kBusyMessage);
         c.check();
         CloseMessageWindow();
     }
@@ -225,7 +227,7 @@ TEST_P(PortBusyQuick, CommandsThatWouldUseOrSwitchThePortAreRefusedDuringASave) 
             w->PortField_LostFocus();
         });
         ExpectSameSave(alone, disturbed);
-        EXPECT_EQ(MessageWindowText(), RadioState::kPortBusyMessage);
+        EXPECT_EQ(MessageWindowText(), RadioLink::kBusyMessage);
         EXPECT_TRUE(w->bPortFieldChange);
     }
     Globals::mstartup = true;

@@ -172,8 +172,10 @@ TEST_F(Sensing, SetBaudRateRefusals) {
 }
 
 TEST_F(Sensing, SpeedChangeLineIsVerboseOnly) {
-    Globals::m_Verbose = true;
     AssumeMain();
     ASSERT_TRUE(RadioState::SetBaudRate(19200));
-    EXPECT_EQ(Globals::m_StatusMsg, "Setting Baud Rate to 19200");
+    EXPECT_EQ(Log(), "");
+    Globals::m_Verbose = true;
+    ASSERT_TRUE(RadioState::SetBaudRate(38400));
+    EXPECT_EQ(Log(), "Setting Baud Rate to 38400\n");
 }

@@ -17,6 +17,7 @@
 #include "ui/mainwindow/DragStrip.h"
 #include "ui/mainwindow/MemButton.h"
 #include "platform/Window.h"
+#include "radio/RadioLink.h"
 
 class Window1 : public platform::Window, public MenuBar1Items {
 public:
@@ -29,8 +30,8 @@ public:
     Window1();
     ~Window1() override;
 
-    // Serial port owned by the main window for the whole run.
-    platform::Serial Serial1;
+    // The serial port to the radio: the radio link's one port, under the main window's name.
+    platform::Serial& Serial1;
 
     // Activity log on the Firmware tab.
     platform::TextArea* StatusField = nullptr;
@@ -287,7 +288,14 @@ public:
     void TerminalTimer_Action();
     void TerminalKeyboardTimer_Action();
     void Timer1_Action();
+    // The port's data event: hands what arrived to whoever listens on the radio link.
     void Serial1_DataAvailable();
+    // The readers of unasked bytes while their tab is shown (app/Window1_DataRouting.cpp).
+    void ListenForTab(int64_t tab);
+    void ShowTesterReplies(platform::Serial& port);
+    void PassTerminalData(platform::Serial& port);
+    RadioLink::Listener m_TesterListener;
+    RadioLink::Listener m_TerminalListener;
 
     // (The menu items of the shared bar, by name, come from MenuBar1Items.)
 

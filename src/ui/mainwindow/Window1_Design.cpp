@@ -528,8 +528,8 @@ bool Window1::_CreateControls4() {
     timer(TerminalKeyboardTimer, 25, [this] { TerminalKeyboardTimer_Action(); });
     timer(Timer1, 21600000, [this] { Timer1_Action(); });
 
-    // The one connection to the radio: closed at creation, 38400 bit/s 8N1 once opened.
-    Serial1.DataAvailable = [this] { Serial1_DataAvailable(); };
+    // The one connection to the radio (closed at creation, 38400 bit/s 8N1 once opened) raises
+    // its data event through the radio link, which hands the bytes to whoever listens.
     return true;
 }
 

@@ -1,0 +1,86 @@
+#include "app/AppReporter.h"
+
+#include "app/Globals.h"
+#include "platform/Services.h"
+#include "radio/Report.h"
+#include "ui/dialogs/MyYesWindow.h"
+#include "ui/dialogs/ProgressWin.h"
+#include "ui/mainwindow/Window1.h"
+
+namespace AppReporter {
+
+namespace {
+
+class Reporter final : public Report::Reporter {
+public:
+    void Status(const std::string& text, bool verboseOnly) override {
+        // Asking for a main window that has gone would make a new one and run start-up again.
+        if (!Window1::HasInstance()) return;
+        Window1* w = Window1::Instance();
+        w->UpdateTimeStamp();
+        if (verboseOnly && !Globals::m_Verbose) return;
+        Globals::m_StatusMsg = text;
+        w->SetStatus();
+    }
+
+    void ProgressOpen(const std::string& title) override {
+        ProgressWin* win = ProgressWin::Instance();
+        if (Window1::HasInstance()) {
+            Window1* main = Window1::Instance();
+            win->SetLeft(main->Left() + 50);
+            win->SetTop(main->Top() + 150);
+        }
+        win->SetTitle(title);
+        win->Show();
+    }
+
+    void ProgressLine(const std::string& text) override { ProgressWin::Instance()->SetActivityLog(text); }
+
+    void ProgressMaximum(int maximum) override {
+        if (ProgressWin::HasInstance()) ProgressWin::Instance()->ProgressBar1->SetMaximum(maximum);
+    }
+
+    void ProgressValue(int value) override {
+        if (!ProgressWin::HasInstance()) return;
+        auto* bar = ProgressWin::Instance()->ProgressBar1;
+        bar->SetValue(value);
+        bar->Refresh();
+    }
+
+    int ProgressValue() override {
+        return ProgressWin::HasInstance() ? ProgressWin::Instance()->ProgressBar1->Value() : 0;
+    }
+
+    void ProgressClose() override {
+        if (ProgressWin::HasInstance()) ProgressWin::Instance()->Close();
+    }
+
+    void Message(const std::string& text) override { platform::MsgBox(text); }
+
+    void Notice(const std::string& text) override {
+        if (Window1::HasInstance()) Window1::Instance()->MyMsgBox(text);
+    }
+
+    bool Question(const std::string& line1, const std::string& line2) override {
+        if (!Window1::HasInstance()) return false;
+        MyYesWindow* question = MyYesWindow::Instance();
+        question->LabelText->SetText(line1);
+        question->LabelText2->SetText(line2);
+        question->ShowModal();
+        return Window1::Instance()->m_MyYesWindowResponse;
+    }
+
+    void DisplayStatus(const std::string& text) override {
+        if (Window1::HasInstance() && Window1::Instance()->DisplayStatus)
+            Window1::Instance()->DisplayStatus->SetText(text);
+    }
+};
+
+}  // namespace
+
+void Install() {
+    static Reporter reporter;
+    Report::Install(&reporter);
+}
+
+}  // namespace AppReporter
