@@ -50,6 +50,9 @@ public:
     // Everything received so far, without taking it.
     std::string LookAhead();
     size_t BytesAvailable();
+    // Waits until at least one received byte is waiting, or timeoutMs has passed; true when one
+    // is. Returns as soon as a byte arrives, so a polled exchange loses no time to fixed pauses.
+    bool WaitForData(int timeoutMs);
     // Discards what was received and not taken (and the driver's input queue).
     void Flush();
     // Closes and reopens the device with the same settings.
