@@ -31,6 +31,7 @@ public:
     void ProgressClose() override {}
     void Message(const std::string& text) override { messages.push_back(text); }
     void Notice(const std::string& text) override { notices.push_back(text); }
+    void DisplayStatus(const std::string&) override {}
     bool Question(const std::string&, const std::string&) override { return false; }
 
     bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
