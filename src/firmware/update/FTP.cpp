@@ -25,6 +25,7 @@ int gGeneration = 0;  // grows with every new session
 Verifier gVerifier;
 std::string gPendingTemp;  // a downloaded file waiting for its check
 std::string gPendingName;
+std::string gPendingFolder;  // the folder it was fetched into
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -97,7 +98,9 @@ platform::FTPSession::Done Recorder(const std::shared_ptr<Outcome>& outcome) {
     };
 }
 
-std::string TempPath(const std::string& name) { return Globals::m_FolderPath + ".download-" + name + ".part"; }
+std::string TempPath(const std::string& folder, const std::string& name) {
+    return folder + ".download-" + name + ".part";
+}
 
 std::string Sha256(const std::string& path) {
     QFile file(QString::fromStdString(path));
@@ -121,8 +124,9 @@ bool EndsWithEndOfFileRecord(const std::string& path) {
 }
 
 // Gives the downloaded file its real name; the earlier file of that name is replaced in one step.
-bool Commit(const std::string& temp, const std::string& name) {
-    const std::string target = Globals::m_FolderPath + name;
+// The folder is the one the file was fetched into, even if the user chose another meanwhile.
+bool Commit(const std::string& folder, const std::string& temp, const std::string& name) {
+    const std::string target = folder + name;
     const std::string sha = Sha256(temp);
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         Report::Status("Could not store " + Quoted(name) + ": " + std::strerror(errno));
@@ -137,6 +141,7 @@ void DropPending() {
     if (!gPendingTemp.empty()) std::remove(gPendingTemp.c_str());
     gPendingTemp.clear();
     gPendingName.clear();
+    gPendingFolder.clear();
 }
 
 }  // namespace
@@ -207,7 +212,8 @@ std::string FTPGetDirectory() {
 bool FTPGetFile(const std::string& name, bool commit) {
     DropPending();
     if (!gSession || !PlainName(name)) return false;
-    const std::string temp = TempPath(name);
+    const std::string folder = Globals::m_FolderPath;
+    const std::string temp = TempPath(folder, name);
     Globals::FTPFile = name;
     auto outcome = std::make_shared<Outcome>();
     gSession->GetFile(name, temp, Recorder(outcome));
@@ -216,9 +222,10 @@ bool FTPGetFile(const std::string& name, bool commit) {
         return false;
     }
     Report::Status("Copied " + Quoted(name) + " from Norvail");
-    if (commit) return Commit(temp, name);
+    if (commit) return Commit(folder, temp, name);
     gPendingTemp = temp;
     gPendingName = name;
+    gPendingFolder = folder;
     return true;
 }
 
@@ -253,12 +260,14 @@ bool FTPHexVerify() {
     const std::string name = strFileName;
     if (gPendingTemp.empty() || gPendingName != name) return false;
     const std::string temp = gPendingTemp;
+    const std::string folder = gPendingFolder;
     gPendingTemp.clear();
     gPendingName.clear();
+    gPendingFolder.clear();
     const bool good = gVerifier && gVerifier(temp) && EndsWithEndOfFileRecord(temp);
     if (good) {
         Report::Status(Quoted(name) + " verification succeeded", true);
-        return Commit(temp, name);
+        return Commit(folder, temp, name);
     }
     Report::Status(Quoted(name) + " verification failed");
     if (std::remove(temp.c_str()) == 0)
