@@ -56,6 +56,14 @@ Fault Fault::NoReply(std::string prefix, int times) {
     return f;
 }
 
+Fault Fault::Hold(std::string prefix, int times) {
+    Fault f;
+    f.kind = Kind::Hold;
+    f.commandPrefix = std::move(prefix);
+    f.times = times;
+    return f;
+}
+
 Fault Fault::Late(int delayMs, std::string prefix, int times) {
     Fault f;
     f.kind = Kind::Late;
@@ -424,6 +432,26 @@ void Simulator::SetSilentAfter(int exchanges) {
     silentAfter_ = exchanges < 0 ? -1 : exchanges_ + exchanges;
 }
 
+bool Simulator::ReleaseHeld(size_t count) {
+    std::lock_guard lock(m_);
+    if (held_.empty()) return false;
+    const size_t n = std::min(count, held_.size());
+    for (size_t i = 0; i < n; ++i) Queue(std::move(held_[i]), 0);
+    held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(n));
+    Wake();
+    return true;
+}
+
+bool Simulator::HoldsReplies() const {
+    std::lock_guard lock(m_);
+    return !held_.empty();
+}
+
+void Simulator::SetWithheldReplyHook(std::function<void(bool held)> hook) {
+    std::lock_guard lock(m_);
+    withheldHook_ = std::move(hook);
+}
+
 // ----- logs -----
 
 std::vector<CommandRecord> Simulator::CommandLog() const {
@@ -735,6 +763,10 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
         LineTap tap = lineTap_;  // the tap may replace itself
         for (size_t i = 0; i < n; ++i) Queue(tap(*this, data[i]), 0);
     }
+    if (!awake || !sameSpeed) {
+        // A command the radio does not hear gets no reply.
+        if (withheldHook_ && std::memchr(data, ';', n)) withheldHook_(false);
+    }
     if (!awake) return;
     if (!sameSpeed) {
         // Bytes at another speed are noise to the radio's receiver: whatever command was
@@ -920,7 +952,16 @@ void Simulator::DspByte(uint8_t b) {
 
 void Simulator::Emit(std::string reply, const std::string& context) {
     if (reply.empty()) return;
-    if (silentAfter_ >= 0 && exchanges_ > silentAfter_) return;
+    if (silentAfter_ >= 0 && exchanges_ > silentAfter_) {
+        if (withheldHook_) withheldHook_(false);
+        return;
+    }
+    // The radio answers in order: behind a held reply everything waits.
+    if (!held_.empty()) {
+        held_.push_back(std::move(reply));
+        if (withheldHook_) withheldHook_(true);
+        return;
+    }
     int64_t delayUs = 0;
     for (auto& fs : faults_) {
         const Fault& f = fs.fault;
@@ -935,6 +976,11 @@ void Simulator::Emit(std::string reply, const std::string& context) {
         const size_t pos = f.position >= 0 ? std::min(size_t(f.position), last) : last / 2;
         switch (f.kind) {
             case Fault::Kind::NoReply:
+                if (withheldHook_) withheldHook_(false);
+                return;
+            case Fault::Kind::Hold:
+                held_.push_back(std::move(reply));
+                if (withheldHook_) withheldHook_(true);
                 return;
             case Fault::Kind::Late:
                 delayUs = int64_t(f.delayMs) * 1000;

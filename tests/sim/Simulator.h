@@ -7,6 +7,7 @@
 // thread with its state locked; they may call any public method.
 #include <array>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,7 @@ struct Fault {
         Corrupt,     // one byte of the reply is changed (never into ';')
         DropBytes,   // `length` bytes of the reply are lost
         WrongSpeed,  // the reply is sent at another speed: every byte arrives as garbage
+        Hold,        // the reply (and every reply after it) waits until the test calls ReleaseHeld
     };
     Kind kind = Kind::NoReply;
     std::string commandPrefix;  // hits replies to commands starting with this (any case); empty: all
@@ -44,6 +46,7 @@ struct Fault {
     static Fault Corrupt(std::string prefix = {}, int times = -1, int position = -1);
     static Fault DropBytes(int length, std::string prefix = {}, int times = -1, int position = -1);
     static Fault WrongSpeed(std::string prefix = {}, int times = -1);
+    static Fault Hold(std::string prefix = {}, int times = -1);
 };
 
 // A command as the radio took it, in arrival order.
@@ -138,6 +141,15 @@ public:
     void ClearFaults();  // also ends SetSilentAfter
     // After this many more commands the radio answers nothing more (until ClearFaults).
     void SetSilentAfter(int exchanges);
+    // Sends the first `count` replies a Hold kept back (all by default), in order; true when there
+    // were any.
+    bool ReleaseHeld(size_t count = SIZE_MAX);
+    bool HoldsReplies() const;
+    // Called on the simulator's thread whenever a reply is kept back: `held` is false for a reply
+    // that will never come (NoReply, silence, a command the radio did not hear) and true for one
+    // a Hold keeps until released (also one queued behind it). A test
+    // uses it to move the program's clock past its reply deadline instead of waiting for it.
+    void SetWithheldReplyHook(std::function<void(bool held)> hook);
 
     // ----- logs -----
     std::vector<CommandRecord> CommandLog() const;
@@ -296,6 +308,8 @@ private:
         int hits = 0;
     };
     std::vector<FaultState> faults_;
+    std::vector<std::string> held_;
+    std::function<void(bool held)> withheldHook_;
     int64_t exchanges_ = 0;
     int64_t silentAfter_ = -1;
 

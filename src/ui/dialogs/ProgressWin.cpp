@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include "platform/ContextMenu.h"
 #include "platform/Time.h"
 #include "ui/dialogs/EditKeys.h"
 #include "ui/mainwindow/Window1.h"
@@ -78,40 +77,11 @@ void ProgressWin::ActivityLog_TextChange() {
 }
 
 bool ProgressWin::ActivityLog_KeyDown(const std::string& key, int qtKey) {
-    const char letter = dialogs::CommandEditLetter(key, qtKey);
-    if (letter == 0) return false;
-    if (ActivityLog->SelLength() > 0) {
-        if (letter == 'a') {
-            ActivityLog->SelectAll();
-        } else if (letter == 'c') {
-            ActivityLog->Copy();
-        } else {
-            ActivityLog->Copy();
-            removeSelection();
-        }
-    }
-    // Keep the toolkit's own Ctrl-A/C from acting as well (it would select all with nothing selected).
-    return true;
+    return dialogs::ReadOnlyLogKeyDown(*ActivityLog, key, qtKey, [this] { removeSelection(); });
 }
 
 bool ProgressWin::ActivityLog_MouseDown(int, int, bool contextual) {
-    if (!contextual) return false;
-    const bool any = ActivityLog->SelLength() > 0;
-    switch (platform::ShowContextMenu({{"Copy", any}, {"Cut", any}, {"Delete", any}})) {
-        case 0:
-            ActivityLog->Copy();
-            break;
-        case 1:
-            ActivityLog->Copy();
-            removeSelection();
-            break;
-        case 2:
-            removeSelection();
-            break;
-        default:
-            break;
-    }
-    return true;
+    return dialogs::ReadOnlyLogMouseDown(*ActivityLog, contextual, [this] { removeSelection(); });
 }
 
 void ProgressWin::removeSelection() {
