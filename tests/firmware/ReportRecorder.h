@@ -33,7 +33,7 @@ public:
     bool Question(const std::string&, const std::string&) override { return false; }
     void FirmwareRevision(Report::FirmwarePart part, Report::RevisionLabel which, const std::string& text) override {
         labels[{part, which}] = text;
-        labelHistory.push_back(text);
+        if (which == Report::RevisionLabel::Installed) labelHistory.push_back(text);
     }
 
     bool HasStatus(const std::string& text) const {
@@ -60,7 +60,7 @@ public:
     int barValue = 0;
     int valueChanges = 0;
     std::map<std::pair<Report::FirmwarePart, Report::RevisionLabel>, std::string> labels;
-    std::vector<std::string> labelHistory;
+    std::vector<std::string> labelHistory;  // installed-revision label texts, in order
 };
 
 }  // namespace loadertest

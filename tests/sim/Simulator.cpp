@@ -531,6 +531,11 @@ void Simulator::SetBootLoaderDownloadHandler(RawHandler handler) {
     bootDownload_ = std::move(handler);
 }
 
+void Simulator::SetBootLoaderDownloadStart(std::function<void(Simulator&)> fn) {
+    std::lock_guard lock(m_);
+    bootDownloadStart_ = std::move(fn);
+}
+
 void Simulator::SetDspHandler(uint8_t command, DspHandler handler) {
     std::lock_guard lock(m_);
     dspHandlers_[command] = std::move(handler);
@@ -862,6 +867,7 @@ void Simulator::BootLoaderByte(uint8_t b) {
     if (bootBuf_.empty() && (b == 'D' || b == 'd')) {
         LogCommand(std::string(1, char(b)));
         Emit("D", "D");
+        if (bootDownloadStart_) bootDownloadStart_(*this);
         if (bootDownload_) {
             raw_ = bootDownload_;
             rawContext_ = "D";

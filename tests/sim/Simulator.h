@@ -170,6 +170,7 @@ public:
     void AddHandler(const std::string& prefix, Handler handler);
     void AddBootLoaderHandler(const std::string& prefix, Handler handler);  // ';'-framed, in the boot loader
     void SetBootLoaderDownloadHandler(RawHandler handler);  // raw mode the boot loader enters after "D"
+    void SetBootLoaderDownloadStart(std::function<void(Simulator&)> fn);  // runs when "D" is taken
     void SetDspHandler(uint8_t command, DspHandler handler);
     void EnterRawMode(RawHandler handler);
     void LeaveRawMode();
@@ -299,6 +300,7 @@ private:
     std::map<std::string, Handler> bootHandlers_;
     RawHandler bootDownload_;
     LineTap lineTap_;
+    std::function<void(Simulator&)> bootDownloadStart_;
     std::map<uint8_t, DspHandler> dspHandlers_;
 
     // faults
