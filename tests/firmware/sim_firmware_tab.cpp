@@ -7,7 +7,9 @@
 #include <set>
 
 #include "radio/RadioTestSupport.h"
+#include "SimLoaders.h"
 #include "SimPanadapter.h"
+#include "firmware/LoaderTestSupport.h"
 #include "app/AppReporter.h"
 #include "app/RevisionedFilename.h"
 #include "firmware/FirmwareTestSupport.h"
@@ -267,6 +269,49 @@ TEST_F(FirmwareTab, TheWindowStaysResponsiveDuringADownload) {
     EXPECT_GT(ticks, 500);
     EXPECT_FALSE(sendEnabledMeanwhile);
     EXPECT_LE(worst, 100'000) << "worst lateness " << worst << " us";
+}
+
+}  // namespace
+
+namespace {
+
+// The same road with the real loaders against the simulator's load protocols: the files come from
+// the server, pass the loaders' HEX check, and the radio reports the new revisions.
+TEST_F(FirmwareTab, CopyAndSendWithTheRealLoaders) {
+    SendParts::Restore();
+    q7sim::SimLoaders radioLoads(sim);
+    platform::SetTimeScale(0.05);
+    using loadertest::DataHex;
+    server.Put("hmcu0460.hex", loadertest::McuHex(loadertest::McuImage(4, 1)));
+    server.Put("tboot0102.hex", DataHex(hexfiles::Pattern(64, 2)));
+    server.Put("hdsp0310.hex", DataHex(hexfiles::Pattern(256, 3)));
+    server.Put("haux0310.hex", DataHex(hexfiles::Pattern(256, 4)));
+    server.Put("dtbl0137.hex", DataHex(hexfiles::Pattern(128, 5)));
+    server.Put("hfpf0120.hex", loadertest::MakeFpf(8, 6).text);
+    server.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.9;\n");
+    ASSERT_TRUE(server.Start());
+    firmwaretest::UseServer(server);
+    radioLoads.SetRevisionAfterLoad('M', 460);
+    radioLoads.SetRevisionAfterLoad('D', 310);
+    radioLoads.SetRevisionAfterLoad('A', 310);
+
+    w->CopyNewFilesButton_Action();
+    EXPECT_EQ(notices, 1);
+    ASSERT_TRUE(w->SendQ7AllButton->Enabled());
+    sim.ClearLogs();
+    w->SendQ7AllButton_Action();
+    std::vector<std::string> loadCommands;
+    for (const std::string& c : sim.Commands())
+        if (c == "LDM;" || c == "LDD2;" || c == "LDA2;" || c == "LDF2;") loadCommands.push_back(c);
+    EXPECT_EQ(loadCommands, (Names{"LDM;", "LDD2;", "LDA2;"}));
+    EXPECT_TRUE(radioLoads.McuLoadEnded());
+    EXPECT_TRUE(radioLoads.DspLoadClosed('D'));
+    EXPECT_TRUE(radioLoads.DspLoadClosed('A'));
+    EXPECT_EQ(Label(w->MCUinstalledText), "04.60");
+    EXPECT_EQ(Label(w->DSP1installedText), "03.10");
+    EXPECT_EQ(Label(w->DSP2installedText), "03.10");
+    EXPECT_EQ(Log().find("firmware load failed"), std::string::npos) << Log();
+    EXPECT_TRUE(w->TabPanel1->Enabled());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/Globals.h"
 #include "app/RevisionedFilename.h"
+#include "firmware/loaders/FirmwareRevisions.h"
 #include "firmware/update/FolderScan.h"
 #include "firmware/update/VersionCheck.h"
 #include "platform/Application.h"
@@ -41,13 +42,16 @@ std::string ShortVersion() {
     return Q7_VERSION;
 }
 
-// Shows a family's newest revision, or "missing" with its box unticked and disabled.
-void ShowFamily(platform::Label* label, platform::CheckBox* box, const std::string& revision) {
+// Shows a family's newest revision, or "missing" with its box unticked and disabled; the loaders
+// compare the radio's revision after a load with the same text.
+void ShowFamily(FirmwareRevisions::Part part, platform::Label* label, platform::CheckBox* box,
+                const std::string& revision) {
+    const std::string shown = revision.empty() ? std::string("missing") : FolderScan::FormatRevision(revision);
+    FirmwareRevisions::SetAvailable(part, shown);
+    if (label) label->SetText(shown);
     if (!revision.empty()) {
-        if (label) label->SetText(FolderScan::FormatRevision(revision));
         if (box) box->SetEnabled(true);
     } else {
-        if (label) label->SetText("missing");
         if (box) {
             box->SetValue(false);
             box->SetEnabled(false);
@@ -90,33 +94,35 @@ void Window1::Checklocalfiles() {
         hMcuRevision = hMcuRevisionB;
         mainIndex = bIndex;
     }
+    FirmwareRevisions::hMcuRevision = hMcuRevision;
+    FirmwareRevisions::hMcuRevisionB = hMcuRevisionB;
+    ShowFamily(FirmwareRevisions::Part::MCU, MCUavailableText, MCUcheck, hMcuRevision);
     if (!hMcuRevision.empty()) {
-        if (MCUavailableText) MCUavailableText->SetText(FolderScan::FormatRevision(hMcuRevision));
-        if (MCUcheck) MCUcheck->SetEnabled(true);
         RevisionedFilename::m_mstrPath = nameAt(mainIndex);
         RevisionedFilename::m_mbstrpath =
             !hMcuRevisionB.empty() && hMcuRevisionB == hMcuRevision ? nameAt(bIndex) : std::string("-");
     } else {
-        ShowFamily(MCUavailableText, MCUcheck, "");
         RevisionedFilename::m_mstrPath = "-";
         missing = true;
     }
 
     // The simple families.
-    auto simple = [&](const char* prefix, std::string& revision, std::string& field, platform::Label* label,
-                      platform::CheckBox* box) {
+    auto simple = [&](const char* prefix, std::string& revision, std::string& field) {
         int64_t index = -1;
         revision = FolderScan::GetNewestRevision(prefix, names, index);
         field = revision.empty() ? std::string("-") : nameAt(index);
         if (revision.empty()) missing = true;
-        if (label || box) ShowFamily(label, box, revision);
     };
-    simple("tboot", tbootRevision, RevisionedFilename::m_tstrpath, nullptr, nullptr);
-    simple("hdsp", hDspRevision, RevisionedFilename::m_dstrPath, DSP1availableText, DSP1check);
-    simple("haux", hauxRevision, RevisionedFilename::m_astrPath, DSP2availableText, DSP2check);
-    simple("dtbl", Dtbl1Revision, RevisionedFilename::m_dtstrpath, nullptr, nullptr);
+    using Part = FirmwareRevisions::Part;
+    simple("tboot", tbootRevision, RevisionedFilename::m_tstrpath);
+    simple("hdsp", hDspRevision, RevisionedFilename::m_dstrPath);
+    ShowFamily(Part::DSP1, DSP1availableText, DSP1check, hDspRevision);
+    simple("haux", hauxRevision, RevisionedFilename::m_astrPath);
+    ShowFamily(Part::DSP2, DSP2availableText, DSP2check, hauxRevision);
+    simple("dtbl", Dtbl1Revision, RevisionedFilename::m_dtstrpath);
     Dtbl2Revision = Dtbl1Revision;
-    simple("hfpf", hFpfRevision, RevisionedFilename::m_fstrpath, FPFavailableText, FPFcheck);
+    simple("hfpf", hFpfRevision, RevisionedFilename::m_fstrpath);
+    ShowFamily(Part::FPF, FPFavailableText, FPFcheck, hFpfRevision);
 
     zovuVersion = FolderScan::FindVersionFile(names);
     if (!zovuVersion.empty()) {
