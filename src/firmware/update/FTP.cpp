@@ -10,7 +10,7 @@
 #include <memory>
 #include <regex>
 
-#include "app/EasyPrefs.h"
+#include "app/PrefKeys.h"
 #include "app/Globals.h"
 #include "firmware/update/FolderScan.h"
 #include "platform/Time.h"
@@ -148,13 +148,14 @@ void DropPending() {
 
 platform::FTPSession::Settings ServerSettings() {
     platform::FTPSession::Settings s;
-    s.host = EasyPrefs::GetPrefString("FTPHost", kDefaultHost);
-    s.port = static_cast<int>(EasyPrefs::GetPrefNumber("FTPPort", kDefaultPort));
-    if (s.port <= 0 || s.port > 65535) s.port = kDefaultPort;
-    s.timeoutSeconds = static_cast<int>(EasyPrefs::GetPrefNumber("FTPTimeout", kDefaultTimeoutSeconds));
-    if (s.timeoutSeconds <= 0 || s.timeoutSeconds > 3600) s.timeoutSeconds = kDefaultTimeoutSeconds;
+    s.host = PrefKeys::Get(PrefKeys::FTPHost);
+    s.port = static_cast<int>(PrefKeys::Get(PrefKeys::FTPPort));
+    if (s.port <= 0 || s.port > 65535) s.port = static_cast<int>(PrefKeys::FTPPort.fallback);
+    s.timeoutSeconds = static_cast<int>(PrefKeys::Get(PrefKeys::FTPTimeout));
+    if (s.timeoutSeconds <= 0 || s.timeoutSeconds > 3600)
+        s.timeoutSeconds = static_cast<int>(PrefKeys::FTPTimeout.fallback);
     s.user = "anonymous";
-    s.password = EasyPrefs::GetPrefString("FTPPassword", kDefaultPassword);
+    s.password = PrefKeys::Get(PrefKeys::FTPPassword);
     return s;
 }
 

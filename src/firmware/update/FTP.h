@@ -14,12 +14,7 @@
 
 namespace FTP {
 
-// The server, port, time-out and logon password: preferences "FTPHost", "FTPPort",
-// "FTPTimeout" (seconds) and "FTPPassword", with these defaults.
-inline constexpr const char* kDefaultHost = "ftp.norvail.com";
-inline constexpr int kDefaultPort = 21;
-inline constexpr int kDefaultTimeoutSeconds = 60;
-inline constexpr const char* kDefaultPassword = "q7zadovuv@norvail.com";
+// The server, port, time-out and logon password, from the preferences (PrefKeys).
 platform::FTPSession::Settings ServerSettings();
 
 // The HEX check of a downloaded firmware file (the loaders' record check); the download also

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/EasyPrefs.h"
+#include "app/PrefKeys.h"
 
 namespace VersionCheck {
 
@@ -83,6 +83,6 @@ int Compare(const std::string& a, const std::string& b) {
     return 0;
 }
 
-std::string DownloadPage() { return EasyPrefs::GetPrefString("DownloadPage", "https://www.norvail.com/q7/software/"); }
+std::string DownloadPage() { return PrefKeys::Get(PrefKeys::DownloadPage); }
 
 }  // namespace VersionCheck

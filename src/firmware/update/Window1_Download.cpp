@@ -2,7 +2,7 @@
 // "Check Revisions every 6 hours" with its timer, and "Check Revisions Now" (no download).
 #include <cmath>
 
-#include "app/EasyPrefs.h"
+#include "app/PrefKeys.h"
 #include "app/Globals.h"
 #include "firmware/update/FTP.h"
 #include "firmware/update/FirmwareDownload.h"
@@ -143,7 +143,7 @@ void Window1::AutoAlertCheck_Action() {
     if (!IsClosed()) GetRevButton->SetEnabled(true);
 }
 
-void Window1::AutoAlertCheck_Close() { EasyPrefs::SetPrefBoolean("CheckQ6", AutoAlertCheck->Value()); }
+void Window1::AutoAlertCheck_Close() { PrefKeys::Set(PrefKeys::AutoAlert, AutoAlertCheck->Value()); }
 
 void Window1::GetRevButton_Action() {
     if (RadioLink::Busy()) {

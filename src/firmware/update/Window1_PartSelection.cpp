@@ -1,6 +1,6 @@
 // The advanced mode's part boxes: each tick settles "Send Checked Items To Q7", DSP2 asks first
 // when the radio reported no DSP2 revision, and the ticks are kept in the preferences.
-#include "app/EasyPrefs.h"
+#include "app/PrefKeys.h"
 #include "app/Globals.h"
 #include "radio/RadioText.h"
 #include "radio/Report.h"
@@ -48,7 +48,7 @@ void Window1::DSP2check_Action() {
     PartRule(*this, DSP2check);
 }
 
-void Window1::MCUcheck_Close() { EasyPrefs::SetPrefBoolean("MCUChecked", MCUcheck->Value()); }
-void Window1::FPFcheck_Close() { EasyPrefs::SetPrefBoolean("FPFChecked", FPFcheck->Value()); }
-void Window1::DSP1check_Close() { EasyPrefs::SetPrefBoolean("DSP1Checked", DSP1check->Value()); }
-void Window1::DSP2check_Close() { EasyPrefs::SetPrefBoolean("DSP2Checked", DSP2check->Value()); }
+void Window1::MCUcheck_Close() { PrefKeys::Set(PrefKeys::MCUChecked, MCUcheck->Value()); }
+void Window1::FPFcheck_Close() { PrefKeys::Set(PrefKeys::FPFChecked, FPFcheck->Value()); }
+void Window1::DSP1check_Close() { PrefKeys::Set(PrefKeys::DSP1Checked, DSP1check->Value()); }
+void Window1::DSP2check_Close() { PrefKeys::Set(PrefKeys::DSP2Checked, DSP2check->Value()); }
