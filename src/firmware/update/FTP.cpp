@@ -5,10 +5,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "app/PrefKeys.h"
 #include "app/Globals.h"
@@ -124,10 +126,23 @@ bool EndsWithEndOfFileRecord(const std::string& path) {
 }
 
 // Gives the downloaded file its real name; the earlier file of that name is replaced in one step.
+// Runs `work` on a thread of its own while the main thread keeps handling events, so checking a
+// large file does not stall the windows.
+template <class Work>
+void OffMainThread(Work work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    while (!done) platform::DoEvents(5);
+    worker.join();
+}
+
 // The folder is the one the file was fetched into, even if the user chose another meanwhile.
-bool Commit(const std::string& folder, const std::string& temp, const std::string& name) {
+bool Commit(const std::string& folder, const std::string& temp, const std::string& name, std::string sha = {}) {
     const std::string target = folder + name;
-    const std::string sha = Sha256(temp);
+    if (sha.empty()) OffMainThread([&] { sha = Sha256(temp); });
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         Report::Status("Could not store " + Quoted(name) + ": " + std::strerror(errno));
         std::remove(temp.c_str());
@@ -265,10 +280,16 @@ bool FTPHexVerify() {
     gPendingTemp.clear();
     gPendingName.clear();
     gPendingFolder.clear();
-    const bool good = gVerifier && gVerifier(temp) && EndsWithEndOfFileRecord(temp);
+    bool good = false;
+    std::string sha;
+    const Verifier verifier = gVerifier;
+    OffMainThread([&] {
+        good = verifier && verifier(temp) && EndsWithEndOfFileRecord(temp);
+        if (good) sha = Sha256(temp);
+    });
     if (good) {
         Report::Status(Quoted(name) + " verification succeeded", true);
-        return Commit(folder, temp, name);
+        return Commit(folder, temp, name, sha);
     }
     Report::Status(Quoted(name) + " verification failed");
     if (std::remove(temp.c_str()) == 0)

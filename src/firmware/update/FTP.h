@@ -18,7 +18,8 @@ namespace FTP {
 platform::FTPSession::Settings ServerSettings();
 
 // The HEX check of a downloaded firmware file (the loaders' record check); the download also
-// requires the end-of-file record.
+// requires the end-of-file record. It runs on a worker thread, so it must touch nothing but the
+// file.
 using Verifier = std::function<bool(const std::string& path)>;
 void SetVerifier(Verifier verifier);
 
