@@ -27,7 +27,7 @@ bool Window1::Event_CancelClose() {
     if (!RadioLink::Busy()) return false;
     // Told once the close requests that came with this one have run: a quit from the menu asks
     // every window at once, and the message window must not be among those it then closes.
-    QTimer::singleShot(0, widget(), [this] {
+    QTimer::singleShot(0, widget(), [] {
         RadioLink::TellUserBusy(
             "The Q7 is busy with an operation. Please wait until it has finished before quitting.");
     });

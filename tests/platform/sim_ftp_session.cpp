@@ -122,6 +122,19 @@ TEST_F(FtpSessionTest, LogsOnListsAndDownloadsWithoutShowingThePassword) {
     for (const auto& l : statuses) EXPECT_EQ(l.find("secret-word"), std::string::npos) << l;
 }
 
+// A server that offers TLS gets it: the session asks for it and, when the server's certificate
+// cannot be trusted (this one is self-signed), does not go on in plain text.
+TEST_F(FtpSessionTest, UsesTlsWhenTheServerOffersIt) {
+    ASSERT_TRUE(server.Start({"--tls"}));
+    auto s = Session(10);
+    EXPECT_FALSE(Run([&](auto done) { s->Logon(done); }));
+    EXPECT_TRUE(std::any_of(responses.begin(), responses.end(),
+                            [](const std::string& l) { return l.rfind("AUTH ", 0) == 0; }));
+    EXPECT_TRUE(std::any_of(responses.begin(), responses.end(),
+                            [](const std::string& l) { return l.rfind("234", 0) == 0; }));
+    EXPECT_EQ(std::find(responses.begin(), responses.end(), "PASS"), responses.end());
+}
+
 // Each failure ends its own operation with an error text; what the server refused is not done.
 TEST_F(FtpSessionTest, RefusedLogonMissingDirectoryAndFailedListingEndTheirOperation) {
     {

@@ -14,6 +14,7 @@ password) unless --refuse-logon is given. Fault cases, each to be combined freel
   --stall NAME              a download of NAME is never answered
   --throttle BYTES_PER_S    every download is sent at most this fast
   --retr-log FILE           each RETR's argument is appended to FILE, one line each
+  --tls                     offer TLS (AUTH TLS) with a self-signed certificate made on the spot
 """
 import argparse
 import os
@@ -23,6 +24,10 @@ import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer, AuthenticationFailed
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, DTPHandler
+try:
+    from pyftpdlib.handlers import TLS_FTPHandler
+except ImportError:  # without PyOpenSSL
+    TLS_FTPHandler = None
 from pyftpdlib.servers import FTPServer
 
 
@@ -38,12 +43,32 @@ def parse():
     p.add_argument("--stall", action="append", default=[])
     p.add_argument("--throttle", type=int, default=0)
     p.add_argument("--retr-log")
+    p.add_argument("--tls", action="store_true")
     return p.parse_args()
 
 
 class Refusing(DummyAuthorizer):
     def validate_authentication(self, username, password, handler):
         raise AuthenticationFailed("Logon refused.")
+
+
+def self_signed_certificate(folder):
+    from OpenSSL import crypto
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.get_subject().CN = "127.0.0.1"
+    cert.set_serial_number(1)
+    cert.gmtime_adj_notBefore(0)
+    cert.gmtime_adj_notAfter(3600)
+    cert.set_issuer(cert.get_subject())
+    cert.set_pubkey(key)
+    cert.sign(key, "sha256")
+    path = os.path.join(folder, "server.pem")
+    with open(path, "wb") as f:
+        f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
+        f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+    return path
 
 
 def main():
@@ -78,7 +103,14 @@ def main():
             f.write(data)
         return out
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if args.tls:
+        base = TLS_FTPHandler
+        base.certfile = self_signed_certificate(scratch)
+        base.tls_control_required = False
+        base.tls_data_required = False
+
+    class Handler(base):
         abort_next = False
 
         def respond(self, resp, logfun=None):
@@ -86,8 +118,8 @@ def main():
                 self.abort_next = False
                 resp = "426 Connection closed; transfer aborted."
             if logfun is None:
-                return FTPHandler.respond(self, resp)
-            return FTPHandler.respond(self, resp, logfun)
+                return base.respond(self, resp)
+            return base.respond(self, resp, logfun)
 
         def ftp_NLST(self, path):
             if args.fail_list:
