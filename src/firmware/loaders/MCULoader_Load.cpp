@@ -12,6 +12,7 @@
 #include "firmware/loaders/LoaderLink.h"
 #include "firmware/loaders/MCULoader.h"
 #include "platform/Services.h"
+#include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
@@ -122,7 +123,10 @@ struct Loading {
                 return false;
             }
             ++blockNumber;
-            if (s % 256 == 0) Report::ProgressValue(int(s / 256));
+            if (s % 256 == 0) {
+                Report::ProgressValue(int(s / 256));
+                platform::DoEvents(0);
+            }
         }
     }
 
