@@ -7,6 +7,7 @@
 
 #include "app/RevisionedFilename.h"
 #include "radio/RadioTestSupport.h"
+#include "support/RecordingReporter.h"
 
 namespace {
 
@@ -97,6 +98,81 @@ TEST_F(FolderScanTab, TellsWhenTheProgramIsTooOldOrANewerOneIsOut) {
                                                                                               : t);
         EXPECT_EQ(kinds, c.messages);
     }
+}
+
+// A path typed into the field is taken on Return or Tab; a missing folder is made on request.
+TEST_F(FolderScanTab, TypedPathsAreTakenOnReturnOrTab) {
+    testsupport::RecordingReporter answers;
+    testsupport::ScopedReporter installed(&answers);
+    QTemporaryDir other;
+    const std::string path = other.path().toStdString();
+    std::ofstream(path + "/hdsp452.hex") << "x";
+
+    w->FolderPath->SetText(path);  // no trailing "/"
+    EXPECT_TRUE(w->FolderPath_KeyDown("\r", 0));
+    EXPECT_EQ(Globals::m_FolderPath, path + "/");
+    EXPECT_EQ(w->DSP1availableText->Text(), "04.52");
+
+    // Not there: Cancel keeps the stored folder; Yes makes every missing folder on the way.
+    const std::string fresh = path + "/a/b";
+    w->FolderPath->SetText(fresh);
+    answers.questionAnswer = false;
+    EXPECT_FALSE(w->FolderPath_KeyDown("\t", 0));
+    EXPECT_EQ(Globals::m_FolderPath, path + "/");
+    EXPECT_EQ(w->FolderPath->Text(), path + "/");
+    ASSERT_EQ(answers.questions.size(), 1u);
+    EXPECT_EQ(answers.questions[0],
+              "The folder path entered does not exist\nDo you want to create this folder?\n" + fresh + "/");
+    w->FolderPath->SetText(fresh);
+    answers.questionAnswer = true;
+    EXPECT_TRUE(w->FolderPath_KeyDown("\r", 0));
+    EXPECT_EQ(Globals::m_FolderPath, fresh + "/");
+    EXPECT_TRUE(QDir(QString::fromStdString(fresh)).exists());
+    EXPECT_EQ(w->DSP1availableText->Text(), "missing");
+
+    // Other keys are typed into the field.
+    EXPECT_FALSE(w->FolderPath_KeyDown("x", 0));
+}
+
+// The part boxes settle "Send Checked Items To Q7"; DSP2 asks first when the radio showed no DSP2.
+TEST_F(FolderScanTab, PartBoxesAndTheDsp2Warning) {
+    testsupport::RecordingReporter answers;
+    testsupport::ScopedReporter installed(&answers);
+    for (auto* box : {w->MCUcheck, w->FPFcheck, w->DSP1check, w->DSP2check}) {
+        box->SetEnabled(true);
+        box->SetValue(false);
+    }
+    Globals::m_FirmwareStatus = "Main";
+    Globals::m_isQ7 = true;
+    w->SetAdvancedControls(true);
+    EXPECT_FALSE(w->SendQ7Button->Enabled());
+    w->FPFcheck->SetValue(true);
+    EXPECT_TRUE(w->SendQ7Button->Enabled());
+    w->FPFcheck->SetValue(false);
+    EXPECT_FALSE(w->SendQ7Button->Enabled());
+
+    w->DSP2installedText->SetText("N/A");
+    answers.questionAnswer = false;
+    w->DSP2check->SetValue(true);
+    EXPECT_EQ(answers.questions.size(), 1u);
+    EXPECT_FALSE(w->DSP2check->Value());
+    EXPECT_FALSE(w->SendQ7Button->Enabled());
+    answers.questionAnswer = true;
+    w->DSP2check->SetValue(true);
+    EXPECT_TRUE(w->DSP2check->Value());
+    EXPECT_TRUE(w->SendQ7Button->Enabled());
+    w->DSP2check->SetValue(false);
+    w->DSP2installedText->SetText("02.10");
+    w->DSP2check->SetValue(true);  // a DSP2 revision is known: no question
+    EXPECT_EQ(answers.questions.size(), 2u);
+    EXPECT_TRUE(w->SendQ7Button->Enabled());
+
+    Globals::m_isQ7 = false;  // another model: every change disables the button
+    w->MCUcheck->SetValue(true);
+    EXPECT_FALSE(w->SendQ7Button->Enabled());
+    for (auto* box : {w->MCUcheck, w->DSP2check}) box->SetValue(false);
+    Globals::m_FirmwareStatus = "Unknown";
+    w->SetAdvancedControls(false);
 }
 
 }  // namespace
