@@ -574,6 +574,11 @@ void Simulator::Send(const std::string& bytes) {
     Wake();
 }
 
+void Simulator::SetLineTap(LineTap tap) {
+    std::lock_guard lock(m_);
+    lineTap_ = std::move(tap);
+}
+
 void Simulator::Schedule(int delayMs, std::function<void(Simulator&)> fn) {
     {
         std::lock_guard lock(m_);
@@ -770,6 +775,10 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
     r.lineSpeed = line;
     r.accepted = awake && sameSpeed;
     rawLog_.push_back(std::move(r));
+    if (lineTap_) {
+        LineTap tap = lineTap_;  // the tap may replace itself
+        for (size_t i = 0; i < n; ++i) Queue(tap(*this, data[i]), 0);
+    }
     if (!awake || !sameSpeed) {
         // A command the radio does not hear gets no reply.
         if (withheldHook_ && std::memchr(data, ';', n)) withheldHook_(false);

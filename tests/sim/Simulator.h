@@ -181,6 +181,11 @@ public:
     bool InRawMode() const;
     // Sends bytes unasked (no faults applied).
     void Send(const std::string& bytes);
+    // Another device on the same line (the panadapter): sees every byte the program writes,
+    // whatever the radio makes of it, and what it returns goes on the line (no faults applied).
+    // Runs on the simulator's thread with its state locked. An empty function removes it.
+    using LineTap = std::function<std::string(Simulator&, uint8_t byte)>;
+    void SetLineTap(LineTap tap);
     // Runs fn on the simulator's thread after delayMs real milliseconds.
     void Schedule(int delayMs, std::function<void(Simulator&)> fn);
     // The radio ignores the line for this long (real milliseconds), as while it restarts.
@@ -299,6 +304,7 @@ private:
     std::map<std::string, Handler> handlers_;
     std::map<std::string, Handler> bootHandlers_;
     RawHandler bootDownload_;
+    LineTap lineTap_;
     std::function<void(Simulator&)> bootDownloadStart_;
     std::map<uint8_t, DspHandler> dspHandlers_;
 
