@@ -5,9 +5,9 @@
 // HEX file checks (safe to call at any time, also while a load has its own file open; each
 // reads the file with a reader of its own and closes it before returning):
 //  - Verify(path): true when every record of the file at the full path reads and checks, up
-//    to and including the end-of-file record. A file that fails gets one status line naming
-//    the first fault; a file that cannot be opened fails silently. No message box. This is the
-//    check the firmware update runs on every file it downloads.
+//    to and including the end-of-file record. It reports nothing itself (the caller tells the
+//    user), so it may run on a worker thread. This is the check the firmware update runs on
+//    every file it downloads.
 //  - CheckHexFile(path): the same check, telling the first bad line and why.
 //  - ValidateIntelHex(name): Verify on a file of the firmware folder (Globals::m_FolderPath +
 //    name), with its result in the activity log and, on failure, in the progress window.
