@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/UniHelpGlobals.h"
+#include "radio/RadioLink.h"
 #include "ui/mainwindow/Window1.h"
 
 App::App() {
@@ -22,7 +23,10 @@ App* App::Instance() { return static_cast<App*>(platform::Application::Instance(
 
 int App::Main() {
     App app;
-    return app.Run();
+    const int result = app.Run();
+    // The radio link goes with the application, while the toolkit still stands.
+    RadioLink::Shutdown();
+    return result;
 }
 
 void App::Event_Open() {

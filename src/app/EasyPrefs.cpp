@@ -8,32 +8,20 @@
 #include <algorithm>
 #include <limits>
 
+#include "radio/RadioText.h"
+
 namespace EasyPrefs {
 
 namespace {
 
 const char kEscapeMark = '\xFF';
 
-bool SameKey(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Position of the first entry whose key matches, or 0 when none does.
 size_t Find(const std::string& key) {
     for (size_t i = 1; i < prefNames.size() && i < prefItems.size(); ++i)
-        if (SameKey(prefNames[i], key)) return i;
+        if (RadioText::equalsNoCase(prefNames[i], key)) return i;
     return 0;
 }
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) { return SameKey(a, std::string(b)); }
 
 }  // namespace
 
@@ -132,7 +120,7 @@ int64_t GetPrefNumber(const std::string& key, int64_t defaultValue) {
 }
 
 bool GetPrefBoolean(const std::string& key, bool defaultValue) {
-    return EqualsIgnoringCase(GetPrefString(key, defaultValue ? "true" : "false"), "true");
+    return RadioText::equalsNoCase(GetPrefString(key, defaultValue ? "true" : "false"), "true");
 }
 
 void SetPrefString(const std::string& key, const std::string& value) {

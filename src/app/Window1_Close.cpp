@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/EasyPrefs.h"
+#include "app/PrefKeys.h"
 #include "app/Globals.h"
 #include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
@@ -16,15 +17,8 @@
 
 namespace {
 
-void StoreFamily(const std::vector<std::string>& array, const std::string& prefix, const std::string& suffix,
-                 size_t count) {
-    for (size_t n = 1; n <= count; ++n)
-        EasyPrefs::SetPrefString(prefix + std::to_string(n) + suffix,
-                                 n - 1 < array.size() ? array[n - 1] : "");
-}
-
-void StoreBox(const char* key, const platform::CheckBox* box) {
-    if (box) EasyPrefs::SetPrefBoolean(key, box->Value());
+void StoreBox(const PrefKeys::Flag& key, const platform::CheckBox* box) {
+    if (box) PrefKeys::Set(key, box->Value());
 }
 
 }  // namespace
@@ -33,7 +27,7 @@ bool Window1::Event_CancelClose() {
     if (!RadioLink::Busy()) return false;
     // Told once the close requests that came with this one have run: a quit from the menu asks
     // every window at once, and the message window must not be among those it then closes.
-    QTimer::singleShot(0, widget(), [this] {
+    QTimer::singleShot(0, widget(), [] {
         RadioLink::TellUserBusy(
             "The Q7 is busy with an operation. Please wait until it has finished before quitting.");
     });
@@ -43,42 +37,42 @@ bool Window1::Event_CancelClose() {
 void Window1::Event_Close() {
     // The check boxes may already have stored themselves; storing here makes the file hold
     // their state whatever order the controls close in.
-    StoreBox("CheckQ6", AutoAlertCheck);
-    StoreBox("MCUChecked", MCUcheck);
-    StoreBox("FPFChecked", FPFcheck);
-    StoreBox("DSP1Checked", DSP1check);
-    StoreBox("DSP2Checked", DSP2check);
+    StoreBox(PrefKeys::AutoAlert, AutoAlertCheck);
+    StoreBox(PrefKeys::MCUChecked, MCUcheck);
+    StoreBox(PrefKeys::FPFChecked, FPFcheck);
+    StoreBox(PrefKeys::DSP1Checked, DSP1check);
+    StoreBox(PrefKeys::DSP2Checked, DSP2check);
 
-    EasyPrefs::SetPrefNumber("winLEFT", Left());
-    EasyPrefs::SetPrefNumber("winWIDTH", Width());
+    PrefKeys::Set(PrefKeys::WinLeft, Left());
+    PrefKeys::Set(PrefKeys::WinWidth, Width());
     // A quit during start-up finds the window parked off screen: its place is the saved top.
-    EasyPrefs::SetPrefNumber("winTOP", m_parkedOffScreen ? m_savedTop : Top());
-    EasyPrefs::SetPrefNumber("winHEIGHT", Height());
+    PrefKeys::Set(PrefKeys::WinTop, m_parkedOffScreen ? m_savedTop : Top());
+    PrefKeys::Set(PrefKeys::WinHeight, Height());
 
-    EasyPrefs::SetPrefBoolean("Verbose", Globals::m_Verbose);
-    if (m_Agree) EasyPrefs::SetPrefNumber("First", 1);
-    EasyPrefs::SetPrefNumber("Tab", Globals::m_TabPanel);
+    PrefKeys::Set(PrefKeys::Verbose, Globals::m_Verbose);
+    if (m_Agree) PrefKeys::Set(PrefKeys::First, 1);
+    PrefKeys::Set(PrefKeys::Tab, Globals::m_TabPanel);
 
-    EasyPrefs::SetPrefString("FolderPath", Globals::m_FolderPath);
-    EasyPrefs::SetPrefString("ConfigFolderPath", Globals::m_ConfigFolderPath);
-    EasyPrefs::SetPrefNumber("Port", m_Port);
-    EasyPrefs::SetPrefString("PortName", m_PortName);
-    EasyPrefs::SetPrefBoolean("AdvancedMode", Globals::m_AdvancedMode);
-    EasyPrefs::SetPrefBoolean("TraceMode", Globals::m_TraceMode);
+    PrefKeys::Set(PrefKeys::FolderPath, Globals::m_FolderPath);
+    PrefKeys::Set(PrefKeys::ConfigFolderPath, Globals::m_ConfigFolderPath);
+    PrefKeys::Set(PrefKeys::Port, m_Port);
+    PrefKeys::Set(PrefKeys::PortName, m_PortName);
+    PrefKeys::Set(PrefKeys::AdvancedMode, Globals::m_AdvancedMode);
+    PrefKeys::Set(PrefKeys::TraceMode, Globals::m_TraceMode);
 
-    StoreFamily(mCommandMacroButtonText, "Macro", "Button", 32);
-    StoreFamily(mCommandMacroCommandText, "Macro", "Command", 32);
-    StoreFamily(mCWmemoriesButtonText, "CW", "Button", 16);
-    StoreFamily(mCWmemoriesCommandText, "CW", "Command", 16);
-    StoreFamily(mRTTYmemoriesButtonText, "RTTY", "Button", 16);
-    StoreFamily(mRTTYmemoriesCommandText, "RTTY", "Command", 16);
-    StoreFamily(mPSKmemoriesButtonText, "PSK", "Button", 16);
-    StoreFamily(mPSKmemoriesCommandText, "PSK", "Command", 16);
+    PrefKeys::Set(PrefKeys::MacroButtons, mCommandMacroButtonText);
+    PrefKeys::Set(PrefKeys::MacroCommands, mCommandMacroCommandText);
+    PrefKeys::Set(PrefKeys::CWButtons, mCWmemoriesButtonText);
+    PrefKeys::Set(PrefKeys::CWTexts, mCWmemoriesCommandText);
+    PrefKeys::Set(PrefKeys::RTTYButtons, mRTTYmemoriesButtonText);
+    PrefKeys::Set(PrefKeys::RTTYTexts, mRTTYmemoriesCommandText);
+    PrefKeys::Set(PrefKeys::PSKButtons, mPSKmemoriesButtonText);
+    PrefKeys::Set(PrefKeys::PSKTexts, mPSKmemoriesCommandText);
 
-    EasyPrefs::SetPrefNumber("mANT", Globals::m_ANT);
-    EasyPrefs::SetPrefNumber("DataMode", m_DataMode);
-    EasyPrefs::SetPrefNumber("IdleTimeout", Terminal::m_dwIdleTimeout);
-    EasyPrefs::SetPrefString("TermStyle", Terminal::m_termStyle);
+    PrefKeys::Set(PrefKeys::Antenna, Globals::m_ANT);
+    PrefKeys::Set(PrefKeys::DataMode, m_DataMode);
+    PrefKeys::Set(PrefKeys::IdleTimeout, Terminal::m_dwIdleTimeout);
+    PrefKeys::Set(PrefKeys::TermStyle, Terminal::m_termStyle);
     // The receive area's font as shown (the font panel may have changed it).
     std::string fontName = "System";
     int64_t fontSize = 13;
@@ -88,8 +82,8 @@ void Window1::Event_Close() {
         fontName = f.family() == QApplication::font().family() ? "System" : f.family().toStdString();
         fontSize = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int64_t>(std::trunc(f.pointSizeF()));
     }
-    EasyPrefs::SetPrefString("TermFont", fontName);
-    EasyPrefs::SetPrefNumber("TermSize", fontSize);
+    PrefKeys::Set(PrefKeys::TermFont, fontName);
+    PrefKeys::Set(PrefKeys::TermSize, fontSize);
     EasyPrefs::WritePrefsFile();
 
     Serial1.Close();

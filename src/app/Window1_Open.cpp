@@ -7,10 +7,12 @@
 
 #include "app/AppReporter.h"
 #include "app/EasyPrefs.h"
+#include "app/PrefKeys.h"
 #include "app/Globals.h"
 #include "platform/Application.h"
 #include "platform/MenuBar.h"
 #include "platform/Time.h"
+#include "radio/RadioText.h"
 #include "terminal/Terminal.h"
 #include "ui/dialogs/LicenseAgreement.h"
 #include "ui/dialogs/initWin.h"
@@ -32,31 +34,10 @@ int ToInt(int64_t v) {
         std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-bool SameText(std::string a, std::string b) {
-    auto lower = [](std::string& s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    };
-    lower(a);
-    lower(b);
-    return a == b;
-}
-
 // "Folder/Sub" made when missing; its absolute path ending with "/".
 std::string EnsureFolder(const QDir& parent, const QString& name) {
     parent.mkpath(name);  // the outcome shows later, when the folder is used
     return QDir::cleanPath(parent.absoluteFilePath(name)).toStdString() + "/";
-}
-
-// Reads one family of numbered keys into its array: prefix + n + suffix for n = 1..count.
-void ReadFamily(std::vector<std::string>& array, const std::string& prefix, const std::string& suffix,
-                int count, bool labelled) {
-    array.clear();
-    for (int n = 1; n <= count; ++n) {
-        const std::string key = prefix + std::to_string(n) + suffix;
-        array.push_back(
-            EasyPrefs::GetPrefString(key, labelled ? "Macro " + std::to_string(n) : std::string()));
-    }
 }
 
 }  // namespace
@@ -76,58 +57,58 @@ void Window1::Event_Open() {
     m_Port = -1;
 
     // ---- Preferences -------------------------------------------------------------------
-    m_PortName = EasyPrefs::GetPrefString("PortName", "");
-    Globals::m_FolderPath = EasyPrefs::GetPrefString("FolderPath", "");
-    Globals::m_ConfigFolderPath = EasyPrefs::GetPrefString("ConfigFolderPath", "");
+    m_PortName = PrefKeys::Get(PrefKeys::PortName);
+    Globals::m_FolderPath = PrefKeys::Get(PrefKeys::FolderPath);
+    Globals::m_ConfigFolderPath = PrefKeys::Get(PrefKeys::ConfigFolderPath);
 
-    Globals::m_Verbose = EasyPrefs::GetPrefBoolean("Verbose", false);
+    Globals::m_Verbose = PrefKeys::Get(PrefKeys::Verbose);
     if (auto* item = ViewVerboseLogging()) item->SetChecked(Globals::m_Verbose);
-    Globals::m_TabPanel = EasyPrefs::GetPrefNumber("Tab", 0);
+    Globals::m_TabPanel = PrefKeys::Get(PrefKeys::Tab);
 
     // Ticking a box runs its own handling, which does no more than arm things during start-up.
     struct Box {
-        const char* key;
+        const PrefKeys::Flag& key;
         platform::CheckBox* box;
     };
-    for (const Box& b :
-         {Box{"MCUChecked", MCUcheck}, Box{"DSP1Checked", DSP1check}, Box{"DSP2Checked", DSP2check},
-          Box{"FPFChecked", FPFcheck}, Box{"CheckQ6", AutoAlertCheck}}) {
-        if (EasyPrefs::GetPrefBoolean(b.key, false) && b.box) b.box->SetValue(true);
+    for (const Box& b : {Box{PrefKeys::MCUChecked, MCUcheck}, Box{PrefKeys::DSP1Checked, DSP1check},
+                         Box{PrefKeys::DSP2Checked, DSP2check}, Box{PrefKeys::FPFChecked, FPFcheck},
+                         Box{PrefKeys::AutoAlert, AutoAlertCheck}}) {
+        if (PrefKeys::Get(b.key) && b.box) b.box->SetValue(true);
     }
 
-    Globals::m_AdvancedMode = EasyPrefs::GetPrefBoolean("AdvancedMode", false);
-    Globals::m_TraceMode = EasyPrefs::GetPrefBoolean("TraceMode", false);
-    Globals::m_FirmwareStatus = "Unknown";
+    Globals::m_AdvancedMode = PrefKeys::Get(PrefKeys::AdvancedMode);
+    Globals::m_TraceMode = PrefKeys::Get(PrefKeys::TraceMode);
+    Globals::m_FirmwareStatus = Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown);
     if (auto* item = ViewAdvancedMode()) item->SetChecked(Globals::m_AdvancedMode);
     if (auto* item = ViewTrace()) item->SetChecked(Globals::m_TraceMode);
     SetAdvancedControls(Globals::m_AdvancedMode);
 
-    ReadFamily(mCommandMacroButtonText, "Macro", "Button", 32, true);
-    ReadFamily(mCommandMacroCommandText, "Macro", "Command", 32, false);
-    ReadFamily(mCWmemoriesButtonText, "CW", "Button", 16, true);
-    ReadFamily(mCWmemoriesCommandText, "CW", "Command", 16, false);
-    ReadFamily(mRTTYmemoriesButtonText, "RTTY", "Button", 16, true);
-    ReadFamily(mRTTYmemoriesCommandText, "RTTY", "Command", 16, false);
-    ReadFamily(mPSKmemoriesButtonText, "PSK", "Button", 16, true);
-    ReadFamily(mPSKmemoriesCommandText, "PSK", "Command", 16, false);
+    mCommandMacroButtonText = PrefKeys::Get(PrefKeys::MacroButtons);
+    mCommandMacroCommandText = PrefKeys::Get(PrefKeys::MacroCommands);
+    mCWmemoriesButtonText = PrefKeys::Get(PrefKeys::CWButtons);
+    mCWmemoriesCommandText = PrefKeys::Get(PrefKeys::CWTexts);
+    mRTTYmemoriesButtonText = PrefKeys::Get(PrefKeys::RTTYButtons);
+    mRTTYmemoriesCommandText = PrefKeys::Get(PrefKeys::RTTYTexts);
+    mPSKmemoriesButtonText = PrefKeys::Get(PrefKeys::PSKButtons);
+    mPSKmemoriesCommandText = PrefKeys::Get(PrefKeys::PSKTexts);
     for (size_t i = 0; i < 32 && i < CommandMacroButton.size(); ++i)
         if (CommandMacroButton[i]) CommandMacroButton[i]->SetCaption(mCommandMacroButtonText[i]);
 
-    SetLeft(ToInt(EasyPrefs::GetPrefNumber("winLEFT", Left())));
-    SetWidth(ToInt(EasyPrefs::GetPrefNumber("winWIDTH", Width())));
-    SetTop(ToInt(EasyPrefs::GetPrefNumber("winTOP", Top())));
-    SetHeight(ToInt(EasyPrefs::GetPrefNumber("winHEIGHT", Height())));
+    SetLeft(ToInt(PrefKeys::Get(PrefKeys::WinLeft, Left())));
+    SetWidth(ToInt(PrefKeys::Get(PrefKeys::WinWidth, Width())));
+    SetTop(ToInt(PrefKeys::Get(PrefKeys::WinTop, Top())));
+    SetHeight(ToInt(PrefKeys::Get(PrefKeys::WinHeight, Height())));
 
-    Globals::m_ANT = EasyPrefs::GetPrefNumber("mANT", 1);
-    m_DataMode = EasyPrefs::GetPrefNumber("DataMode", 0);
-    Terminal::m_dwIdleTimeout = static_cast<uint32_t>(EasyPrefs::GetPrefNumber("IdleTimeout", 3000));
-    Terminal::m_termStyle = EasyPrefs::GetPrefString("TermStyle", "Regular");
+    Globals::m_ANT = PrefKeys::Get(PrefKeys::Antenna);
+    m_DataMode = PrefKeys::Get(PrefKeys::DataMode);
+    Terminal::m_dwIdleTimeout = static_cast<uint32_t>(PrefKeys::Get(PrefKeys::IdleTimeout));
+    Terminal::m_termStyle = PrefKeys::Get(PrefKeys::TermStyle);
 
     if (OutputText) {
-        OutputText->SetTextFont(EasyPrefs::GetPrefString("TermFont", "System"));
-        OutputText->SetTextSize(ToInt(EasyPrefs::GetPrefNumber("TermSize", 13)));
+        OutputText->SetTextFont(PrefKeys::Get(PrefKeys::TermFont));
+        OutputText->SetTextSize(ToInt(PrefKeys::Get(PrefKeys::TermSize)));
         if (InputText) {
-            InputText->SetTextFont(EasyPrefs::GetPrefString("TermFont", "System"));
+            InputText->SetTextFont(PrefKeys::Get(PrefKeys::TermFont));
             InputText->SetTextSize(OutputText->TextSize());
         }
     }
@@ -138,7 +119,7 @@ void Window1::Event_Open() {
     };
     for (const Style& s : {Style{"Regular", false, false}, Style{"Bold", true, false},
                            Style{"Italic", false, true}, Style{"Bold Italic", true, true}}) {
-        if (!SameText(Terminal::m_termStyle, s.name)) continue;
+        if (!RadioText::equalsNoCase(Terminal::m_termStyle, s.name)) continue;
         for (platform::TextArea* area : {OutputText, InputText}) {
             if (!area) continue;
             area->SetBold(s.bold);
@@ -165,7 +146,7 @@ void Window1::Event_Open() {
 
     // ---- First-run licence agreement ----------------------------------------------------
     m_savedTop = Top();
-    if (EasyPrefs::GetPrefNumber("First", 0) == 0) {
+    if (PrefKeys::Get(PrefKeys::First) == 0) {
         m_parkedOffScreen = true;
         SetTop(kOffScreenTop);
         LicenseAgreement* licence = LicenseAgreement::Instance();

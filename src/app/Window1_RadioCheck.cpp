@@ -22,7 +22,7 @@ std::string IdleTitle() { return "Norvail Q7 Zadovuv Revision " + ShortVersion()
 // "#####": the whole number without leading zeros.
 std::string Speed() { return std::to_string(std::llround(Globals::m_dwBaudRate)); }
 
-bool StatusIs(const char* status) { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, status); }
+bool StatusIs(Globals::FirmwareStatus status) { return Globals::FirmwareStatusIs(status); }
 
 void SetLabel(platform::Label* label, const std::string& text) {
     if (label) label->SetText(text);
@@ -53,16 +53,16 @@ void Window1::TestCommsButton_Action() {
     RadioLink::Hold port;
     if (!port.Held()) return;
     const bool ok = RadioState::Refresh();
-    if (!StatusIs("Unknown") && !isQ7()) {
+    if (!StatusIs(Globals::FirmwareStatus::Unknown) && !isQ7()) {
         DeviceNotQ7();
         return;
     }
 
-    if (StatusIs("BootLoader")) {
+    if (StatusIs(Globals::FirmwareStatus::BootLoader)) {
         const std::string text = "Q7 boot loader is ready for MCU firmware load. RS-232 " + Speed() + " bps.";
         MyMsgBox(text);
         Globals::SetStatusText(text, false);
-    } else if (StatusIs("Main")) {
+    } else if (StatusIs(Globals::FirmwareStatus::Main)) {
         MyMsgBox("Q7 MCU revision " + Globals::m_strMcuRevision + ". \nRS-232 speed " + Speed() + " bps.");
         Globals::SetStatusText(
             "Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.", true);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/Globals.h"
-#include "platform/ContextMenu.h"
 #include "platform/LocalTime.h"
 #include "platform/Services.h"
 #include "ui/dialogs/EditKeys.h"
@@ -46,38 +45,9 @@ void Window1::StatusField_TextChange() {
 }
 
 bool Window1::StatusField_MouseDown(int /*x*/, int /*y*/, bool contextual) {
-    if (!contextual) return false;
-    const bool any = StatusField->SelLength() > 0;
-    switch (platform::ShowContextMenu({{"Copy", any}, {"Cut", any}, {"Delete", any}})) {
-        case 0:
-            StatusField->Copy();
-            break;
-        case 1:
-            StatusField->Copy();
-            removeLogSelection(this);
-            break;
-        case 2:
-            removeLogSelection(this);
-            break;
-        default:
-            break;
-    }
-    return true;
+    return dialogs::ReadOnlyLogMouseDown(*StatusField, contextual, [this] { removeLogSelection(this); });
 }
 
 bool Window1::StatusField_KeyDown(const std::string& key, int qtKey) {
-    const char letter = dialogs::CommandEditLetter(key, qtKey);
-    if (letter == 0) return false;
-    if (StatusField->SelLength() > 0) {
-        if (letter == 'a')
-            StatusField->SelectAll();
-        else if (letter == 'c')
-            StatusField->Copy();
-        else if (letter == 'x') {
-            StatusField->Copy();
-            removeLogSelection(this);
-        }
-    }
-    // The toolkit's own Ctrl-A/C would otherwise act again, even with nothing selected.
-    return true;
+    return dialogs::ReadOnlyLogKeyDown(*StatusField, key, qtKey, [this] { removeLogSelection(this); });
 }

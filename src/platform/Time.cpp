@@ -22,11 +22,17 @@ double InitialScale() {
     return 1.0;
 }
 std::atomic<double> gScale{InitialScale()};
+std::atomic<int64_t> gSkippedUs{0};
 }  // namespace
 
 int64_t Microseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - kStart)
-        .count();
+               .count() +
+           gSkippedUs.load();
+}
+
+void AdvanceClockForTesting(int ms) {
+    if (ms > 0) gSkippedUs += int64_t(ms) * 1000;
 }
 
 int64_t Ticks() { return Microseconds() * 60 / 1000000; }

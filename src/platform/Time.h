@@ -25,4 +25,9 @@ double TimeScale();
 // A protocol wait in milliseconds after scaling (at least 1 ms when ms > 0).
 int ScaledMs(int ms);
 
+// Test-only: moves the clock (Ticks, Microseconds) forward at once, as if that much time had
+// passed. A test whose simulated radio stays silent uses it to let the program's reply deadline
+// pass without waiting for it in real time. Safe from any thread.
+void AdvanceClockForTesting(int ms);
+
 }  // namespace platform

@@ -33,6 +33,11 @@ void OpenProgressWindow(const std::string& title, int maximum) {
     Report::ProgressValue(0);
 }
 
+bool FileWriteFailed() {
+    m_ErrorText = "Error writing EEPROM Data.";
+    return false;
+}
+
 bool SaveByBytes() {
     for (int64_t i = 0; i < s_iRangeCount; ++i) {
         const MEMORYRANGE range = s_range[size_t(i)];
@@ -40,9 +45,11 @@ bool SaveByBytes() {
             bValue = 255;
             if (!PromIO::ReadByte(range.Bank, uint8_t(address), bValue)) {
                 Report::Message("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
+                m_ErrorText = "No valid answer from the Q7 to the read of EEPROM address " +
+                              EepromAddressText(range.Bank, address) + ".";
                 return false;
             }
-            if (!WriteLine(FormatMemLine(range.Bank, address, bValue))) return false;
+            if (!WriteLine(FormatMemLine(range.Bank, address, bValue))) return FileWriteFailed();
             AdvanceProgress(1);
         }
     }
@@ -67,12 +74,15 @@ bool SaveByBlocks() {
                     continue;
                 }
                 Report::Message("*Unable to read EEPROM address " + EepromAddressText(range.Bank, address));
+                m_ErrorText = (reply.empty() ? "The Q7 did not answer the read of EEPROM address "
+                                             : "The Q7's answers to the read of EEPROM address ") +
+                              EepromAddressText(range.Bank, address) + (reply.empty() ? "." : " were not valid.");
                 return false;
             }
             for (int k = 0; k < size; ++k) {
                 uint8_t value = 0;
                 HexPairToBin(reply.substr(size_t(8 + 2 * k), 2), value);
-                if (!WriteLine(FormatMemLine(range.Bank, address + k, value))) return false;
+                if (!WriteLine(FormatMemLine(range.Bank, address + k, value))) return FileWriteFailed();
             }
             address += size;
             AdvanceProgress(size);
@@ -168,7 +178,7 @@ bool Save(const SavePathChooser& choosePath) {
 
 bool Save() { return Save([](const std::string& defaultName) { return ChooseConfigSavePath(defaultName); }); }
 
-bool IsMainFirmware() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Main"); }
+bool IsMainFirmware() { return Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main); }
 
 std::string EepromAddressText(int bank, int address) {
     return RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3);

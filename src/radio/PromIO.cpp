@@ -97,9 +97,10 @@ bool IsValidAddressWrite(EEPromBank bank, uint8_t address) { return InTable(kWri
 bool SendMainCommandReadToSemicolon(const std::string& command, std::string& reply) {
     platform::Serial& port = RadioLink::Port();
     port.Flush();
+    // The deadline counts from the write, on the clock.
+    const int64_t start = platform::Ticks();
     port.Write(command);
     port.XmitWait();
-    const int64_t start = platform::Ticks();
     std::string collected;
     for (;;) {
         const std::string c = port.Read(1);

@@ -24,9 +24,7 @@ constexpr int kPollMs = 5;
 constexpr double kUnreadable = 9999;
 const char* const kUnreadableText = "99.99";
 
-bool IsStatus(const std::string& status) {
-    return RadioText::equalsNoCase(Globals::m_FirmwareStatus, status);
-}
+bool IsMain() { return Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main); }
 
 bool Passed(int64_t startTicks, int64_t deadline) { return platform::Ticks() - startTicks > deadline; }
 
@@ -52,7 +50,9 @@ bool ReadRevisionInto(const std::string& command, double& number, std::string& t
 
 bool setStatus(const std::string& status) {
     Globals::m_FirmwareStatus = status;
-    if (RadioText::equalsNoCase(status, "Main") || RadioText::equalsNoCase(status, "BootLoader")) return true;
+    if (Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main) ||
+        Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader))
+        return true;
     Globals::m_dwBaudRate = 0;
     Globals::m_dwMcuRevision = 0;
     Globals::m_dwDspRevision = 0;
@@ -72,8 +72,8 @@ bool TestBaudRate(double speed, bool& found) {
     port.Flush();
     port.SetBaud(int(speed));
     port.Reset();
-    port.Write(";;");
     const int64_t start = platform::Ticks();
+    port.Write(";;");
     // Only what came by the first cycle that brought anything is looked at.
     std::string collected;
     for (;;) {
@@ -104,18 +104,18 @@ double SenseBaudRate(int passes) {
 }
 
 bool SenseStatus(int passes) {
-    setStatus("Unknown");
+    setStatus(Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown));
     const double speed = SenseBaudRate(passes);
     if (speed == 0) return false;
     // The status is stored directly from here on so the reset above stands.
     if (speed != 38400) {
-        Globals::m_FirmwareStatus = "Main";
+        Globals::m_FirmwareStatus = Globals::FirmwareStatusText(Globals::FirmwareStatus::Main);
         return true;
     }
     // At 38400 the MCU boot loader echoes "."; the main firmware does not.
     platform::Serial& port = RadioLink::Port();
-    port.Write(".");
     const int64_t start = platform::Ticks();
+    port.Write(".");
     std::string c;
     for (;;) {
         platform::Sleep(kPollMs);
@@ -124,10 +124,10 @@ bool SenseStatus(int passes) {
         if (!c.empty() || Passed(start, kBootProbeTicks)) break;
     }
     if (c == ".") {
-        Globals::m_FirmwareStatus = "BootLoader";
+        Globals::m_FirmwareStatus = Globals::FirmwareStatusText(Globals::FirmwareStatus::BootLoader);
         return true;
     }
-    Globals::m_FirmwareStatus = "Main";
+    Globals::m_FirmwareStatus = Globals::FirmwareStatusText(Globals::FirmwareStatus::Main);
     port.Write(";");
     port.XmitWait();  // the ";" must be on the line before anything is dropped
     port.Flush();
@@ -135,7 +135,7 @@ bool SenseStatus(int passes) {
 }
 
 bool Refresh() {
-    if (SenseStatus(1) && IsStatus("Main")) return ReadFirmWareRevisions();
+    if (SenseStatus(1) && IsMain()) return ReadFirmWareRevisions();
     return false;
 }
 
@@ -143,7 +143,7 @@ bool SetBaudRate(double speed) {
     if (speed == Globals::m_dwBaudRate) return false;
     const char* command = SpeedCommand(speed);
     if (!command) return false;
-    if (!IsStatus("Main")) return false;
+    if (!IsMain()) return false;
     Globals::SetStatusText("Setting Baud Rate to " + std::to_string(int64_t(speed)), true);
     platform::Serial& port = RadioLink::Port();
     port.Write(command);
@@ -160,12 +160,12 @@ bool SetBaudRate(double speed) {
 
 bool SendReadCommand(int minLength, const std::string& command) {
     platform::Serial& port = RadioLink::Port();
-    if (!IsStatus("Main")) {
+    if (!IsMain()) {
         port.Flush();
         return false;
     }
-    port.Write(command);
     const int64_t start = platform::Ticks();
+    port.Write(command);
     strResult.clear();
     for (;;) {
         platform::Sleep(kPollMs);
@@ -184,12 +184,23 @@ bool SendReadCommand(int minLength, const std::string& command) {
     return true;
 }
 
+bool ParseRevisionReply(const std::string& command, const std::string& reply, double& revision) {
+    const std::string letters = command.substr(0, command.find(';'));
+    if (letters.empty() || !RadioText::startsWithNoCase(reply, letters)) return false;
+    const std::string value = reply.substr(letters.size());
+    if (value.size() != 5) return false;
+    for (size_t i : {0, 1, 3, 4})
+        if (!RadioText::isDecimalDigit(value[i])) return false;
+    revision = double((value[0] - '0') * 1000 + (value[1] - '0') * 100 + (value[3] - '0') * 10 + (value[4] - '0'));
+    return true;
+}
+
 bool SendReadRevisionCommand(const std::string& command) {
     const bool ok = SendReadCommand(9, command);
-    if (ok && strResult.size() == 5) {
-        const int64_t major = RadioText::leadingNumber(strResult.substr(0, 2));
-        const int64_t minor = RadioText::leadingNumber(strResult.substr(3, 2));
-        dwRevisionResult = double(major * 100 + minor);
+    double revision = 0;
+    // Only a reply that answers this very command, with digits where the digits go, is a revision.
+    if (ok && ParseRevisionReply(command, strReplyText, revision)) {
+        dwRevisionResult = revision;
         strRevisionResult = RadioText::revisionText(dwRevisionResult);
     } else {
         dwRevisionResult = kUnreadable;
@@ -199,10 +210,10 @@ bool SendReadRevisionCommand(const std::string& command) {
 }
 
 bool SendCommandReadAvailableResponse(const std::string& command, std::string& reply, int length) {
-    if (!IsStatus("Main")) return false;
+    if (!IsMain()) return false;
     platform::Serial& port = RadioLink::Port();
-    port.Write(command);
     const int64_t start = platform::Ticks();
+    port.Write(command);
     for (;;) {
         platform::Sleep(kPollMs);
         reply += port.ReadAll();
@@ -249,16 +260,16 @@ bool ReadFirmWareRevisions() {
 
 bool IsQ7() {
     bool answer = false;
-    if (IsStatus("Main")) {
+    if (IsMain()) {
         // The option module reply of a Q7 has "-" as its 15th character.
         answer = Globals::m_strOptionModules.size() >= 15 && Globals::m_strOptionModules[14] == '-';
     } else {
         if (Globals::m_TraceMode) Globals::SetStatusText("Send \"I;\"", false);
         platform::Serial& port = RadioLink::Port();
         port.Flush();
-        port.Write("I;");
         const int64_t startUs = platform::Microseconds();
         const int64_t startTicks = platform::Ticks();
+        port.Write("I;");
         std::string reply;
         for (;;) {
             platform::DoEvents(5);

@@ -53,6 +53,10 @@ bool SendReadCommand(int minLength, const std::string& command);
 // A revision command ("RVM;" ...) into dwRevisionResult / strRevisionResult
 // (9999 / "99.99" when unreadable).
 bool SendReadRevisionCommand(const std::string& command);
+// The revision in the reply to a revision command, the reply as strReplyText holds it ("RVM04.52"
+// for "RVM;"): true, with major * 100 + minor, only when the reply echoes the command's letters
+// (any case) and its value is five characters: two digits, a separator (a point) and two digits.
+bool ParseRevisionReply(const std::string& command, const std::string& reply, double& revision);
 
 // A DSP data-table revision command ("!0f000000;", "@0f000000;").
 bool SendReadDtblRevisionCommand(const std::string& command, double& number, std::string& text);

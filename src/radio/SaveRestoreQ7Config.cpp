@@ -20,6 +20,8 @@ namespace {
 const char* const kDefaultAutoInfo = "AI0;";
 const char* const kDefaultQ7 = "Q70;";
 
+constexpr int64_t kReplyDeadlineUs = 10'000'000;
+
 // The serial number's block read is sent at most this many times.
 constexpr int kSerialNumberSends = 6;
 
@@ -157,22 +159,22 @@ std::string FormatEWCommand(uint8_t bank, uint8_t address, uint8_t count, const 
 std::string SendCommandGetResponse(const std::string& command) {
     platform::Serial& port = RadioLink::Port();
     port.Flush();
+    // About ten seconds for a radio that does not answer, counted on the clock from the write,
+    // so a busy machine neither stretches it nor lets a reply in after it.
+    const int64_t deadline = platform::Microseconds() + kReplyDeadlineUs;
     port.Write(command);
-    // 1000 pauses of 10 ms: about ten seconds for a radio that does not answer.
-    const int maxPauses = std::max(1, platform::ScaledMs(10000) / 10);
-    for (int pauses = 0;;) {
+    for (;;) {
         const std::string seen = port.LookAhead();
         if (!seen.empty() && seen.back() == ';') return port.Read(seen.size());
-        ++pauses;
+        if (platform::Microseconds() > deadline) return {};
         platform::DoEvents(10);
         platform::YieldThread();
-        if (pauses > maxPauses) return {};
     }
 }
 
 bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::string& command,
                    const std::string& reply) {
-    if (command.size() != 11 || reply.size() < 11) return false;
+    if (command.size() != 11 || reply.size() < 11 || reply.back() != ';') return false;
     if (!RadioText::equalsNoCase(reply.substr(0, 8), command.substr(0, 8))) return false;
     // The echo must be this request's, not just the command's.
     if (!RadioText::equalsNoCase(reply.substr(2, 6), BlockEcho(bank, address, count))) return false;
@@ -191,7 +193,7 @@ bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::stri
 
 bool ParseWriteResponse(uint8_t bank, uint8_t address, uint8_t count, const std::string& command,
                         const std::string& reply) {
-    if (command.size() < 11 || reply.size() != 11) return false;
+    if (command.size() < 11 || reply.size() != 11 || reply.back() != ';') return false;
     if (!RadioText::equalsNoCase(reply.substr(0, 8), command.substr(0, 8))) return false;
     if (!RadioText::equalsNoCase(reply.substr(2, 6), BlockEcho(bank, address, count))) return false;
     const int check = PairAt(reply, 8);
@@ -215,10 +217,9 @@ bool NibbleToBin(const std::string& digit, uint8_t& value) {
 
 bool HexPairToBin(const std::string& pair, uint8_t& value) {
     uint8_t high = 0, low = 0;
-    bool ok = NibbleToBin(pair, high);
-    if (ok) ok = NibbleToBin(pair.substr(pair.size() - 1), low);
+    if (pair.size() != 2 || !NibbleToBin(pair.substr(0, 1), high) || !NibbleToBin(pair.substr(1), low)) return false;
     value = uint8_t(high * 16 + low);
-    return ok;
+    return true;
 }
 
 bool ReadEEPromBlock(uint8_t bank, uint8_t address, uint8_t count, std::vector<uint8_t>& data) {

@@ -62,15 +62,17 @@ std::string ByteArrayToHex(const std::vector<uint8_t>& data, uint8_t count);
 std::string SendCommandGetResponse(const std::string& command);
 
 // True when `reply` is the valid answer to the "ER" command for bank, address and count:
-// the echo matches the request, every pair is two hex digits and the check byte is right.
+// the echo matches the request, every pair is two hex digits, the check byte is right and the
+// reply ends with its ";".
 bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::string& command,
                    const std::string& reply);
-// True when `reply` acknowledges the "EW" command: the echo matches the request and the
-// check byte is right.
+// True when `reply` acknowledges the "EW" command: the echo matches the request, the check byte
+// is right and the reply ends with its ";".
 bool ParseWriteResponse(uint8_t bank, uint8_t address, uint8_t count, const std::string& command,
                         const std::string& reply);
 
-// Two hex digits (first character high, last low) into `value`; true when both are hex.
+// Exactly two hex digits (first high, second low) into `value`; false, value unchanged, for
+// anything else.
 bool HexPairToBin(const std::string& pair, uint8_t& value);
 // One hex digit (the first character); false, value unchanged, for anything else.
 bool NibbleToBin(const std::string& digit, uint8_t& value);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <atomic>
 #include <QFile>
 #include <QStandardPaths>
 #include <filesystem>
@@ -86,6 +87,9 @@ inline void EnsureMainWindow() {
 // (EnsureMainWindow) and installs the application's reporter itself.
 class SimRadioTest : public ::testing::Test {
 protected:
+    // Longer than any reply deadline of the program (the longest is about ten seconds).
+    static constexpr int kBeyondReplyDeadlinesMs = 11000;
+
     q7sim::Simulator sim;
     testsupport::RecordingReporter report;
 
@@ -102,6 +106,12 @@ protected:
         Port().Close();
         Port().SetBaud(38400);
         ASSERT_TRUE(Port().Open(sim.SlavePath())) << Port().LastError();
+        writtenAtOpen_ = Port().TotalWritten();
+        // A reply that will never come lets the program's deadline pass at once, instead of the
+        // test waiting for it in real time (and racing it on a busy machine).
+        sim.SetWithheldReplyHook([](bool held) {
+            if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+        });
     }
     void TearDown() override {
         Port().Close();
@@ -117,10 +127,26 @@ protected:
         Globals::m_dwMcuRevision = mcuRevision;
     }
 
+    // The next reply to a command starting with `prefix` is held back until the program has given
+    // up waiting for it and sent its next command; it then arrives during that command's wait.
+    // ReleaseHeld() afterwards lets the rest go.
+    void ReplyLateIntoTheNextExchange(const std::string& prefix) {
+        held_ = 0;
+        sim.AddFault(q7sim::Fault::Hold(prefix, 1));
+        sim.SetWithheldReplyHook([this](bool isHeld) {
+            if (!isHeld) return;
+            if (++held_ == 1)
+                platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+            else
+                sim.ReleaseHeld(1);
+        });
+    }
+
     // Lets the radio take what is on the line and send what it owes.
     void Settle() {
-        platform::Sleep(30);
-        sim.WaitUntilSent(2000);
+        // Everything the port wrote since it was opened on this radio has been taken and handled.
+        sim.WaitUntilReceived(Port().TotalWritten() - writtenAtOpen_, 5000);
+        sim.WaitUntilSent(5000);
     }
 
     // Commands the radio took since the last ClearLogs.
@@ -137,6 +163,8 @@ protected:
 
 private:
     Report::Reporter* previousReporter_ = nullptr;
+    uint64_t writtenAtOpen_ = 0;
+    std::atomic<int> held_{0};
 };
 
 }  // namespace radiotest

@@ -139,12 +139,14 @@ TEST_F(BlockCommands, UnacknowledgedWriteFails) {
 }
 
 TEST_F(BlockCommands, LateReplyToAnotherReadIsRefused) {
-    platform::SetTimeScale(0.05);  // the exchange gives up after 0.5 s instead of 10 s
-    sim.AddFault(q7sim::Fault::Late(800, "ER00000", 1));
+    // The first read's reply is held back until the program has given up on it and sent the next
+    // read; then it arrives, in the second read's wait.
+    ReplyLateIntoTheNextExchange("ER00000");
     std::vector<uint8_t> data;
     EXPECT_FALSE(cfg::ReadEEPromBlock(0, 0, 1, data));  // nothing within the wait
     // The first read's reply ends the second read's wait; it answers another address.
     EXPECT_FALSE(cfg::ReadEEPromBlock(0, 1, 1, data));
+    sim.ReleaseHeld();
     sim.WaitUntilSent(2000);
     EXPECT_TRUE(cfg::ReadEEPromBlock(0, 1, 1, data));
     EXPECT_EQ(data, sim.EepromBytes(0, 1, 1));
@@ -158,7 +160,6 @@ TEST_F(BlockCommands, ExchangeReturnsTheWholeReply) {
 }
 
 TEST_F(BlockCommands, ExchangeWithASilentRadioGivesEmptyText) {
-    platform::SetTimeScale(0.02);
     sim.SetPresent(false);
     EXPECT_EQ(cfg::SendCommandGetResponse("OM;"), "");
     // What came without a final ";" stays in the port.

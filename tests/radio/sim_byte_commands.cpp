@@ -99,11 +99,13 @@ TEST_F(ByteCommands, ReadPromByteRefusesALateReplyToAnEarlierRead) {
     sim.SetEeprom(131, 250, 4);
     sim.SetEeprom(131, 251, 210);
     // The first read's reply comes after its two-second wait, during the second read.
-    sim.AddFault(q7sim::Fault::Late(2300, "LDPR131.250", 1));
+    ReplyLateIntoTheNextExchange("LDPR131.250");
     cfg::EnterHiddenCommandMode();
     EXPECT_FALSE(cfg::ReadPromByte(131, 250));
     EXPECT_FALSE(cfg::ReadPromByte(131, 251));  // its bytes are the earlier read's, not 4
     EXPECT_EQ(cfg::bValue, 255);
+    sim.ReleaseHeld();
+    sim.WaitUntilSent(2000);
     EXPECT_TRUE(cfg::ReadPromByte(131, 251));
     EXPECT_EQ(cfg::bValue, 210);
     cfg::LeaveHiddenCommandMode();

@@ -219,8 +219,14 @@ TEST_P(ConfigSim, ARadioThatStopsAnsweringEndsTheSaveAndKeepsTheEarlierFile) {
     sim.SetSilentAfter(Revision() < 383 ? 300 : 8);
     EXPECT_FALSE(SaveAs("keep.Q7Config"));
     EXPECT_EQ(ReadFile(path), "earlier file\r\n");
-    EXPECT_NE(AllMessages().find("*Unable to read EEPROM address"), std::string::npos) << AllMessages();
-    EXPECT_NE(Log().find("Configuration was not saved - Error writing EEPROM Data."), std::string::npos) << Log();
+    const std::string box = "*Unable to read EEPROM address ";
+    const size_t at = AllMessages().find(box);
+    ASSERT_NE(at, std::string::npos) << AllMessages();
+    const std::string address = AllMessages().substr(at + box.size(), 7);  // "bbb.aaa"
+    // The log says what failed: the radio gave no answer to the read of that address.
+    const std::string why = Revision() < 383 ? "No valid answer from the Q7 to the read of EEPROM address "
+                                             : "The Q7 did not answer the read of EEPROM address ";
+    EXPECT_NE(Log().find("Configuration was not saved - " + why + address + "."), std::string::npos) << Log();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.Q7Config"});  // no leftovers
     // The radio's settings were sent back (whether it heard them or not).
     const std::string written = Written();
@@ -349,7 +355,7 @@ TEST_P(ConfigButtons, TheButtonsRunSaveAndRestoreThroughTheFileDialogs) {
 std::string McuName(const ::testing::TestParamInfo<int>& p) { return "Mcu" + std::to_string(p.param); }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, ConfigSim, ::testing::Values(382, 452), McuName);
-INSTANTIATE_TEST_SUITE_P(Firmware, ConfigButtons, ::testing::Values(452), McuName);
+INSTANTIATE_TEST_SUITE_P(Firmware, ConfigButtons, ::testing::Values(382, 452), McuName);
 INSTANTIATE_TEST_SUITE_P(Firmware, BlockConfigSim, ::testing::Values(452), McuName);
 
 }  // namespace

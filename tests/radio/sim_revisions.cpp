@@ -26,7 +26,14 @@ TEST_F(Revisions, RevisionReplyForms) {
         {"plain", "RVM04.52;", 452, "04.52"},
         {"stray terminator first", ";RVM04.52;", 452, "04.52"},
         {"any middle character", "RVM03-83;", 383, "03.83"},
+        {"lower-case echo", "rvm04.52;", 452, "04.52"},
         {"four characters after the letters", "RVM4.52;", 9999, "99.99"},
+        // Only a reply that echoes this command and holds digits where the digits go.
+        {"another command's reply", "RVD04.52;", 9999, "99.99"},
+        {"signed fields", "RVM-1.-1;", 9999, "99.99"},
+        {"blank fields", "RVM 4. 2;", 9999, "99.99"},
+        {"letters in a field", "RVM04.5x;", 9999, "99.99"},
+        {"no letters", "04.52;", 9999, "99.99"},
         {"error reply", "?;", 9999, "99.99"},
         {"no reply", "", 9999, "99.99"},
     };
@@ -234,7 +241,6 @@ TEST_F(Revisions, SerialNumberGivesUpAfterSixSends) {
 }
 
 TEST_F(Revisions, SerialNumberSilentRadio) {
-    platform::SetTimeScale(0.02);  // each unanswered block read waits 0.2 s instead of 10 s
     AssumeMain();
     sim.AddFault(q7sim::Fault::NoReply("ER"));
     radiotest::MsgBoxRecorder closer;

@@ -74,6 +74,10 @@ TEST(BlockReplyCheck, Cases) {
         {"data pair not hexadecimal", 0, 1, 45, cmd, "ER002D010GD2;", false},
         {"check pair not hexadecimal", 0, 1, 45, cmd, "ER002D01D2 G;", false},
         {"serial number reply", 131, 2, 250, "ER83FA0281;", "ER83FA0204D2AB;", true},
+        // The final ";" belongs to the reply: one without it, or with something else there, is
+        // not a whole reply.
+        {"final semicolon missing", 0, 1, 45, cmd, "ER002D0103CFX", false},
+        {"cut before the semicolon", 0, 1, 45, cmd, "ER002D0103CF", false},
     };
     for (const ReplyCase& c : cases)
         EXPECT_EQ(ParseResponse(c.bank, c.count, c.address, c.command, c.reply), c.accepted) << c.what;
@@ -87,6 +91,7 @@ TEST(BlockReplyCheck, WriteAcknowledgement) {
     EXPECT_FALSE(ParseWriteResponse(0, 45, 1, cmd, "EW002E01D1;"));  // another address
     EXPECT_FALSE(ParseWriteResponse(0, 45, 1, cmd, "?;"));
     EXPECT_FALSE(ParseWriteResponse(0, 45, 1, cmd, ""));
+    EXPECT_FALSE(ParseWriteResponse(0, 45, 1, cmd, "EW002D01D2X"));  // no final ";"
 }
 
 TEST(HexDigits, PairsAndNibbles) {
@@ -97,9 +102,12 @@ TEST(HexDigits, PairsAndNibbles) {
     EXPECT_EQ(v, 127);
     EXPECT_FALSE(HexPairToBin("G1", v));
     EXPECT_FALSE(HexPairToBin("1G", v));
-    EXPECT_FALSE(HexPairToBin("", v));
-    EXPECT_TRUE(HexPairToBin("C", v));  // one character is both digits
-    EXPECT_EQ(v, 204);
+    // Exactly two digits: one character or a longer text is no pair, and the value stays.
+    for (const char* bad : {"", "C", "7F0", "7F;"}) {
+        uint8_t kept = 42;
+        EXPECT_FALSE(HexPairToBin(bad, kept)) << bad;
+        EXPECT_EQ(kept, 42) << bad;
+    }
 
     for (const char* bad : {"g", "G", " ", ""}) {
         uint8_t n = 42;

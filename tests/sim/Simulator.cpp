@@ -56,6 +56,14 @@ Fault Fault::NoReply(std::string prefix, int times) {
     return f;
 }
 
+Fault Fault::Hold(std::string prefix, int times) {
+    Fault f;
+    f.kind = Kind::Hold;
+    f.commandPrefix = std::move(prefix);
+    f.times = times;
+    return f;
+}
+
 Fault Fault::Late(int delayMs, std::string prefix, int times) {
     Fault f;
     f.kind = Kind::Late;
@@ -424,6 +432,26 @@ void Simulator::SetSilentAfter(int exchanges) {
     silentAfter_ = exchanges < 0 ? -1 : exchanges_ + exchanges;
 }
 
+bool Simulator::ReleaseHeld(size_t count) {
+    std::lock_guard lock(m_);
+    if (held_.empty()) return false;
+    const size_t n = std::min(count, held_.size());
+    for (size_t i = 0; i < n; ++i) Queue(std::move(held_[i]), 0);
+    held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(n));
+    Wake();
+    return true;
+}
+
+bool Simulator::HoldsReplies() const {
+    std::lock_guard lock(m_);
+    return !held_.empty();
+}
+
+void Simulator::SetWithheldReplyHook(std::function<void(bool held)> hook) {
+    std::lock_guard lock(m_);
+    withheldHook_ = std::move(hook);
+}
+
 // ----- logs -----
 
 std::vector<CommandRecord> Simulator::CommandLog() const {
@@ -486,6 +514,16 @@ bool Simulator::WaitUntilSent(int timeoutMs) const {
                         [&] { return pending_.empty() && output_.empty(); });
 }
 
+uint64_t Simulator::TotalReceived() const {
+    std::lock_guard lock(m_);
+    return totalReceived_;
+}
+
+bool Simulator::WaitUntilReceived(uint64_t total, int timeoutMs) const {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return totalReceived_ >= total; });
+}
+
 // ----- extension -----
 
 void Simulator::AddHandler(const std::string& prefix, Handler handler) {
@@ -501,6 +539,11 @@ void Simulator::AddBootLoaderHandler(const std::string& prefix, Handler handler)
 void Simulator::SetBootLoaderDownloadHandler(RawHandler handler) {
     std::lock_guard lock(m_);
     bootDownload_ = std::move(handler);
+}
+
+void Simulator::SetBootLoaderDownloadStart(std::function<void(Simulator&)> fn) {
+    std::lock_guard lock(m_);
+    bootDownloadStart_ = std::move(fn);
 }
 
 void Simulator::SetDspHandler(uint8_t command, DspHandler handler) {
@@ -529,6 +572,11 @@ void Simulator::Send(const std::string& bytes) {
         Queue(bytes, 0);
     }
     Wake();
+}
+
+void Simulator::SetLineTap(LineTap tap) {
+    std::lock_guard lock(m_);
+    lineTap_ = std::move(tap);
 }
 
 void Simulator::Schedule(int delayMs, std::function<void(Simulator&)> fn) {
@@ -636,6 +684,7 @@ void Simulator::Run() {
                         if (size_t(n) >= waiting) inStartUs_ = -1;  // all taken: the line falls quiet
                     }
                     ProcessReceived(buf.data(), size_t(n), now);
+                    CountReceived(size_t(n));
                 } else if (paceIn_) {
                     inStartUs_ = -1;
                 }
@@ -726,6 +775,14 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
     r.lineSpeed = line;
     r.accepted = awake && sameSpeed;
     rawLog_.push_back(std::move(r));
+    if (lineTap_) {
+        LineTap tap = lineTap_;  // the tap may replace itself
+        for (size_t i = 0; i < n; ++i) Queue(tap(*this, data[i]), 0);
+    }
+    if (!awake || !sameSpeed) {
+        // A command the radio does not hear gets no reply.
+        if (withheldHook_ && std::memchr(data, ';', n)) withheldHook_(false);
+    }
     if (!awake) return;
     if (!sameSpeed) {
         // Bytes at another speed are noise to the radio's receiver: whatever command was
@@ -739,6 +796,11 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
         ProcessByte(data[i]);
         if (platform::Microseconds() < busyUntilUs_) break;  // restarting: the rest is lost
     }
+}
+
+void Simulator::CountReceived(size_t n) {
+    totalReceived_ += n;
+    cv_.notify_all();
 }
 
 void Simulator::ProcessByte(uint8_t b) {
@@ -821,6 +883,7 @@ void Simulator::BootLoaderByte(uint8_t b) {
     if (bootBuf_.empty() && (b == 'D' || b == 'd')) {
         LogCommand(std::string(1, char(b)));
         Emit("D", "D");
+        if (bootDownloadStart_) bootDownloadStart_(*this);
         if (bootDownload_) {
             raw_ = bootDownload_;
             rawContext_ = "D";
@@ -911,7 +974,16 @@ void Simulator::DspByte(uint8_t b) {
 
 void Simulator::Emit(std::string reply, const std::string& context) {
     if (reply.empty()) return;
-    if (silentAfter_ >= 0 && exchanges_ > silentAfter_) return;
+    if (silentAfter_ >= 0 && exchanges_ > silentAfter_) {
+        if (withheldHook_) withheldHook_(false);
+        return;
+    }
+    // The radio answers in order: behind a held reply everything waits.
+    if (!held_.empty()) {
+        held_.push_back(std::move(reply));
+        if (withheldHook_) withheldHook_(true);
+        return;
+    }
     int64_t delayUs = 0;
     for (auto& fs : faults_) {
         const Fault& f = fs.fault;
@@ -926,6 +998,11 @@ void Simulator::Emit(std::string reply, const std::string& context) {
         const size_t pos = f.position >= 0 ? std::min(size_t(f.position), last) : last / 2;
         switch (f.kind) {
             case Fault::Kind::NoReply:
+                if (withheldHook_) withheldHook_(false);
+                return;
+            case Fault::Kind::Hold:
+                held_.push_back(std::move(reply));
+                if (withheldHook_) withheldHook_(true);
                 return;
             case Fault::Kind::Late:
                 delayUs = int64_t(f.delayMs) * 1000;

@@ -7,6 +7,7 @@
 // thread with its state locked; they may call any public method.
 #include <array>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,7 @@ struct Fault {
         Corrupt,     // one byte of the reply is changed (never into ';')
         DropBytes,   // `length` bytes of the reply are lost
         WrongSpeed,  // the reply is sent at another speed: every byte arrives as garbage
+        Hold,        // the reply (and every reply after it) waits until the test calls ReleaseHeld
     };
     Kind kind = Kind::NoReply;
     std::string commandPrefix;  // hits replies to commands starting with this (any case); empty: all
@@ -44,6 +46,7 @@ struct Fault {
     static Fault Corrupt(std::string prefix = {}, int times = -1, int position = -1);
     static Fault DropBytes(int length, std::string prefix = {}, int times = -1, int position = -1);
     static Fault WrongSpeed(std::string prefix = {}, int times = -1);
+    static Fault Hold(std::string prefix = {}, int times = -1);
 };
 
 // A command as the radio took it, in arrival order.
@@ -138,6 +141,15 @@ public:
     void ClearFaults();  // also ends SetSilentAfter
     // After this many more commands the radio answers nothing more (until ClearFaults).
     void SetSilentAfter(int exchanges);
+    // Sends the first `count` replies a Hold kept back (all by default), in order; true when there
+    // were any.
+    bool ReleaseHeld(size_t count = SIZE_MAX);
+    bool HoldsReplies() const;
+    // Called on the simulator's thread whenever a reply is kept back: `held` is false for a reply
+    // that will never come (NoReply, silence, a command the radio did not hear) and true for one
+    // a Hold keeps until released (also one queued behind it). A test
+    // uses it to move the program's clock past its reply deadline instead of waiting for it.
+    void SetWithheldReplyHook(std::function<void(bool held)> hook);
 
     // ----- logs -----
     std::vector<CommandRecord> CommandLog() const;
@@ -151,6 +163,10 @@ public:
     bool WaitForCommandCount(size_t count, int timeoutMs) const;
     // Waits until every pending and delayed reply has been written to the line.
     bool WaitUntilSent(int timeoutMs) const;
+    // Bytes taken off the line since the simulator started (heard or not), and a wait until that
+    // many have been taken and handled.
+    uint64_t TotalReceived() const;
+    bool WaitUntilReceived(uint64_t total, int timeoutMs) const;
 
     // ----- extension (later command sets, loaders) -----
     // Longest prefix wins (prefixes compare without regard to case); a handler with the same prefix
@@ -158,12 +174,18 @@ public:
     void AddHandler(const std::string& prefix, Handler handler);
     void AddBootLoaderHandler(const std::string& prefix, Handler handler);  // ';'-framed, in the boot loader
     void SetBootLoaderDownloadHandler(RawHandler handler);  // raw mode the boot loader enters after "D"
+    void SetBootLoaderDownloadStart(std::function<void(Simulator&)> fn);  // runs when "D" is taken
     void SetDspHandler(uint8_t command, DspHandler handler);
     void EnterRawMode(RawHandler handler);
     void LeaveRawMode();
     bool InRawMode() const;
     // Sends bytes unasked (no faults applied).
     void Send(const std::string& bytes);
+    // Another device on the same line (the panadapter): sees every byte the program writes,
+    // whatever the radio makes of it, and what it returns goes on the line (no faults applied).
+    // Runs on the simulator's thread with its state locked. An empty function removes it.
+    using LineTap = std::function<std::string(Simulator&, uint8_t byte)>;
+    void SetLineTap(LineTap tap);
     // Runs fn on the simulator's thread after delayMs real milliseconds.
     void Schedule(int delayMs, std::function<void(Simulator&)> fn);
     // The radio ignores the line for this long (real milliseconds), as while it restarts.
@@ -202,6 +224,7 @@ private:
     void InstallStandardCommands();
     void Run();
     void ProcessReceived(const uint8_t* data, size_t n, int64_t now);
+    void CountReceived(size_t n);  // caller holds m_
     void ProcessByte(uint8_t b);
     void BootLoaderByte(uint8_t b);
     void DspByte(uint8_t b);
@@ -281,6 +304,8 @@ private:
     std::map<std::string, Handler> handlers_;
     std::map<std::string, Handler> bootHandlers_;
     RawHandler bootDownload_;
+    LineTap lineTap_;
+    std::function<void(Simulator&)> bootDownloadStart_;
     std::map<uint8_t, DspHandler> dspHandlers_;
 
     // faults
@@ -290,7 +315,10 @@ private:
         int hits = 0;
     };
     std::vector<FaultState> faults_;
+    std::vector<std::string> held_;
+    std::function<void(bool held)> withheldHook_;
     int64_t exchanges_ = 0;
+    uint64_t totalReceived_ = 0;
     int64_t silentAfter_ = -1;
 
     // output

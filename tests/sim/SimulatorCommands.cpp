@@ -59,7 +59,7 @@ std::string RevisionText(int number) {
 }  // namespace
 
 void Simulator::InstallStandardCommands() {
-    auto bind = [this](std::string (Simulator::*fn)(const std::string&)) {
+    auto bind = [](std::string (Simulator::*fn)(const std::string&)) {
         return [fn](Simulator& s, const std::string& cmd) { return (s.*fn)(cmd); };
     };
     handlers_["RV"] = bind(&Simulator::CmdRevision);

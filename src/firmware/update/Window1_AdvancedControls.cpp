@@ -1,16 +1,11 @@
 // Advanced mode on the Firmware tab: the per-part tick boxes and what the send button sends.
-#include <cctype>
 #include <initializer_list>
 
 #include "app/Globals.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
-bool statusKnown() {
-    std::string s = Globals::m_FirmwareStatus;
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s != "unknown";
-}
+bool statusKnown() { return !Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown); }
 }  // namespace
 
 void Window1::SetAdvancedControls(bool on) {

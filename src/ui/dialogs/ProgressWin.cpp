@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include "platform/ContextMenu.h"
 #include "platform/Time.h"
 #include "ui/dialogs/EditKeys.h"
 #include "ui/mainwindow/Window1.h"
@@ -65,53 +64,24 @@ void ProgressWin::Event_Open() {
 }
 
 void ProgressWin::SetActivityLog(const std::string& text) {
+    // Nothing here looks at the whole log, so a line costs the same however long the log is.
     ActivityLog->AppendText(text + "\n");
-    const int end = static_cast<int>(QString::fromStdString(ActivityLog->Text()).size());
-    ActivityLog->SetScrollPosition(ActivityLog->LineNumAtCharPos(end));
+    ActivityLog->ScrollToEnd();
     ActivityLog->Refresh();
     platform::DoEvents(0);
 }
 
 void ProgressWin::ActivityLog_TextChange() {
-    ActivityLog->SetSelStart(static_cast<int>(QString::fromStdString(ActivityLog->Text()).size()));
+    ActivityLog->SetSelStart(ActivityLog->Length());
     ActivityLog->SetSelLength(0);
 }
 
 bool ProgressWin::ActivityLog_KeyDown(const std::string& key, int qtKey) {
-    const char letter = dialogs::CommandEditLetter(key, qtKey);
-    if (letter == 0) return false;
-    if (ActivityLog->SelLength() > 0) {
-        if (letter == 'a') {
-            ActivityLog->SelectAll();
-        } else if (letter == 'c') {
-            ActivityLog->Copy();
-        } else {
-            ActivityLog->Copy();
-            removeSelection();
-        }
-    }
-    // Keep the toolkit's own Ctrl-A/C from acting as well (it would select all with nothing selected).
-    return true;
+    return dialogs::ReadOnlyLogKeyDown(*ActivityLog, key, qtKey, [this] { removeSelection(); });
 }
 
 bool ProgressWin::ActivityLog_MouseDown(int, int, bool contextual) {
-    if (!contextual) return false;
-    const bool any = ActivityLog->SelLength() > 0;
-    switch (platform::ShowContextMenu({{"Copy", any}, {"Cut", any}, {"Delete", any}})) {
-        case 0:
-            ActivityLog->Copy();
-            break;
-        case 1:
-            ActivityLog->Copy();
-            removeSelection();
-            break;
-        case 2:
-            removeSelection();
-            break;
-        default:
-            break;
-    }
-    return true;
+    return dialogs::ReadOnlyLogMouseDown(*ActivityLog, contextual, [this] { removeSelection(); });
 }
 
 void ProgressWin::removeSelection() {

@@ -348,6 +348,24 @@ public:
     void initMorse();
     void Checklocalfiles();
     bool CheckQ7Revisions();
+
+    // ---- Firmware update (firmware/update/) ------------------------------------------------
+    // True when every file a firmware load needs is in the folder (as the last scan found it).
+    bool HasRequiredFiles();
+    // Tells the user when this program is too old for the latest firmware, or a newer one is out.
+    void VuridudVersionCheck();
+    // One download from the maker's server, then the folder and the radio read again.
+    void DoMacDownload();
+    // The 6-hour timer's download.
+    void GetRevisions();
+    // Takes the folder path typed into FolderPath, creating the folder on request.
+    void CheckFolderPath();
+    // True when an old panadapter on the line stops a firmware send.
+    bool detectD8();
+    // The folder scan found a firmware family (or the version file) missing.
+    bool m_FirmwareFilesMissing = false;
+    // A firmware send sequence is running (the timers leave the port and the folder alone).
+    bool m_FirmwareSendRunning = false;
     // The top edge to store while start-up holds the window off screen.
     int m_savedTop = 0;
     bool m_parkedOffScreen = false;

@@ -1,0 +1,150 @@
+// The radio link: one user at a time, and who receives the bytes the radio sends unasked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RadioTestSupport.h"
+#include "platform/Serial.h"
+#include "platform/Time.h"
+#include "radio/RadioLink.h"
+
+using radiotest::SimRadioTest;
+
+namespace {
+
+class RadioLinkTest : public SimRadioTest {
+protected:
+    // Sends bytes unasked and lets the port's data event run until they have arrived and been
+    // handed out (or left alone).
+    void Arrive(const std::string& bytes) {
+        const size_t before = Port().BytesAvailable();
+        sim.Send(bytes);
+        const int64_t end = platform::Microseconds() + 2'000'000;
+        while (platform::Microseconds() < end) {
+            platform::DoEvents(5);
+            if (Port().BytesAvailable() >= before + bytes.size() || got_ >= 1) break;
+        }
+        platform::DoEvents(20);
+    }
+    // A handler that takes everything and notes who took it.
+    RadioLink::Handler Taker(const std::string& who) {
+        return [this, who](platform::Serial& port) {
+            taken_.push_back(who + ":" + port.ReadAll());
+            ++got_;
+        };
+    }
+    void Reset() {
+        taken_.clear();
+        got_ = 0;
+        Port().Flush();
+    }
+    std::vector<std::string> taken_;
+    int got_ = 0;
+};
+
+TEST_F(RadioLinkTest, OneUserAtATime) {
+    struct Case {
+        const char* name;
+        RadioLink::WhenBusy whenBusy;
+        size_t notices;  // what the user is told when refused
+    };
+    for (const Case& c : {Case{"a user's command", RadioLink::WhenBusy::Tell, 1},
+                          Case{"a timer's turn", RadioLink::WhenBusy::Skip, 0}}) {
+        SCOPED_TRACE(c.name);
+        report.notices.clear();
+        {
+            RadioLink::Hold first;
+            ASSERT_TRUE(first.Held());
+            EXPECT_TRUE(RadioLink::Busy());
+            RadioLink::Hold second(c.whenBusy);
+            EXPECT_FALSE(second.Held());
+            RadioLink::Request request;
+            EXPECT_FALSE(request.Begin(c.whenBusy));
+            EXPECT_FALSE(request.Active());
+            EXPECT_EQ(report.notices.size(), 2 * c.notices);
+        }
+        EXPECT_FALSE(RadioLink::Busy());
+        {
+            RadioLink::Request request;
+            ASSERT_TRUE(request.Begin(RadioLink::WhenBusy::Skip));
+            RadioLink::Hold refused(c.whenBusy);
+            EXPECT_FALSE(refused.Held());
+            request.End();
+            EXPECT_FALSE(RadioLink::Busy());
+            RadioLink::Hold now;
+            EXPECT_TRUE(now.Held());
+        }
+        if (c.notices) {
+            EXPECT_EQ(report.notices.front(), RadioLink::kBusyMessage);
+        }
+    }
+    // A request that goes out of scope lets the link go.
+    {
+        RadioLink::Request request;
+        ASSERT_TRUE(request.Begin(RadioLink::WhenBusy::Skip));
+    }
+    EXPECT_FALSE(RadioLink::Busy());
+}
+
+TEST_F(RadioLinkTest, UnaskedBytesGoToTheNewestListenerOrWaitInThePort) {
+    // Nobody listens: the bytes wait for the exchange that polls for them.
+    Reset();
+    Arrive("FA1;");
+    EXPECT_TRUE(taken_.empty());
+    EXPECT_EQ(Port().LookAhead(), "FA1;");
+
+    RadioLink::Listener tester, terminal;
+    tester.Listen(Taker("tester"));
+    Reset();
+    Arrive("FA2;");
+    EXPECT_EQ(taken_, std::vector<std::string>{"tester:FA2;"});
+
+    terminal.Listen(Taker("terminal"));
+    Reset();
+    Arrive("TB3;");
+    EXPECT_EQ(taken_, std::vector<std::string>{"terminal:TB3;"});
+
+    // The newest stops: the one before it takes over again.
+    terminal.Stop();
+    EXPECT_FALSE(terminal.Listening());
+    Reset();
+    Arrive("FA4;");
+    EXPECT_EQ(taken_, std::vector<std::string>{"tester:FA4;"});
+}
+
+TEST_F(RadioLinkTest, AnOperationKeepsItsRepliesFromTheListeners) {
+    RadioLink::Listener tester;
+    tester.Listen(Taker("tester"));
+
+    // A synchronous exchange polls for its own replies: nobody is handed them.
+    {
+        RadioLink::Hold hold;
+        Reset();
+        Arrive("ER1;");
+        EXPECT_TRUE(taken_.empty());
+        EXPECT_EQ(Port().LookAhead(), "ER1;");
+    }
+    // A request with its own handler receives them; one without leaves them in the port.
+    {
+        RadioLink::Request request;
+        ASSERT_TRUE(request.Begin(RadioLink::WhenBusy::Skip, Taker("wizard")));
+        Reset();
+        Arrive("PC5;");
+        EXPECT_EQ(taken_, std::vector<std::string>{"wizard:PC5;"});
+    }
+    {
+        RadioLink::Request request;
+        ASSERT_TRUE(request.Begin(RadioLink::WhenBusy::Skip));
+        Reset();
+        Arrive("AI0;");
+        EXPECT_TRUE(taken_.empty());
+        EXPECT_EQ(Port().LookAhead(), "AI0;");
+    }
+    // Free again: the listener has them.
+    Reset();
+    Arrive("FA6;");
+    EXPECT_EQ(taken_, std::vector<std::string>{"tester:FA6;"});
+}
+
+}  // namespace
