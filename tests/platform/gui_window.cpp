@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/Control.h"
 #include "platform/Services.h"
@@ -182,6 +183,25 @@ TEST(WindowModal, AWindowClosedBeforeShowModalDoesNotBlock) {
     d->Close();
     d->ShowModal();
     EXPECT_FALSE(d->Visible());
+    flushDeletes();
+    EXPECT_EQ(Dialog::alive, 0);
+}
+
+// A closed window waits for the next turn of the event loop to be deleted; the window list never
+// hands it out meanwhile, so no caller can keep it past its deletion.
+TEST(WindowList, HandsOutOpenWindowsOnly) {
+    auto* kept = new Dialog();
+    auto* closed = new Dialog();
+    closed->Close();
+    auto has = [](Window* w) {
+        const auto all = Window::AllWindows();
+        return std::find(all.begin(), all.end(), w) != all.end();
+    };
+    EXPECT_TRUE(has(kept));
+    EXPECT_FALSE(has(closed));
+    EXPECT_EQ(Dialog::alive, 2);  // not deleted yet
+    kept->Close();
+    EXPECT_FALSE(has(kept));
     flushDeletes();
     EXPECT_EQ(Dialog::alive, 0);
 }
