@@ -52,9 +52,9 @@ int Application::Run() {
 }
 
 void Application::Quit() {
+    if (quitting_) return;  // already closing the windows
     // Asked before anything closes, so a refused quit leaves every window as it was.
     if (CancelQuit && detail::guarded("App.CancelQuit", [&] { return CancelQuit(); })) return;
-    if (quitting_) return;
     quitting_ = true;
     // Windows close first, last opened first; one that refuses stops the quitting. Only the
     // program's own windows are asked, one at a time: Qt's closing of every window would close
