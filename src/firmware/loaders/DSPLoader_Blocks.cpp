@@ -3,6 +3,8 @@
 #include "app/Globals.h"
 #include "firmware/loaders/DSPLoader.h"
 #include "firmware/loaders/LoaderLink.h"
+#include "radio/RadioText.h"
+#include "radio/RtfModule.h"
 #include "firmware/loaders/MCULoader.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
@@ -33,7 +35,7 @@ bool SendBlockCheckResponse(const uint8_t* data, uint32_t count, uint32_t positi
     port.Flush();
     const std::string stem = m_LoadCommand.empty() ? std::string() : m_LoadCommand.substr(0, m_LoadCommand.size() - 1);
     const std::string header =
-        stem + LoaderLink::Hex2(count) + LoaderLink::Hex2(count ? AccumulateSum(data, count) : 0) + ";";
+        stem + RtfModule::Hex2(count) + RtfModule::Hex2(count ? AccumulateSum(data, count) : 0) + ";";
     const std::string bytes = count ? std::string(reinterpret_cast<const char*>(data), count) : std::string();
     const bool tracing = LoaderLink::Tracing();
     const std::string sendLine = tracing ? "Send \"" + header + "\" and " + std::to_string(count) + " bytes 0x" +
@@ -47,16 +49,9 @@ bool SendBlockCheckResponse(const uint8_t* data, uint32_t count, uint32_t positi
         port.Write(header + bytes);
         const int64_t start = platform::Ticks();
         const int64_t startUs = platform::Microseconds();
-        // Characters other than "A" are read and passed over until the deadline.
-        std::string reply;
-        for (;;) {
-            const std::string c = LoaderLink::ReadByteWithin(start, kAckTicks);
-            if (c.empty()) break;
-            reply = c;
-            if (LoaderLink::EqualsNoCase(c, "A")) break;
-        }
+        const std::string reply = LoaderLink::ReadAck(start, kAckTicks);
         LoaderLink::TraceResponse(reply, startUs);
-        if (LoaderLink::EqualsNoCase(reply, "A")) {
+        if (RadioText::equalsNoCase(reply, "A")) {
             if (MCULoader::m_dwCurrentBlockRetries > 0)
                 Report::Status("Resynchronized at block " + std::to_string(position) + ", response " + answer +
                                    ", sent " + std::to_string(sent) + ", " +

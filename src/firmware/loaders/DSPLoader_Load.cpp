@@ -264,7 +264,7 @@ bool Load2() {
             platform::Beep();
             Report::Message("Downloaded " + dsp.name + " revision " +
                             Quoted(FirmwareRevisions::Available(dsp.part)) + ". Radio responded with revision " +
-                            Quoted(LoaderLink::RevisionText(*dsp.number)));
+                            Quoted(RadioText::revisionText(*dsp.number)));
         }
         Report::ProgressLine(" verification failed ");
         platform::DoEvents(0);

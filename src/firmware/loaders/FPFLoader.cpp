@@ -8,6 +8,8 @@
 #include "firmware/loaders/DSPLoader.h"
 #include "firmware/loaders/FirmwareRevisions.h"
 #include "firmware/loaders/LoaderLink.h"
+#include "radio/RadioText.h"
+#include "radio/RtfModule.h"
 #include "platform/Serial.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
@@ -81,7 +83,7 @@ bool SendBlockCheckResponse(const uint8_t* data, uint16_t count, uint16_t flags,
     uint16_t sum = 0;
     for (uint16_t i = 0; i < count; ++i) sum = uint16_t(sum + data[i]);
     const std::string header =
-        "LDF2" + LoaderLink::Hex2(unsigned(count | flags)) + LoaderLink::Hex2(unsigned(sum & 0xFF)) + ";";
+        "LDF2" + RtfModule::Hex2(unsigned(count | flags)) + RtfModule::Hex2(unsigned(sum & 0xFF)) + ";";
     const std::string bytes = count ? std::string(reinterpret_cast<const char*>(data), count) : std::string();
     const bool tracing = LoaderLink::Tracing();
     const std::string sendLine = tracing ? "Send \"" + header + "\" and " + std::to_string(bytes.size()) +
@@ -94,15 +96,9 @@ bool SendBlockCheckResponse(const uint8_t* data, uint16_t count, uint16_t flags,
         port.Write(header + bytes);
         const int64_t start = platform::Ticks();
         const int64_t startUs = platform::Microseconds();
-        std::string reply;
-        for (;;) {
-            const std::string c = LoaderLink::ReadByteWithin(start, kAckTicks);
-            if (c.empty()) break;
-            reply = c;
-            if (LoaderLink::EqualsNoCase(c, "A")) break;
-        }
+        const std::string reply = LoaderLink::ReadAck(start, kAckTicks);
         LoaderLink::TraceResponse(reply, startUs);
-        if (LoaderLink::EqualsNoCase(reply, "A")) {
+        if (RadioText::equalsNoCase(reply, "A")) {
             if (attempt > 0)
                 Report::Status("Resynchronized at block " + std::to_string(block) + ", response " + answer +
                                    ", sent " + std::to_string(sent) + ", " + std::to_string(attempt + 1) +
@@ -190,7 +186,7 @@ bool Load() {
             return;
         }
         const std::string available = FirmwareRevisions::Available(Part::FPF);
-        const std::string radio = LoaderLink::RevisionText(Globals::m_dwFpfRevision);
+        const std::string radio = RadioText::revisionText(Globals::m_dwFpfRevision);
         if (available != radio) {
             Report::Status("FPF verification failed");
             platform::Beep();

@@ -9,6 +9,7 @@
 #include "radio/RadioLink.h"
 #include "radio/RadioText.h"
 #include "radio/Report.h"
+#include "radio/RtfModule.h"
 
 namespace LoaderLink {
 
@@ -52,20 +53,23 @@ void TraceResponse(const std::string& reply, int64_t startMicroseconds) {
     Report::ProgressLine("Response \"" + reply + "\" " + std::to_string(int64_t(std::llround(ms))) + " ms");
 }
 
-std::string Hex2(unsigned value) {
-    static const char* digits = "0123456789ABCDEF";
-    return {digits[(value >> 4) & 15], digits[value & 15]};
-}
-
 std::string HexDump(const uint8_t* data, size_t count) {
     std::string out;
     out.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) out += Hex2(data[i]);
+    for (size_t i = 0; i < count; ++i) out += RtfModule::Hex2(data[i]);
     return out;
 }
 
-std::string RevisionText(double revision) { return RadioText::revisionText(revision); }
+std::string ReadAck(int64_t startTicks, int64_t ticks) {
+    // Characters other than "A" are read and passed over until the deadline.
+    std::string reply;
+    for (;;) {
+        const std::string c = ReadByteWithin(startTicks, ticks);
+        if (c.empty()) return reply;
+        reply = c;
+        if (RadioText::equalsNoCase(c, "A")) return reply;
+    }
+}
 
-bool EqualsNoCase(const std::string& a, const std::string& b) { return RadioText::equalsNoCase(a, b); }
 
 }  // namespace LoaderLink

@@ -36,11 +36,10 @@ void TraceResponse(const std::string& reply, int64_t startMicroseconds);
 
 // Bytes as two upper-case hex digits each, without separators.
 std::string HexDump(const uint8_t* data, size_t count);
-std::string Hex2(unsigned value);
 
-// "00\.00": 452 gives "04.52".
-std::string RevisionText(double revision);
-
-bool EqualsNoCase(const std::string& a, const std::string& b);
+// The block senders' acknowledgement: reads characters as they come until an "A" (any case) or
+// until more than `ticks` ticks have passed since `startTicks`; the last character read (empty
+// when none came).
+std::string ReadAck(int64_t startTicks, int64_t ticks);
 
 }  // namespace LoaderLink

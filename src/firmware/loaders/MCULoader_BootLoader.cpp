@@ -1,6 +1,7 @@
 // The MCU boot loader's protocol: entering it, writing acknowledged blocks, resynchronising.
 #include "app/Globals.h"
 #include "firmware/loaders/LoaderLink.h"
+#include "radio/RadioText.h"
 #include "firmware/loaders/MCULoader.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
@@ -20,11 +21,9 @@ constexpr int64_t kBlockTicks = 120;
 constexpr uint32_t kAttempts = 5;
 constexpr int kSyncSettleMs = 100;
 
-using LoaderLink::EqualsNoCase;
+using RadioText::equalsNoCase;
 using LoaderLink::Port;
 using LoaderLink::Trace;
-
-bool IsStatus(const char* status) { return EqualsNoCase(Globals::m_FirmwareStatus, status); }
 
 void Fail(const std::string& text) {
     Report::Message(text);
@@ -36,7 +35,7 @@ void Fail(const std::string& text) {
 bool EnterDownloadMode(const std::function<bool()>& choose) {
     platform::Serial& port = Port();
     Report::Status("Preparing Q7 for MCU firmware download", true);
-    if (IsStatus("Main")) {
+    if (Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main)) {
         Trace("Send \"LDM;\"");
         port.Write("LDM;");
         LoaderLink::Pause(kRestartPauseMs);
@@ -53,7 +52,7 @@ bool EnterDownloadMode(const std::function<bool()>& choose) {
             break;
         }
     }
-    if (!IsStatus("BootLoader")) {
+    if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader)) {
         Report::Message("Q7 failed to enter MCU firmware load mode");
         return false;
     }
@@ -78,9 +77,9 @@ bool EnterDownloadMode(const std::function<bool()>& choose) {
         Fail("Q7 did not respond to I; query");
         return false;
     }
-    if (EqualsNoCase(tcResponse, "I;") || EqualsNoCase(tcResponse, "Q7A;")) {
+    if (equalsNoCase(tcResponse, "I;") || equalsNoCase(tcResponse, "Q7A;")) {
         strLoadFileSuffix = "A";
-    } else if (EqualsNoCase(tcResponse, "Q7B;")) {
+    } else if (equalsNoCase(tcResponse, "Q7B;")) {
         strLoadFileSuffix = "B";
     } else {
         Fail("Q7 responded incorrectly to I; query");
@@ -99,14 +98,14 @@ bool EnterDownloadMode(const std::function<bool()>& choose) {
         const std::string c = LoaderLink::ReadByteWithin(start, kDownloadTicks);
         if (c.empty()) break;
         tcResponse = c;
-        if (EqualsNoCase(c, "D")) break;
+        if (equalsNoCase(c, "D")) break;
     }
     LoaderLink::TraceResponse(tcResponse, startUs);
     if (tcResponse.empty()) {
         Fail("Q7 did not respond to firmware load request");
         return false;
     }
-    if (!EqualsNoCase(tcResponse, "D")) {
+    if (!equalsNoCase(tcResponse, "D")) {
         Fail("Q7 responded incorrectly to firmware load request");
         return false;
     }
@@ -136,7 +135,7 @@ bool WriteBlockToRadio(const uint8_t* block, uint32_t count, uint32_t blockNumbe
         const int64_t startUs = platform::Microseconds();
         const std::string reply = LoaderLink::ReadByteWithin(start, kBlockTicks);
         LoaderLink::TraceResponse(reply, startUs);
-        if (EqualsNoCase(reply, expected)) {
+        if (equalsNoCase(reply, expected)) {
             result = true;
             if (m_dwCurrentBlockRetries != 0) {
                 Report::Status("Resynchronized at block " + std::to_string(blockNumber) + ", response " + answer +

@@ -213,7 +213,7 @@ struct Loading {
             return Outcome::NotResponding;
         }
         const std::string available = FirmwareRevisions::Available(Part::MCU);
-        const std::string radio = LoaderLink::RevisionText(Globals::m_dwMcuRevision);
+        const std::string radio = RadioText::revisionText(Globals::m_dwMcuRevision);
         if (available != radio) {
             Report::Status("MCU verification failed");
             platform::Beep();

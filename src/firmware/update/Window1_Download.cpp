@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kSixHoursMs = 21'600'000;
 
-bool StatusIs(const char* status) { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, status); }
-
 // The send buttons stay disabled while a download runs, and come back as they were.
 class SendButtonsHeld {
 public:
@@ -68,7 +66,7 @@ void Window1::DoMacDownload() {
         if (link.Held()) {
             read = true;
             refreshed = RadioState::Refresh();
-            if (!StatusIs("Unknown") && !isQ7()) {
+            if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown) && !isQ7()) {
                 DeviceNotQ7();
                 held.Settled();
                 return;
@@ -76,27 +74,12 @@ void Window1::DoMacDownload() {
         }
     }
     if (read) {
-        if (StatusIs("Unknown"))
-            Globals::SetStatusText("Q7 is not responding.", false);
-        else if (StatusIs("BootLoader"))
-            Globals::SetStatusText("Q7 boot loader is waiting for MCU firmware load.", false);
-        else if (StatusIs("Main"))
-            Globals::SetStatusText("Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " +
-                                       std::to_string(std::llround(Globals::m_dwBaudRate)) + " bps.",
-                                   false);
+        LogRadioStatus();
+        ShowInstalledRevisions(refreshed);
         if (refreshed) {
-            MCUinstalledText->SetText(Globals::m_strMcuRevision);
-            DSP1installedText->SetText(Globals::m_strDspRevision);
-            DSP2installedText->SetText(Globals::m_strauxRevision);
-            DVRinstalledText->SetText(Globals::m_strDvrRevision);
-            FPFinstalledText->SetText(Globals::m_strFpfRevision);
             SetAdvancedControls(Globals::m_AdvancedMode);
             CheckNewRevisions();
             held.Settled();
-        } else {
-            for (platform::Label* l :
-                 {MCUinstalledText, DSP1installedText, DSP2installedText, FPFinstalledText, DVRinstalledText})
-                l->SetText("--");
         }
     }
     if (CopyNewFilesButton) CopyNewFilesButton->SetEnabled(true);

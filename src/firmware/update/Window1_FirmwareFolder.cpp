@@ -34,14 +34,6 @@ std::string DefaultFolder(bool create) {
     return QDir::cleanPath(path).toStdString() + "/";
 }
 
-std::string ShortVersion() {
-    if (platform::Application::Instance()) {
-        const std::string v = platform::Application::Instance()->ShortVersion();
-        if (!v.empty()) return v;
-    }
-    return Q7_VERSION;
-}
-
 // Shows a family's newest revision, or "missing" with its box unticked and disabled; the loaders
 // compare the radio's revision after a load with the same text.
 void ShowFamily(FirmwareRevisions::Part part, platform::Label* label, platform::CheckBox* box,
@@ -154,7 +146,7 @@ bool Window1::HasRequiredFiles() {
 void Window1::VuridudVersionCheck() {
     VersionCheck::Keys keys;
     if (!VersionCheck::ReadFile(Globals::m_FolderPath + RevisionedFilename::m_uvstrPath, keys)) return;
-    const std::string own = ShortVersion();
+    const std::string own = Window1::ProgramVersion();
     const std::string page = VersionCheck::DownloadPage();
     if (VersionCheck::Compare(own, keys.required) < 0) {
         platform::MsgBox(

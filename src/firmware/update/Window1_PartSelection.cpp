@@ -8,7 +8,7 @@
 
 namespace {
 
-bool StatusUnknown() { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, "Unknown"); }
+bool StatusUnknown() { return Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown); }
 
 bool Ticked(platform::CheckBox* box) { return box && box->Value(); }
 

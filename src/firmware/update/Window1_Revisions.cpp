@@ -15,18 +15,6 @@
 
 namespace {
 
-std::string ShortVersion() {
-    if (platform::Application::Instance()) {
-        const std::string v = platform::Application::Instance()->ShortVersion();
-        if (!v.empty()) return v;
-    }
-    return Q7_VERSION;
-}
-
-bool StatusIs(const char* status) { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, status); }
-
-std::string Speed() { return std::to_string(std::llround(Globals::m_dwBaudRate)); }
-
 std::string Text(platform::Label* label) { return label ? label->Text() : std::string(); }
 
 void Enable(platform::PushButton* button, bool on) {
@@ -40,43 +28,29 @@ bool Window1::CheckQ7Revisions() {
     RadioLink::Hold link(Globals::mstartup ? RadioLink::WhenBusy::Skip : RadioLink::WhenBusy::Tell);
     if (!link.Held()) return false;
     const bool refreshed = RadioState::Refresh();
-    if (!StatusIs("Unknown") && !isQ7()) {
+    if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown) && !isQ7()) {
         DeviceNotQ7();
         return false;
     }
-    if (StatusIs("Unknown"))
-        Globals::SetStatusText("Q7 is not responding.", false);
-    else if (StatusIs("BootLoader"))
-        Globals::SetStatusText("Q7 boot loader is waiting for MCU firmware load.", false);
-    else if (StatusIs("Main"))
-        Globals::SetStatusText("Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.",
-                               false);
+    LogRadioStatus();
 
     if (refreshed) {
-        MCUinstalledText->SetText(Globals::m_strMcuRevision);
-        DSP1installedText->SetText(Globals::m_strDspRevision);
-        DSP2installedText->SetText(Globals::m_strauxRevision);
-        DVRinstalledText->SetText(Globals::m_strDvrRevision);
-        FPFinstalledText->SetText(Globals::m_strFpfRevision);
-        const std::string port = RadioText::upper(SerialPortMenu ? SerialPortMenu->Text() : std::string());
-        SetTitle("Norvail Q7 Zadovuv v" + ShortVersion() + " - S/N " + RadioText::zeroPadded(Globals::m_SerialNumber, 5) +
-                 " on " + port + " at " + Speed() + " bps");
+        ShowInstalledRevisions(true);
+        ShowRadioTitle();
         for (platform::PushButton* b : {SaveConfigButton, RestoreConfigButton, EditFiltersButton}) Enable(b, true);
         if (Globals::m_dwMcuRevision >= 245) Enable(CalibrateButton, true);
         for (platform::PushButton* b : {EditBannerButton, EditCWMemoriesButton, SetTimeButton, CalibrateRFButton})
             Enable(b, true);
         SetAdvancedControls(Globals::m_AdvancedMode);
     } else if (!Globals::mstartup) {
-        for (platform::Label* l :
-             {MCUinstalledText, DSP1installedText, DSP2installedText, FPFinstalledText, DVRinstalledText})
-            l->SetText("--");
-        SetTitle("Norvail Q7 Zadovuv Revision " + ShortVersion());
+        ShowInstalledRevisions(false);
+        SetTitle(IdleTitle());
         for (platform::PushButton* b : {SaveConfigButton, RestoreConfigButton, EditFiltersButton, CalibrateButton,
                                         EditBannerButton, EditCWMemoriesButton, SetTimeButton, CalibrateRFButton})
             Enable(b, false);
         SetAdvancedControls(Globals::m_AdvancedMode);
     }
-    if (!refreshed && StatusIs("BootLoader")) SetAdvancedControls(Globals::m_AdvancedMode);
+    if (!refreshed && Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader)) SetAdvancedControls(Globals::m_AdvancedMode);
     Enable(TxGainSummaryButton, TxGainSummaryAvailable());
     return refreshed;
 }
@@ -94,12 +68,12 @@ void Window1::CheckNewRevisions() {
     newDTBL1available = newer.dataTable;
     const bool anyNewer = newer.Any();
 
-    if (StatusIs("BootLoader") && Globals::m_isQ7) {
+    if (Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader) && Globals::m_isQ7) {
         newMCUavailable = true;  // the boot loader waits for the MCU firmware
         Enable(SendQ7Button, true);
     }
-    if (anyNewer && !StatusIs("Unknown") && Globals::m_isQ7) {
-        if (StatusIs("Main") && !Globals::mstartup) {
+    if (anyNewer && !Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown) && Globals::m_isQ7) {
+        if (Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main) && !Globals::mstartup) {
             platform::Beep();
             MessageWindow::Instance()->ShowModal();
         }

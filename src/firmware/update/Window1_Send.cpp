@@ -22,16 +22,6 @@
 
 namespace {
 
-bool StatusIs(const char* status) { return RadioText::equalsNoCase(Globals::m_FirmwareStatus, status); }
-
-std::string ShortVersion() {
-    if (platform::Application::Instance()) {
-        const std::string v = platform::Application::Instance()->ShortVersion();
-        if (!v.empty()) return v;
-    }
-    return Q7_VERSION;
-}
-
 bool IsNA(const std::string& text) { return RadioText::equalsNoCase(text, "N/A"); }
 
 enum class Part { MCU, FPF, DSP1, DSP2 };
@@ -97,12 +87,12 @@ public:
                 closing = true;
                 return false;
             }
-            if (StatusIs("Main")) {
+            if (Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main)) {
                 Enable(w_.TabPanel1);
                 return false;
             }
         }
-        if (!StatusIs("Unknown")) {
+        if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown)) {
             bool q7 = false;
             {
                 RadioLink::Hold link;
@@ -143,7 +133,7 @@ public:
         Report::ProgressOpen("Loading Q7 Firmware");
         progressOpen_ = true;
         if (ProgressWin::HasInstance()) ProgressWin::Instance()->CloseIt->SetEnabled(false);
-        Report::ProgressLine("Norvail Q7 Zadovuv for " + platform::GetOSVersion().name + " Revision " + ShortVersion());
+        Report::ProgressLine(Window1::VersionLine());
         w_.GetOSVersion();
         Report::ProgressLine("Q7 MCU revision " + Globals::m_strMcuRevision + ".  RS232 speed " +
                              std::to_string(std::llround(Globals::m_dwBaudRate)) + " bit/s.");

@@ -62,6 +62,12 @@ public:
     void CheckNewRevisions();
     // True when the transmit gain summary file of the radio's serial number exists.
     bool TxGainSummaryAvailable();
+    // After a reading of the radio: the status line saying what answered, and the installed
+    // revision labels (the revisions read, or "--" when the reading failed).
+    void LogRadioStatus();
+    void ShowInstalledRevisions(bool read);
+    // The title naming the radio's serial number, port and speed.
+    void ShowRadioTitle();
 
     // ---- Window design -------------------------------------------------------------------
     // Construction hooks: the menu bar and the window's own design, the controls in their
@@ -337,6 +343,10 @@ public:
     void GetOSVersion();
     // "Norvail Q7 Zadovuv for <system> Revision <version>", the line logged before it.
     static std::string VersionLine();
+    // The program's own version ("1.0.0").
+    static std::string ProgramVersion();
+    // The title without a radio ("Norvail Q7 Zadovuv Revision <version>").
+    static std::string IdleTitle();
     // The operating-system line itself, such as "Linux Version 6.1.0".
     static std::string OSVersionLine();
     // Received bytes in printable form: bytes outside 32..126 as "\x" + upper-case hex.
