@@ -27,6 +27,11 @@ bool Load2();
 bool SendBlockCheckResponse(const uint8_t* data, uint32_t count, uint32_t position);
 uint8_t AccumulateSum(const uint8_t* data, uint32_t count);
 bool SynchronizeToSemicolon(uint32_t count, uint32_t& sent, std::string& answer);
+// The block layer the DSP and front-panel loads share: writes the header and the data, waits for
+// the radio's "A", and after a miss resynchronises with ";" and sends the whole block again, ten
+// attempts in all. `retries` counts the failed attempts of this block. True once acknowledged.
+bool SendHeaderAndData(const std::string& header, const uint8_t* data, uint32_t count, uint32_t position,
+                       uint32_t& retries);
 bool EraseProgramMemory2(bool tables, uint32_t position);
 
 // File senders and the check of a HEX file (counted into m_dwcbAllFiles).

@@ -30,12 +30,9 @@ bool SynchronizeToSemicolon(uint32_t count, uint32_t& sent, std::string& answer)
     return MCULoader::SynchronizeCommon(';', count, sent, answer);
 }
 
-bool SendBlockCheckResponse(const uint8_t* data, uint32_t count, uint32_t position) {
+bool SendHeaderAndData(const std::string& header, const uint8_t* data, uint32_t count, uint32_t position,
+                       uint32_t& retries) {
     platform::Serial& port = LoaderLink::Port();
-    port.Flush();
-    const std::string stem = m_LoadCommand.empty() ? std::string() : m_LoadCommand.substr(0, m_LoadCommand.size() - 1);
-    const std::string header =
-        stem + RtfModule::Hex2(count) + RtfModule::Hex2(count ? AccumulateSum(data, count) : 0) + ";";
     const std::string bytes = count ? std::string(reinterpret_cast<const char*>(data), count) : std::string();
     const bool tracing = LoaderLink::Tracing();
     const std::string sendLine = tracing ? "Send \"" + header + "\" and " + std::to_string(count) + " bytes 0x" +
@@ -43,8 +40,8 @@ bool SendBlockCheckResponse(const uint8_t* data, uint32_t count, uint32_t positi
                                          : std::string();
     uint32_t sent = 0;
     std::string answer;
-    MCULoader::m_dwCurrentBlockRetries = 0;
-    while (MCULoader::m_dwCurrentBlockRetries < kAttempts) {
+    retries = 0;
+    while (retries < kAttempts) {
         if (tracing) LoaderLink::Trace(sendLine);
         port.Write(header + bytes);
         const int64_t start = platform::Ticks();
@@ -52,18 +49,28 @@ bool SendBlockCheckResponse(const uint8_t* data, uint32_t count, uint32_t positi
         const std::string reply = LoaderLink::ReadAck(start, kAckTicks);
         LoaderLink::TraceResponse(reply, startUs);
         if (RadioText::equalsNoCase(reply, "A")) {
-            if (MCULoader::m_dwCurrentBlockRetries > 0)
+            if (retries > 0)
                 Report::Status("Resynchronized at block " + std::to_string(position) + ", response " + answer +
-                                   ", sent " + std::to_string(sent) + ", " +
-                                   std::to_string(MCULoader::m_dwCurrentBlockRetries + 1) + " attempts",
+                                   ", sent " + std::to_string(sent) + ", " + std::to_string(retries + 1) + " attempts",
                                true);
             return true;
         }
         if (!SynchronizeToSemicolon(kSyncCount, sent, answer)) return false;
         platform::Sleep(kBetweenAttemptsMs);
-        ++MCULoader::m_dwCurrentBlockRetries;
+        ++retries;
     }
     return false;
+}
+
+bool SendBlockCheckResponse(const uint8_t* data, uint32_t count, uint32_t position) {
+    LoaderLink::Port().Flush();
+    const std::string stem = m_LoadCommand.empty() ? std::string() : m_LoadCommand.substr(0, m_LoadCommand.size() - 1);
+    const std::string header =
+        stem + RtfModule::Hex2(count) + RtfModule::Hex2(count ? AccumulateSum(data, count) : 0) + ";";
+    uint32_t retries = 0;
+    const bool ok = SendHeaderAndData(header, data, count, position, retries);
+    MCULoader::m_dwCurrentBlockRetries = retries;
+    return ok;
 }
 
 bool EraseProgramMemory2(bool tables, uint32_t position) {

@@ -24,10 +24,6 @@ namespace {
 constexpr int kEraseWaitMs = 4000;
 constexpr uint16_t kMaxRecord = 16;
 constexpr uint16_t kFinalFlags = 0x80;
-constexpr int64_t kAckTicks = 120;
-constexpr uint32_t kAttempts = 10;
-constexpr uint32_t kSyncCount = 120;
-constexpr int kBetweenAttemptsMs = 50;
 
 using Part = Report::FirmwarePart;
 
@@ -79,37 +75,12 @@ MCULoader::HexCheck CheckImage(const std::string& path) {
 }
 
 bool SendBlockCheckResponse(const uint8_t* data, uint16_t count, uint16_t flags, uint16_t block) {
-    platform::Serial& port = LoaderLink::Port();
     uint16_t sum = 0;
     for (uint16_t i = 0; i < count; ++i) sum = uint16_t(sum + data[i]);
     const std::string header =
         "LDF2" + RtfModule::Hex2(unsigned(count | flags)) + RtfModule::Hex2(unsigned(sum & 0xFF)) + ";";
-    const std::string bytes = count ? std::string(reinterpret_cast<const char*>(data), count) : std::string();
-    const bool tracing = LoaderLink::Tracing();
-    const std::string sendLine = tracing ? "Send \"" + header + "\" and " + std::to_string(bytes.size()) +
-                                               " bytes 0x" + LoaderLink::HexDump(data, count)
-                                         : std::string();
-    uint32_t sent = 0;
-    std::string answer;
-    for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
-        if (tracing) LoaderLink::Trace(sendLine);
-        port.Write(header + bytes);
-        const int64_t start = platform::Ticks();
-        const int64_t startUs = platform::Microseconds();
-        const std::string reply = LoaderLink::ReadAck(start, kAckTicks);
-        LoaderLink::TraceResponse(reply, startUs);
-        if (RadioText::equalsNoCase(reply, "A")) {
-            if (attempt > 0)
-                Report::Status("Resynchronized at block " + std::to_string(block) + ", response " + answer +
-                                   ", sent " + std::to_string(sent) + ", " + std::to_string(attempt + 1) +
-                                   " attempts",
-                               true);
-            return true;
-        }
-        if (!DSPLoader::SynchronizeToSemicolon(kSyncCount, sent, answer)) return false;
-        platform::Sleep(kBetweenAttemptsMs);
-    }
-    return false;
+    uint32_t retries = 0;
+    return DSPLoader::SendHeaderAndData(header, data, count, block, retries);
 }
 
 bool LoadFile2() {
