@@ -35,6 +35,7 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/Report.h"
+#include "support/MainWindowSetup.h"
 #include "support/TemporaryHome.h"
 #include "ui/dialogs/ProgressWin.h"
 #include "ui/mainwindow/Window1.h"
@@ -50,15 +51,7 @@ using Part = Report::FirmwarePart;
 std::string gFolder;
 
 void PrepareMainWindow() {
-    const QString prefsDir = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
-    QDir().mkpath(prefsDir);
-    QFile prefs(QDir(prefsDir).filePath("Q7ZovuPrefs"));
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
-    prefs.close();
-    Globals::appHelpFolder =
-        (std::filesystem::path(__FILE__).parent_path() / ".." / "resources" / "help").lexically_normal().string() +
-        "/";
-    Window1::Instance();
+    testsupport::EnsureMainWindow();
     AppReporter::Install();
 }
 
@@ -189,7 +182,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::SetMsgBoxHook([](const std::string& text) { std::printf("message: %s\n", text.c_str()); });
     PrepareMainWindow();
-    const QString memoryFolder = QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath();
+    const QString memoryFolder = testsupport::MemoryFolder();
     QTemporaryDir files(memoryFolder + "/q7bench-XXXXXX");
     if (!files.isValid()) {
         std::printf("cannot make a firmware folder\n");

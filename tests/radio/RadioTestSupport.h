@@ -18,6 +18,7 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/SaveRestoreQ7Config.h"
+#include "support/MainWindowSetup.h"
 #include "support/RecordingReporter.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -65,22 +66,7 @@ private:
     std::vector<std::string> texts_;
 };
 
-// The main window as the program opens it after its first run (licence accepted, no port
-// stored), so its opening asks nothing and touches no radio.
-inline void EnsureMainWindow() {
-    if (Window1::HasInstance()) return;
-    const QString prefsDir = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
-    QDir().mkpath(prefsDir);
-    QFile prefs(QDir(prefsDir).filePath("Q7ZovuPrefs"));
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
-    prefs.close();
-    Globals::appHelpFolder =
-        (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help")
-            .lexically_normal()
-            .string() +
-        "/";
-    Window1::Instance();
-}
+using testsupport::EnsureMainWindow;
 
 // A simulated radio on the radio link's port, with every radio global fresh and what the engines
 // report recorded (`report`). No main window: a test that drives the window makes it
