@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Simulator.h"
+#include "support/MainWindowSetup.h"
 #include "support/TemporaryHome.h"
 #include "app/Globals.h"
 #include "platform/Serial.h"
@@ -98,16 +99,7 @@ void Report(const char* what, const char* kind, bool ok, double took, const Line
 }
 
 void PrepareMainWindow() {
-    const QString prefsDir = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
-    QDir().mkpath(prefsDir);
-    QFile prefs(QDir(prefsDir).filePath("Q7ZovuPrefs"));
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
-    prefs.close();
-    Globals::appHelpFolder = (std::filesystem::path(__FILE__).parent_path() / ".." / "resources" / "help")
-                                 .lexically_normal()
-                                 .string() +
-                             "/";
-    Window1::Instance();
+    testsupport::EnsureMainWindow();
 }
 
 bool RunFirmware(int revision, const std::string& folder) {
@@ -166,7 +158,7 @@ int main(int argc, char** argv) {
     platform::SetMsgBoxHook([](const std::string& text) { std::printf("message: %s\n", text.c_str()); });
     PrepareMainWindow();
     // A memory file system keeps the disk's flush time out of the figures.
-    const QString memoryFolder = QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath();
+    const QString memoryFolder = testsupport::MemoryFolder();
     QTemporaryDir files(memoryFolder + "/q7bench-XXXXXX");
     if (!files.isValid()) {
         std::printf("cannot make a folder for the configuration file\n");

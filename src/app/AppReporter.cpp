@@ -70,6 +70,28 @@ public:
         return Window1::Instance()->m_MyYesWindowResponse;
     }
 
+    void FirmwareRevision(Report::FirmwarePart part, Report::RevisionLabel which, const std::string& text) override {
+        if (!Window1::HasInstance()) return;
+        Window1* w = Window1::Instance();
+        const bool installed = which == Report::RevisionLabel::Installed;
+        platform::Label* label = nullptr;
+        switch (part) {
+            case Report::FirmwarePart::MCU:
+                label = installed ? w->MCUinstalledText : w->MCUavailableText;
+                break;
+            case Report::FirmwarePart::FPF:
+                label = installed ? w->FPFinstalledText : w->FPFavailableText;
+                break;
+            case Report::FirmwarePart::DSP1:
+                label = installed ? w->DSP1installedText : w->DSP1availableText;
+                break;
+            case Report::FirmwarePart::DSP2:
+                label = installed ? w->DSP2installedText : w->DSP2availableText;
+                break;
+        }
+        if (label) label->SetText(text);
+    }
+
     void DisplayStatus(const std::string& text) override {
         if (Window1::HasInstance() && Window1::Instance()->DisplayStatus)
             Window1::Instance()->DisplayStatus->SetText(text);

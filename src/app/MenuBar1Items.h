@@ -29,10 +29,15 @@ public:
     platform::MenuItem* FileQuit() const { return item("FileQuit"); }  // the Quit kind
 
 protected:
-    // Makes MenuBar1 the window's own menu bar, shown; the window's layout step calls this
-    // before it applies its design. The bar goes above the content, whose size stays the
-    // design size.
-    void TakeMenuBar1(platform::Window& window);
+    // What the window is. On Linux the main window and the document windows (editors, wizards,
+    // viewers) show the menu bar; message boxes, questions, the busy notice and the progress
+    // window show none, and their accessors still reach the shared items.
+    enum class WindowRole { Document, Box };
+
+    // Makes MenuBar1 the window's menu bar; the window's layout step calls this before it
+    // applies its design. A document window shows its own copy of the bar above the content,
+    // whose size stays the design size.
+    void TakeMenuBar1(platform::Window& window, WindowRole role = WindowRole::Document);
 
 private:
     platform::MenuItem* item(const char* name) const;

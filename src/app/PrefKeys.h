@@ -54,6 +54,13 @@ inline constexpr Flag MCUChecked{"MCUChecked", false};
 inline constexpr Flag FPFChecked{"FPFChecked", false};
 inline constexpr Flag DSP1Checked{"DSP1Checked", false};
 inline constexpr Flag DSP2Checked{"DSP2Checked", false};
+// The maker's FTP server (no control sets them; the file may). TLS is used when offered.
+inline constexpr Text FTPHost{"FTPHost", "ftp.norvail.com"};
+inline constexpr Number FTPPort{"FTPPort", 21};
+inline constexpr Number FTPTimeout{"FTPTimeout", 60};  // seconds without traffic
+inline constexpr Text FTPPassword{"FTPPassword", "q7zadovuv@norvail.com"};  // anonymous logon's e-mail
+// The page the program is installed from, named by the program version notices.
+inline constexpr Text DownloadPage{"DownloadPage", "https://www.norvail.com/q7/software/"};
 // Terminal.
 inline constexpr Number Antenna{"mANT", 1};
 inline constexpr Number DataMode{"DataMode", 0};

@@ -25,8 +25,8 @@ void StoreBox(const PrefKeys::Flag& key, const platform::CheckBox* box) {
 
 bool Window1::Event_CancelClose() {
     if (!RadioLink::Busy()) return false;
-    // Told once the close requests that came with this one have run: a quit from the menu asks
-    // every window at once, and the message window must not be among those it then closes.
+    // Told from the event loop once this refusal has returned, so the notice window is not
+    // among the windows a quit is about to ask.
     QTimer::singleShot(0, widget(), [] {
         RadioLink::TellUserBusy(
             "The Q7 is busy with an operation. Please wait until it has finished before quitting.");

@@ -8,12 +8,6 @@
 
 namespace {
 
-std::string ShortVersion() {
-    std::string v;
-    if (platform::Application::Instance()) v = platform::Application::Instance()->ShortVersion();
-    return v.empty() ? std::string(Q7_VERSION) : v;
-}
-
 std::string SystemName() {
     const std::string name = platform::GetOSVersion().name;
     return name.empty() ? std::string("Linux") : name;
@@ -21,8 +15,16 @@ std::string SystemName() {
 
 }  // namespace
 
+std::string Window1::ProgramVersion() {
+    std::string v;
+    if (platform::Application::Instance()) v = platform::Application::Instance()->ShortVersion();
+    return v.empty() ? std::string(Q7_VERSION) : v;
+}
+
+std::string Window1::IdleTitle() { return "Norvail Q7 Zadovuv Revision " + ProgramVersion(); }
+
 std::string Window1::VersionLine() {
-    return "Norvail Q7 Zadovuv for " + SystemName() + " Revision " + ShortVersion();
+    return "Norvail Q7 Zadovuv for " + SystemName() + " Revision " + ProgramVersion();
 }
 
 std::string Window1::OSVersionLine() {

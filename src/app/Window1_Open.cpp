@@ -23,12 +23,6 @@ namespace {
 // While start-up runs, the main window stands here, out of sight behind the busy notice.
 const int kOffScreenTop = 10000;
 
-std::string ShortVersion() {
-    std::string v;
-    if (platform::Application::Instance()) v = platform::Application::Instance()->ShortVersion();
-    return v.empty() ? std::string(Q7_VERSION) : v;
-}
-
 int ToInt(int64_t v) {
     return static_cast<int>(
         std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -51,7 +45,7 @@ void Window1::Event_Open() {
 
     if (app) app->SetAutoQuit(true);
     Globals::mstartup = true;
-    SetTitle("Norvail Q7 Zadovuv Revision " + ShortVersion());
+    SetTitle(IdleTitle());
     initKeycodes();
     EasyPrefs::InitPrefFile("Q7ZovuPrefs");
     m_Port = -1;

@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string ShortVersion() {
-    if (platform::Application::Instance()) return platform::Application::Instance()->ShortVersion();
-    return Q7_VERSION;
-}
-
-std::string IdleTitle() { return "Norvail Q7 Zadovuv Revision " + ShortVersion(); }
-
 // "#####": the whole number without leading zeros.
 std::string Speed() { return std::to_string(std::llround(Globals::m_dwBaudRate)); }
 
@@ -70,16 +63,9 @@ void Window1::TestCommsButton_Action() {
         MyMsgBox("Q7 is not responding.");
     }
 
+    ShowInstalledRevisions(ok);
     if (ok) {
-        SetLabel(MCUinstalledText, Globals::m_strMcuRevision);
-        SetLabel(DSP1installedText, Globals::m_strDspRevision);
-        SetLabel(DSP2installedText, Globals::m_strauxRevision);
-        SetLabel(DVRinstalledText, Globals::m_strDvrRevision);
-        SetLabel(FPFinstalledText, Globals::m_strFpfRevision);
-        const std::string port = RadioText::upper(SerialPortMenu ? SerialPortMenu->Text() : std::string());
-        SetTitle("Norvail Q7 Zadovuv v" + ShortVersion() + " - S/N " +
-                 RadioText::zeroPadded(Globals::m_SerialNumber, 5) + " on " + port + " at " + Speed() +
-                 " bps");
+        ShowRadioTitle();
         for (platform::PushButton* button : {SaveConfigButton, RestoreConfigButton, EditFiltersButton})
             SetEnabled(button, true);
         // Transmit gain calibration needs MCU firmware 2.45; older firmware leaves the button alone.
@@ -88,9 +74,6 @@ void Window1::TestCommsButton_Action() {
              {EditBannerButton, EditCWMemoriesButton, SetTimeButton, CalibrateRFButton})
             SetEnabled(button, true);
     } else {
-        for (platform::Label* label :
-             {MCUinstalledText, DSP1installedText, DSP2installedText, DVRinstalledText, FPFinstalledText})
-            SetLabel(label, "--");
         SetTitle(IdleTitle());
         for (platform::PushButton* button :
              {SaveConfigButton, RestoreConfigButton, EditFiltersButton, CalibrateButton, EditBannerButton,
@@ -105,4 +88,28 @@ void Window1::TestCommsButton_Action() {
     Globals::mstartup = true;
     CheckNewRevisions();
     Globals::mstartup = false;
+}
+
+void Window1::LogRadioStatus() {
+    if (StatusIs(Globals::FirmwareStatus::Unknown))
+        Globals::SetStatusText("Q7 is not responding.", false);
+    else if (StatusIs(Globals::FirmwareStatus::BootLoader))
+        Globals::SetStatusText("Q7 boot loader is waiting for MCU firmware load.", false);
+    else if (StatusIs(Globals::FirmwareStatus::Main))
+        Globals::SetStatusText("Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.",
+                               false);
+}
+
+void Window1::ShowInstalledRevisions(bool read) {
+    SetLabel(MCUinstalledText, read ? Globals::m_strMcuRevision : "--");
+    SetLabel(DSP1installedText, read ? Globals::m_strDspRevision : "--");
+    SetLabel(DSP2installedText, read ? Globals::m_strauxRevision : "--");
+    SetLabel(DVRinstalledText, read ? Globals::m_strDvrRevision : "--");
+    SetLabel(FPFinstalledText, read ? Globals::m_strFpfRevision : "--");
+}
+
+void Window1::ShowRadioTitle() {
+    const std::string port = RadioText::upper(SerialPortMenu ? SerialPortMenu->Text() : std::string());
+    SetTitle("Norvail Q7 Zadovuv v" + ProgramVersion() + " - S/N " + RadioText::zeroPadded(Globals::m_SerialNumber, 5) +
+             " on " + port + " at " + Speed() + " bps");
 }

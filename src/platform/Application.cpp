@@ -17,6 +17,8 @@ Application* gApp = nullptr;
 Application::Application() {
     gApp = this;
     detail::ensureAppSetUp();
+    // The program quits after its last window itself (SetAutoQuit).
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         auto* holder = new QObject(app);
         filter_ = holder;
@@ -50,26 +52,48 @@ int Application::Run() {
 }
 
 void Application::Quit() {
+    if (quitting_) return;  // already closing the windows
     // Asked before anything closes, so a refused quit leaves every window as it was.
     if (CancelQuit && detail::guarded("App.CancelQuit", [&] { return CancelQuit(); })) return;
     quitting_ = true;
-    // Windows close first, last opened first; one that refuses stops the quitting.
+    // Windows close first, last opened first; one that refuses stops the quitting. Only the
+    // program's own windows are asked, one at a time: Qt's closing of every window would close
+    // a modal box first and leave the windows behind a refusing one open.
     auto windows = Window::AllWindows();
     std::reverse(windows.begin(), windows.end());
     for (Window* w : windows) {
+        // A window's closing may run events, and another window may be gone by now.
         const auto live = Window::AllWindows();
-        if (std::find(live.begin(), live.end(), w) == live.end() || w->IsClosed()) continue;
+        if (std::find(live.begin(), live.end(), w) == live.end()) continue;
         w->Close();
         if (!w->IsClosed()) {
             quitting_ = false;
             return;
         }
     }
+    // Every window of ours is closed: the loop ends (Qt closes what is left of its own).
     QCoreApplication::quit();
 }
 
-void Application::SetAutoQuit(bool on) { QGuiApplication::setQuitOnLastWindowClosed(on); }
-bool Application::AutoQuit() const { return QGuiApplication::quitOnLastWindowClosed(); }
+void Application::SetAutoQuit(bool on) { autoQuit_ = on; }
+
+namespace detail {
+int& modalBoxesUp() {
+    static int n = 0;
+    return n;
+}
+ModalBoxScope::~ModalBoxScope() {
+    --modalBoxesUp();
+    // The box may have been all that was left open.
+    if (Application* app = Application::Instance()) app->WindowClosed();
+}
+}  // namespace detail
+
+void Application::WindowClosed() {
+    if (!autoQuit_ || quitting_ || detail::modalBoxesUp() > 0) return;
+    if (Window::AnyOpen()) return;
+    Quit();
+}
 
 std::string Application::ShortVersion() const { return detail::ss(QCoreApplication::applicationVersion()); }
 

@@ -21,8 +21,15 @@ public:
     void Quit();
     bool Quitting() const { return quitting_; }
 
-    void SetAutoQuit(bool on);  // quit once the last window has closed
-    bool AutoQuit() const;
+    // Quit once the last of the program's windows has closed. Decided by the program itself when
+    // a window closes, never by Qt's own automatic quit: that one posts its quit request and
+    // handles it in whatever event loop runs next, and handling it closes the modal box that
+    // loop belongs to (Qt closes the active modal window first) and asks every window to close.
+    void SetAutoQuit(bool on);
+    bool AutoQuit() const { return autoQuit_; }
+
+    // Called by a window that has just closed: with AutoQuit on, quits when no open window is left.
+    void WindowClosed();
 
     std::string ShortVersion() const;      // "1.0.0": QCoreApplication::applicationVersion
     std::string ExecutableFolder() const;  // without a trailing "/"
@@ -37,6 +44,7 @@ public:
 private:
     bool quitting_ = false;
     bool active_ = false;
+    bool autoQuit_ = false;
     QObject* filter_ = nullptr;
 };
 

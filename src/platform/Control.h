@@ -232,6 +232,10 @@ public:
     int ScrollPosition() const;
     void SetScrollPosition(int line);
     int LineCount() const;
+    // Number of characters, and a scroll to the last line; both cost the same however long the
+    // text is (a log that grows line by line uses them after every line).
+    int Length() const;
+    void ScrollToEnd();
     std::function<void()> TextChange;
 };
 

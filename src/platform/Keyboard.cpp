@@ -8,7 +8,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -337,10 +340,36 @@ namespace {}  // namespace
 
 namespace detail {
 
+// Fusion, with a scroll bar handle darker than its track. Fusion's own handle is lighter than
+// the track, so where little is hidden the short dark track at the far end reads as the handle:
+// a text shown from its top looked scrolled to its end.
+class ProgramStyle : public QProxyStyle {
+public:
+    ProgramStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                            const QWidget* w) const override {
+        QProxyStyle::drawComplexControl(cc, opt, p, w);
+        if (cc != CC_ScrollBar) return;
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(opt);
+        if (!bar || !(bar->subControls & SC_ScrollBarSlider) || bar->maximum == bar->minimum) return;
+        const QRect handle = subControlRect(cc, bar, SC_ScrollBarSlider, w).adjusted(2, 2, -2, -2);
+        if (handle.isEmpty()) return;
+        QColor fill = bar->palette.color(QPalette::Mid);
+        if (bar->state & State_Sunken && bar->activeSubControls & SC_ScrollBarSlider) fill = fill.darker(115);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(QPen(bar->palette.color(QPalette::Dark), 1));
+        p->setBrush(fill);
+        p->drawRoundedRect(QRectF(handle).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        p->restore();
+    }
+};
+
 void ensureAppSetUp() {
     if (gFilter || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     // Fusion looks the same everywhere, also under the offscreen platform and Xvfb.
-    if (QStyle* s = QStyleFactory::create("Fusion")) QApplication::setStyle(s);
+    QApplication::setStyle(new ProgramStyle());
     gFilter = new AppFilter();
     gFilter->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(gFilter);

@@ -22,16 +22,10 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 QString actionText(const std::string& caption) { return q(caption).replace("&", "&&"); }
 
 void quitApplication() {
-    // The application may refuse first, before any window is asked.
-    Application* app = Application::Instance();
-    if (app && app->CancelQuit && detail::guarded("App.CancelQuit", [&] { return app->CancelQuit(); }))
-        return;
-    // Close every window first so each can store its state (and refuse); then end the run.
-    QApplication::closeAllWindows();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && qobject_cast<QMainWindow*>(w)) return;  // a window refused
-    if (Application::Instance())
-        Application::Instance()->Quit();
+    // The application asks first (it may refuse before any window closes), then closes every
+    // window so each can store its state or refuse, then ends the run.
+    if (Application* app = Application::Instance())
+        app->Quit();
     else
         QCoreApplication::quit();
 }

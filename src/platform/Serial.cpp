@@ -210,6 +210,11 @@ void Serial::SetRTS(bool on) {
     applyRTS();
 }
 
+uint64_t Serial::TotalWritten() const {
+    std::lock_guard lock(mutex_);
+    return written_;
+}
+
 bool Serial::Write(const std::string& bytes) {
     std::lock_guard lock(mutex_);
     if (fd_ < 0) {
@@ -224,6 +229,7 @@ bool Serial::Write(const std::string& bytes) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += size_t(n);
+            written_ += uint64_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -372,6 +378,31 @@ size_t Serial::BytesAvailable() {
     fill();
     scheduleRaise();
     return buffer_.size();
+}
+
+bool Serial::WaitForData(int timeoutMs) {
+    int fd = -1;
+    {
+        std::lock_guard lock(mutex_);
+        fill();
+        scheduleRaise();
+        if (!buffer_.empty()) return true;
+        fd = fd_;
+    }
+    if (fd < 0 || timeoutMs <= 0) return false;
+    // Polled without the lock, so another thread's use of the port is not held up meanwhile.
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeoutMs);
+    std::lock_guard lock(mutex_);
+    if (fd_ != fd) return false;  // closed or reopened meanwhile
+    if (r > 0 && (p.revents & POLLNVAL)) return false;
+    fill();
+    scheduleRaise();
+    if (fd_ < 0 || buffer_.empty()) {
+        // A hung-up line stays readable without data; do not report a wait that did not happen.
+        return false;
+    }
+    return true;
 }
 
 void Serial::Flush() {

@@ -4,6 +4,7 @@
 // loop. A socket notifier on the main thread fills the buffer and raises DataAvailable; data
 // the handler leaves stays in the buffer. Every call is guarded by one mutex so a second
 // thread may use the port. Protocol data is raw bytes in std::string; bytes above 127 are kept.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@ public:
     // Writes all bytes (blocking until the driver took them).
     bool Write(const std::string& bytes);
     void XmitWait();  // waits until everything written has been sent (tcdrain)
+    // Bytes the port has put on the line since it was made, over every device it had open.
+    uint64_t TotalWritten() const;
 
     // Takes up to n bytes / everything received so far.
     std::string Read(size_t n);
@@ -50,6 +53,9 @@ public:
     // Everything received so far, without taking it.
     std::string LookAhead();
     size_t BytesAvailable();
+    // Waits until at least one received byte is waiting, or timeoutMs has passed; true when one
+    // is. Returns as soon as a byte arrives, so a polled exchange loses no time to fixed pauses.
+    bool WaitForData(int timeoutMs);
     // Discards what was received and not taken (and the driver's input queue).
     void Flush();
     // Closes and reopens the device with the same settings.
@@ -72,6 +78,7 @@ private:
     std::string error_;
     std::string buffer_;
     int baud_ = 38400;
+    uint64_t written_ = 0;
     bool rts_ = true;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool unannounced_ = false;  // bytes arrived since DataAvailable was last raised

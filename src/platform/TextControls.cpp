@@ -308,6 +308,17 @@ int TextArea::LineNumAtCharPos(int pos) const {
     return line;
 }
 
+int TextArea::Length() const {
+    auto* e = te(this);
+    return e ? std::max(e->document()->characterCount() - 1, 0) : 0;
+}
+void TextArea::ScrollToEnd() {
+    auto* e = te(this);
+    if (!e) return;
+    ensureLayout(e->document());  // lays out only what was added since the last time
+    auto* bar = e->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
 int TextArea::LineCount() const {
     auto* e = te(this);
     if (!e) return 0;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/Application.h"
 #include "platform/Control.h"
 #include "platform/Internal.h"
 
@@ -130,7 +131,18 @@ Window::~Window() {
     }
 }
 
-std::vector<Window*> Window::AllWindows() { return liveWindows(); }
+std::vector<Window*> Window::AllWindows() {
+    std::vector<Window*> open;
+    for (Window* w : liveWindows())
+        if (!w->closed_ && !w->closing_) open.push_back(w);
+    return open;
+}
+
+bool Window::AnyOpen() {
+    for (Window* w : AllWindows())
+        if (w->Visible() || !w->everShown_) return true;
+    return false;
+}
 
 QMainWindow* Window::widget() const { return main_; }
 QWidget* Window::content() const { return content_; }
@@ -353,6 +365,7 @@ void Window::Close() {
     } else {
         scheduleDelete();
     }
+    if (Application* app = Application::Instance()) app->WindowClosed();
 }
 
 void Window::scheduleDelete() {

@@ -112,8 +112,11 @@ public:
     // Design size the Lock* anchors are measured from (set from the first SetBounds/Width/Height).
     void ApplyLocks();
 
-    // Every window not yet deleted, in creation order.
+    // Every window not closed, in creation order. A closed window is deleted at the next turn
+    // of the event loop, so it is never handed out.
     static std::vector<Window*> AllWindows();
+    // True while a window is open that is shown or has not been shown yet (one being prepared).
+    static bool AnyOpen();
 
 private:
     friend class Control;

@@ -67,4 +67,8 @@ void DisplayStatus(const std::string& text) {
     if (gReporter) gReporter->DisplayStatus(text);
 }
 
+void FirmwareRevision(FirmwarePart part, RevisionLabel which, const std::string& text) {
+    if (gReporter) gReporter->FirmwareRevision(part, which, text);
+}
+
 }  // namespace Report

@@ -11,6 +11,11 @@
 
 namespace Report {
 
+// The firmware parts whose revisions the main window shows, installed in the radio and
+// available in the firmware folder.
+enum class FirmwarePart { MCU, FPF, DSP1, DSP2 };
+enum class RevisionLabel { Installed, Available };
+
 class Reporter {
 public:
     virtual ~Reporter() = default;
@@ -37,6 +42,9 @@ public:
 
     // The main window's one-line status display (below the tabs).
     virtual void DisplayStatus(const std::string& /*text*/) {}
+
+    // A revision label of the main window's firmware rows ("Loading", "04.52", "missing").
+    virtual void FirmwareRevision(FirmwarePart, RevisionLabel, const std::string&) {}
 };
 
 // Installs the reporter (nullptr: none). The reporter is not owned.
@@ -57,5 +65,6 @@ void Message(const std::string& text);
 void Notice(const std::string& text);
 bool Question(const std::string& line1, const std::string& line2);
 void DisplayStatus(const std::string& text);
+void FirmwareRevision(FirmwarePart part, RevisionLabel which, const std::string& text);
 
 }  // namespace Report

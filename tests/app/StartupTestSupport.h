@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/MainWindowSetup.h"
 #include "app/App.h"
 #include "app/EasyPrefs.h"
 #include "app/Globals.h"
@@ -26,12 +27,7 @@
 
 namespace startup_test {
 
-inline std::string SourceHelpFolder() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help")
-               .lexically_normal()
-               .string() +
-           "/";
-}
+inline std::string SourceHelpFolder() { return testsupport::SourceHelpFolderPath(); }
 
 inline QString PrefsPath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)).filePath("Q7ZovuPrefs");

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFont>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <fstream>
 
 #include "StartupTestSupport.h"
 #include "platform/MenuBar.h"
@@ -112,10 +114,11 @@ TEST_F(StartupTest, FirstRunAcceptedStartsWithDefaultsAndCreatesTheWorkingFolder
     Settle();
     const std::string file = ReadPrefsFile();
     const auto keys = KeysOf(file);
-    // A file written for the first time starts with the check boxes, then the rest in order.
+    // A file written for the first time starts with the check boxes (as they close), then the rest
+    // in order.
     ASSERT_GE(keys.size(), 10u);
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 10),
-              (std::vector<std::string>{"CheckQ6", "MCUChecked", "FPFChecked", "DSP1Checked", "DSP2Checked",
+              (std::vector<std::string>{"CheckQ6", "DSP2Checked", "DSP1Checked", "FPFChecked", "MCUChecked",
                                         "winLEFT", "winWIDTH", "winTOP", "winHEIGHT", "Verbose"}));
     EXPECT_EQ(keys[10], "First");
     EXPECT_EQ(keys.size(), 184u);
@@ -127,11 +130,17 @@ TEST_F(StartupTest, FirstRunAcceptedStartsWithDefaultsAndCreatesTheWorkingFolder
 
 TEST_F(StartupTest, ASecondRunReadsBackEveryPreferenceTheFirstWrote) {
     const std::string macro = "FA00014070000;\nMD3;";  // a macro of two lines
+    // A firmware folder elsewhere, holding a file of each part (the scan keeps their boxes).
+    QTemporaryDir elsewhere;
+    const std::string firmware = elsewhere.path().toStdString() + "/fw/";
+    QDir().mkpath(QString::fromStdString(firmware));
+    for (const char* name : {"hmcu0452.hex", "hdsp0301.hex", "haux0301.hex", "hfpf0120.hex"})
+        std::ofstream(firmware + name) << ":00000001FF\n";
     {
         ProgramRun run;
         Window1* w = run.Start(ProgramRun::Licence::Accept);
         ASSERT_NE(w, nullptr);
-        Globals::m_FolderPath = "/tmp/elsewhere/fw/";
+        Globals::m_FolderPath = firmware;
         Globals::m_ConfigFolderPath = "/tmp/elsewhere/cfg/";
         Globals::m_Verbose = Globals::m_TraceMode = Globals::m_AdvancedMode = true;
         for (auto* box : {w->MCUcheck, w->DSP1check, w->DSP2check, w->FPFcheck, w->AutoAlertCheck})
@@ -158,7 +167,7 @@ TEST_F(StartupTest, ASecondRunReadsBackEveryPreferenceTheFirstWrote) {
     Window1* w = run.Start();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(run.licenceShown);
-    EXPECT_EQ(Globals::m_FolderPath, "/tmp/elsewhere/fw/");
+    EXPECT_EQ(Globals::m_FolderPath, firmware);
     EXPECT_EQ(Globals::m_ConfigFolderPath, "/tmp/elsewhere/cfg/");
     EXPECT_TRUE(Globals::m_Verbose && Globals::m_TraceMode && Globals::m_AdvancedMode);
     EXPECT_TRUE(w->ViewVerboseLogging()->Checked());
@@ -224,8 +233,12 @@ TEST_F(StartupTest, StoredValuesAreReadTheWayTheyAreMeant) {
          [](Window1* w) { EXPECT_EQ(w->CommandMacroButton[0]->Caption(), "lower"); }},
         {"winTOP\nnowhere\n", [](Window1* w) { EXPECT_EQ(w->Top(), 0); }},
         {"Port\n0\n", [](Window1* w) { EXPECT_FALSE(w->Serial1.IsOpen()); }},
+        // Kept by the opening, then found unusable by the folder check, which takes the default.
         {"FolderPath\n/no/such/folder/\n",
-         [](Window1*) { EXPECT_EQ(Globals::m_FolderPath, "/no/such/folder/"); }},
+         [](Window1* w) {
+             EXPECT_EQ(Globals::m_FolderPath.substr(Globals::m_FolderPath.size() - 20), "Norvail/Q7 Firmware/");
+             EXPECT_EQ(w->FolderPath->Text(), Globals::m_FolderPath);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefs);

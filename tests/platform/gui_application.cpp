@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/Application.h"
+#include "platform/MenuBar.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
 
@@ -67,6 +68,71 @@ TEST(App, AutoQuitEndsTheLoopWhenTheLastWindowCloses) {
         QTimer::singleShot(5, [w] { w->Close(); });
     };
     EXPECT_EQ(app.Run(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.SetAutoQuit(false);
+}
+
+// The menu's Quit while an operation refuses it leaves every window open; once the operation
+// is over, the same Quit closes every window and ends the run (not only the first window asked,
+// which left the others open and the process running).
+TEST(App, MenuQuitIsRefusedWholeOrClosesEveryWindowAndEndsTheRun) {
+    Application app;
+    app.SetAutoQuit(true);
+    bool busy = true;
+    app.CancelQuit = [&] { return busy; };
+    MenuBar bar;
+    auto file = std::make_unique<MenuItem>("FileMenu", "File");
+    auto quitItem = std::make_unique<MenuItem>("FileQuit", "Quit", MenuItem::Kind::Quit);
+    MenuItem* quit = quitItem.get();
+    file->Append(std::move(quitItem));
+    bar.Append(std::move(file));
+
+    std::vector<std::string> closed;
+    int windowsAfterRefusal = -1;
+    // Only a safety net, so a run that never ends fails instead of hanging.
+    QTimer never;
+    never.setSingleShot(true);
+    QObject::connect(&never, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    never.start(30000);
+    app.Open = [&] {
+        for (const char* name : {"main", "notice", "progress"}) {
+            auto* w = new Window();
+            w->CloseEvent = [&closed, name] { closed.push_back(name); };
+            w->Show();
+        }
+        quit->Trigger();
+        QTimer::singleShot(20, [&] {
+            windowsAfterRefusal = int(Window::AllWindows().size());
+            busy = false;
+            quit->Trigger();
+        });
+    };
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(windowsAfterRefusal, 3);
+    EXPECT_EQ(closed, (std::vector<std::string>{"progress", "notice", "main"}));
+    EXPECT_TRUE(Window::AllWindows().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.SetAutoQuit(false);
+}
+
+// Closing one window while another of ours is still being prepared (not shown yet, as the main
+// window during start-up) does not end the run.
+TEST(App, AutoQuitWaitsForAWindowNotShownYet) {
+    Application app;
+    app.SetAutoQuit(true);
+    bool stillRunning = false;
+    app.Open = [&] {
+        auto* preparing = new Window();
+        auto* notice = new Window();
+        notice->Show();
+        notice->Close();
+        QTimer::singleShot(20, [&, preparing] {
+            stillRunning = true;
+            preparing->Close();  // the last one: the run ends
+        });
+    };
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(stillRunning);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.SetAutoQuit(false);
 }

@@ -3,6 +3,8 @@
 // key and mouse routing.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -11,6 +13,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/Control.h"
 #include "platform/Services.h"
@@ -184,6 +187,25 @@ TEST(WindowModal, AWindowClosedBeforeShowModalDoesNotBlock) {
     EXPECT_EQ(Dialog::alive, 0);
 }
 
+// A closed window waits for the next turn of the event loop to be deleted; the window list never
+// hands it out meanwhile, so no caller can keep it past its deletion.
+TEST(WindowList, HandsOutOpenWindowsOnly) {
+    auto* kept = new Dialog();
+    auto* closed = new Dialog();
+    closed->Close();
+    auto has = [](Window* w) {
+        const auto all = Window::AllWindows();
+        return std::find(all.begin(), all.end(), w) != all.end();
+    };
+    EXPECT_TRUE(has(kept));
+    EXPECT_FALSE(has(closed));
+    EXPECT_EQ(Dialog::alive, 2);  // not deleted yet
+    kept->Close();
+    EXPECT_FALSE(has(kept));
+    flushDeletes();
+    EXPECT_EQ(Dialog::alive, 0);
+}
+
 TEST(WindowCloseBox, TheCloseBoxClosesUnlessRefusedOrRemoved) {
     struct Case {
         bool closeBox;
@@ -193,16 +215,21 @@ TEST(WindowCloseBox, TheCloseBoxClosesUnlessRefusedOrRemoved) {
     for (const auto& c : cases) {
         auto* d = new Dialog();
         int cancelAsked = 0;
+        bool closed = false;
         d->CancelClose = [&] {
             ++cancelAsked;
             return c.refuse;
         };
+        d->CloseEvent = [&] { closed = true; };
         d->SetCloseBox(c.closeBox);
         d->Show();
+        // A window that closes is deleted at the next turn of the events, here inside DoEvents:
+        // only its Qt window is watched (through a guard), never the deleted object.
+        const QPointer<QMainWindow> shown = d->widget();
         d->widget()->close();  // what the title bar's close box does
         DoEvents(5);
-        EXPECT_EQ(d->IsClosed(), c.closes) << c.closeBox << c.refuse;
-        EXPECT_EQ(d->Visible(), !c.closes);
+        EXPECT_EQ(closed, c.closes) << c.closeBox << c.refuse;
+        EXPECT_EQ(shown && shown->isVisible(), !c.closes);
         EXPECT_EQ(cancelAsked, c.closeBox ? 1 : 0);
         if (!c.closes) {
             d->CancelClose = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/SaveRestoreQ7Config.h"
+#include "support/MainWindowSetup.h"
 #include "support/RecordingReporter.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -65,22 +66,7 @@ private:
     std::vector<std::string> texts_;
 };
 
-// The main window as the program opens it after its first run (licence accepted, no port
-// stored), so its opening asks nothing and touches no radio.
-inline void EnsureMainWindow() {
-    if (Window1::HasInstance()) return;
-    const QString prefsDir = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
-    QDir().mkpath(prefsDir);
-    QFile prefs(QDir(prefsDir).filePath("Q7ZovuPrefs"));
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write("First\n1\n");
-    prefs.close();
-    Globals::appHelpFolder =
-        (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "help")
-            .lexically_normal()
-            .string() +
-        "/";
-    Window1::Instance();
-}
+using testsupport::EnsureMainWindow;
 
 // A simulated radio on the radio link's port, with every radio global fresh and what the engines
 // report recorded (`report`). No main window: a test that drives the window makes it
@@ -106,6 +92,7 @@ protected:
         Port().Close();
         Port().SetBaud(38400);
         ASSERT_TRUE(Port().Open(sim.SlavePath())) << Port().LastError();
+        writtenAtOpen_ = Port().TotalWritten();
         // A reply that will never come lets the program's deadline pass at once, instead of the
         // test waiting for it in real time (and racing it on a busy machine).
         sim.SetWithheldReplyHook([](bool held) {
@@ -143,8 +130,9 @@ protected:
 
     // Lets the radio take what is on the line and send what it owes.
     void Settle() {
-        platform::Sleep(30);
-        sim.WaitUntilSent(2000);
+        // Everything the port wrote since it was opened on this radio has been taken and handled.
+        sim.WaitUntilReceived(Port().TotalWritten() - writtenAtOpen_, 5000);
+        sim.WaitUntilSent(5000);
     }
 
     // Commands the radio took since the last ClearLogs.
@@ -161,6 +149,7 @@ protected:
 
 private:
     Report::Reporter* previousReporter_ = nullptr;
+    uint64_t writtenAtOpen_ = 0;
     std::atomic<int> held_{0};
 };
 

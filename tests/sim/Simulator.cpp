@@ -514,6 +514,16 @@ bool Simulator::WaitUntilSent(int timeoutMs) const {
                         [&] { return pending_.empty() && output_.empty(); });
 }
 
+uint64_t Simulator::TotalReceived() const {
+    std::lock_guard lock(m_);
+    return totalReceived_;
+}
+
+bool Simulator::WaitUntilReceived(uint64_t total, int timeoutMs) const {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return totalReceived_ >= total; });
+}
+
 // ----- extension -----
 
 void Simulator::AddHandler(const std::string& prefix, Handler handler) {
@@ -529,6 +539,11 @@ void Simulator::AddBootLoaderHandler(const std::string& prefix, Handler handler)
 void Simulator::SetBootLoaderDownloadHandler(RawHandler handler) {
     std::lock_guard lock(m_);
     bootDownload_ = std::move(handler);
+}
+
+void Simulator::SetBootLoaderDownloadStart(std::function<void(Simulator&)> fn) {
+    std::lock_guard lock(m_);
+    bootDownloadStart_ = std::move(fn);
 }
 
 void Simulator::SetDspHandler(uint8_t command, DspHandler handler) {
@@ -557,6 +572,11 @@ void Simulator::Send(const std::string& bytes) {
         Queue(bytes, 0);
     }
     Wake();
+}
+
+void Simulator::SetLineTap(LineTap tap) {
+    std::lock_guard lock(m_);
+    lineTap_ = std::move(tap);
 }
 
 void Simulator::Schedule(int delayMs, std::function<void(Simulator&)> fn) {
@@ -664,6 +684,7 @@ void Simulator::Run() {
                         if (size_t(n) >= waiting) inStartUs_ = -1;  // all taken: the line falls quiet
                     }
                     ProcessReceived(buf.data(), size_t(n), now);
+                    CountReceived(size_t(n));
                 } else if (paceIn_) {
                     inStartUs_ = -1;
                 }
@@ -754,6 +775,10 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
     r.lineSpeed = line;
     r.accepted = awake && sameSpeed;
     rawLog_.push_back(std::move(r));
+    if (lineTap_) {
+        LineTap tap = lineTap_;  // the tap may replace itself
+        for (size_t i = 0; i < n; ++i) Queue(tap(*this, data[i]), 0);
+    }
     if (!awake || !sameSpeed) {
         // A command the radio does not hear gets no reply.
         if (withheldHook_ && std::memchr(data, ';', n)) withheldHook_(false);
@@ -771,6 +796,11 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
         ProcessByte(data[i]);
         if (platform::Microseconds() < busyUntilUs_) break;  // restarting: the rest is lost
     }
+}
+
+void Simulator::CountReceived(size_t n) {
+    totalReceived_ += n;
+    cv_.notify_all();
 }
 
 void Simulator::ProcessByte(uint8_t b) {
@@ -853,6 +883,7 @@ void Simulator::BootLoaderByte(uint8_t b) {
     if (bootBuf_.empty() && (b == 'D' || b == 'd')) {
         LogCommand(std::string(1, char(b)));
         Emit("D", "D");
+        if (bootDownloadStart_) bootDownloadStart_(*this);
         if (bootDownload_) {
             raw_ = bootDownload_;
             rawContext_ = "D";

@@ -163,6 +163,10 @@ public:
     bool WaitForCommandCount(size_t count, int timeoutMs) const;
     // Waits until every pending and delayed reply has been written to the line.
     bool WaitUntilSent(int timeoutMs) const;
+    // Bytes taken off the line since the simulator started (heard or not), and a wait until that
+    // many have been taken and handled.
+    uint64_t TotalReceived() const;
+    bool WaitUntilReceived(uint64_t total, int timeoutMs) const;
 
     // ----- extension (later command sets, loaders) -----
     // Longest prefix wins (prefixes compare without regard to case); a handler with the same prefix
@@ -170,12 +174,18 @@ public:
     void AddHandler(const std::string& prefix, Handler handler);
     void AddBootLoaderHandler(const std::string& prefix, Handler handler);  // ';'-framed, in the boot loader
     void SetBootLoaderDownloadHandler(RawHandler handler);  // raw mode the boot loader enters after "D"
+    void SetBootLoaderDownloadStart(std::function<void(Simulator&)> fn);  // runs when "D" is taken
     void SetDspHandler(uint8_t command, DspHandler handler);
     void EnterRawMode(RawHandler handler);
     void LeaveRawMode();
     bool InRawMode() const;
     // Sends bytes unasked (no faults applied).
     void Send(const std::string& bytes);
+    // Another device on the same line (the panadapter): sees every byte the program writes,
+    // whatever the radio makes of it, and what it returns goes on the line (no faults applied).
+    // Runs on the simulator's thread with its state locked. An empty function removes it.
+    using LineTap = std::function<std::string(Simulator&, uint8_t byte)>;
+    void SetLineTap(LineTap tap);
     // Runs fn on the simulator's thread after delayMs real milliseconds.
     void Schedule(int delayMs, std::function<void(Simulator&)> fn);
     // The radio ignores the line for this long (real milliseconds), as while it restarts.
@@ -214,6 +224,7 @@ private:
     void InstallStandardCommands();
     void Run();
     void ProcessReceived(const uint8_t* data, size_t n, int64_t now);
+    void CountReceived(size_t n);  // caller holds m_
     void ProcessByte(uint8_t b);
     void BootLoaderByte(uint8_t b);
     void DspByte(uint8_t b);
@@ -293,6 +304,8 @@ private:
     std::map<std::string, Handler> handlers_;
     std::map<std::string, Handler> bootHandlers_;
     RawHandler bootDownload_;
+    LineTap lineTap_;
+    std::function<void(Simulator&)> bootDownloadStart_;
     std::map<uint8_t, DspHandler> dspHandlers_;
 
     // faults
@@ -305,6 +318,7 @@ private:
     std::vector<std::string> held_;
     std::function<void(bool held)> withheldHook_;
     int64_t exchanges_ = 0;
+    uint64_t totalReceived_ = 0;
     int64_t silentAfter_ = -1;
 
     // output

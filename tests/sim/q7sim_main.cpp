@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "SimLoaders.h"
 #include "Simulator.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     q7sim::Simulator sim;
+    q7sim::SimLoaders loaders(sim);  // firmware loads are taken too
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);

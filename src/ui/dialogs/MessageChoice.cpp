@@ -10,7 +10,7 @@ MessageChoice::MessageChoice() {
 }
 
 void MessageChoice::Layout() {
-    TakeMenuBar1(*this);
+    TakeMenuBar1(*this, WindowRole::Box);
     SetFrame(platform::FrameKind::Sheet);
     SetTitle("");
     SetCloseBox(false);

@@ -11,7 +11,7 @@ MessageWindow::MessageWindow() {
 }
 
 void MessageWindow::Layout() {
-    TakeMenuBar1(*this);
+    TakeMenuBar1(*this, WindowRole::Box);
     SetFrame(platform::FrameKind::Modal);
     SetTitle("Q7 New Firmware");
     SetCloseBox(false);

@@ -9,7 +9,7 @@ MyMsgBoxWin::MyMsgBoxWin() {
 }
 
 void MyMsgBoxWin::Layout() {
-    TakeMenuBar1(*this);
+    TakeMenuBar1(*this, WindowRole::Box);
     SetFrame(platform::FrameKind::Document);
     SetTitle("Q7 Zadovuv");
     SetCloseBox(true);

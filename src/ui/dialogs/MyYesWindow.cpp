@@ -11,7 +11,7 @@ MyYesWindow::MyYesWindow() {
 }
 
 void MyYesWindow::Layout() {
-    TakeMenuBar1(*this);
+    TakeMenuBar1(*this, WindowRole::Box);
     SetFrame(platform::FrameKind::Sheet);
     SetTitle("");
     SetCloseBox(true);

@@ -14,7 +14,7 @@ ProgressWin::ProgressWin() {
 }
 
 void ProgressWin::Layout() {
-    TakeMenuBar1(*this);
+    TakeMenuBar1(*this, WindowRole::Box);
     // Hidden until the window opens.
     SetMenuBarVisible(false);
     SetFrame(platform::FrameKind::Document);
@@ -64,15 +64,15 @@ void ProgressWin::Event_Open() {
 }
 
 void ProgressWin::SetActivityLog(const std::string& text) {
+    // Nothing here looks at the whole log, so a line costs the same however long the log is.
     ActivityLog->AppendText(text + "\n");
-    const int end = static_cast<int>(QString::fromStdString(ActivityLog->Text()).size());
-    ActivityLog->SetScrollPosition(ActivityLog->LineNumAtCharPos(end));
+    ActivityLog->ScrollToEnd();
     ActivityLog->Refresh();
     platform::DoEvents(0);
 }
 
 void ProgressWin::ActivityLog_TextChange() {
-    ActivityLog->SetSelStart(static_cast<int>(QString::fromStdString(ActivityLog->Text()).size()));
+    ActivityLog->SetSelStart(ActivityLog->Length());
     ActivityLog->SetSelLength(0);
 }
 

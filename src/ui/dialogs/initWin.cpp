@@ -6,7 +6,7 @@ initWin::initWin() {
 }
 
 void initWin::Layout() {
-    TakeMenuBar1(*this);
+    TakeMenuBar1(*this, WindowRole::Box);
     SetFrame(platform::FrameKind::Modal);
     SetTitle("Q7 Zadovuv");
     SetCloseBox(false);

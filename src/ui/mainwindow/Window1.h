@@ -62,6 +62,12 @@ public:
     void CheckNewRevisions();
     // True when the transmit gain summary file of the radio's serial number exists.
     bool TxGainSummaryAvailable();
+    // After a reading of the radio: the status line saying what answered, and the installed
+    // revision labels (the revisions read, or "--" when the reading failed).
+    void LogRadioStatus();
+    void ShowInstalledRevisions(bool read);
+    // The title naming the radio's serial number, port and speed.
+    void ShowRadioTitle();
 
     // ---- Window design -------------------------------------------------------------------
     // Construction hooks: the menu bar and the window's own design, the controls in their
@@ -337,6 +343,10 @@ public:
     void GetOSVersion();
     // "Norvail Q7 Zadovuv for <system> Revision <version>", the line logged before it.
     static std::string VersionLine();
+    // The program's own version ("1.0.0").
+    static std::string ProgramVersion();
+    // The title without a radio ("Norvail Q7 Zadovuv Revision <version>").
+    static std::string IdleTitle();
     // The operating-system line itself, such as "Linux Version 6.1.0".
     static std::string OSVersionLine();
     // Received bytes in printable form: bytes outside 32..126 as "\x" + upper-case hex.
@@ -348,6 +358,24 @@ public:
     void initMorse();
     void Checklocalfiles();
     bool CheckQ7Revisions();
+
+    // ---- Firmware update (firmware/update/) ------------------------------------------------
+    // True when every file a firmware load needs is in the folder (as the last scan found it).
+    bool HasRequiredFiles();
+    // Tells the user when this program is too old for the latest firmware, or a newer one is out.
+    void VuridudVersionCheck();
+    // One download from the maker's server, then the folder and the radio read again.
+    void DoMacDownload();
+    // The 6-hour timer's download.
+    void GetRevisions();
+    // Takes the folder path typed into FolderPath, creating the folder on request.
+    void CheckFolderPath();
+    // True when an old panadapter on the line stops a firmware send.
+    bool detectD8();
+    // The folder scan found a firmware family (or the version file) missing.
+    bool m_FirmwareFilesMissing = false;
+    // A firmware send sequence is running (the timers leave the port and the folder alone).
+    bool m_FirmwareSendRunning = false;
     // The top edge to store while start-up holds the window off screen.
     int m_savedTop = 0;
     bool m_parkedOffScreen = false;

@@ -5,25 +5,6 @@
 
 // (Start-up, shutdown, the serial port and the data routing are in app/.)
 
-// Firmware folder, revision checks, download and the send sequences.
-void Window1::DefaultButton_Action() {}
-void Window1::BrowseButton_Action() {}
-bool Window1::FolderPath_KeyDown(const std::string&, int) { return false; }
-void Window1::AutoAlertCheck_Close() {}
-void Window1::AutoAlertCheck_Action() {}
-void Window1::GetRevButton_Action() {}
-void Window1::CopyNewFilesButton_Action() {}
-void Window1::SendQ7Button_Action() {}
-void Window1::SendQ7AllButton_Action() {}
-void Window1::DSP2check_Action() {}
-void Window1::DSP2check_Close() {}
-void Window1::DSP1check_Action() {}
-void Window1::DSP1check_Close() {}
-void Window1::FPFcheck_Action() {}
-void Window1::FPFcheck_Close() {}
-void Window1::MCUcheck_Close() {}
-void Window1::MCUcheck_Action() {}
-void Window1::Timer1_Action() {}
 void Window1::MyShell_Completed() {}
 void Window1::MyShell_DataAvailable() {}
 

@@ -5,9 +5,6 @@
 #include "app/Globals.h"
 #include "ui/mainwindow/Window1.h"
 
-// Until the firmware folder check exists there is nothing to compare.
-void Window1::CheckNewRevisions() {}
-
 // The transmit gain summary of the radio last read; moves to the tool-button code with it.
 bool Window1::TxGainSummaryAvailable() {
     char number[32];

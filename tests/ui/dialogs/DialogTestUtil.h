@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/MainWindowSetup.h"
 #include "app/Globals.h"
 #include "platform/Control.h"
 #include "ui/mainwindow/Window1.h"
@@ -35,19 +36,7 @@ inline void DrainEvents() {
 // The main window, opened the way a run after an accepted licence opens it (its opening is
 // the program's start-up), with the help folder of the source tree.
 inline Window1* MainWindow() {
-    if (!Window1::HasInstance()) {
-        const QString prefs =
-            QDir(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)).filePath("Q7ZovuPrefs");
-        QDir().mkpath(QFileInfo(prefs).absolutePath());
-        QFile f(prefs);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write("First\n1\n");
-        f.close();
-        Globals::appHelpFolder =
-            (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "resources" / "help")
-                .lexically_normal()
-                .string() +
-            "/";
-    }
+    testsupport::EnsureMainWindow();
     Window1* w = Window1::Instance();
     DrainEvents();
     return w;

@@ -1,7 +1,8 @@
-// Every dialog and viewer shows the shared menu bar above its content: the bar is the
-// window's own, its seventeen accessors find the items of their own names in it, the
-// content keeps the design size and the controls their design places, and no dialog
-// takes over an item from the main window.
+// The shared menu bar in the dialogs and viewers. The document windows (viewers) show it above
+// their content, as the window's own copy; the boxes (message boxes, questions, the busy notice,
+// the progress window) show no bar, as is usual on Linux. In both, the seventeen accessors find
+// the shared items of their own names, the content keeps the design size and the controls their
+// design places, and no dialog takes over an item from the main window.
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
@@ -67,24 +68,25 @@ struct WindowRow {
     const char* name;
     std::function<platform::Window*()> open;
     int width, height;
+    bool showsBar;
 };
 
 const WindowRow kWindows[] = {
-    {"ProgressWin", [] { return ProgressWin::Instance(); }, 500, 317},
-    {"MyYesWindow", [] { return MyYesWindow::Instance(); }, 509, 185},
-    {"TextFileDisplayWindow", [] { return TextFileDisplayWindow::Instance(); }, 468, 458},
-    {"initWin", [] { return initWin::Instance(); }, 249, 64},
-    {"MyMsgBoxWin", [] { return MyMsgBoxWin::Instance(); }, 420, 132},
-    {"MessageChoice", [] { return MessageChoice::Instance(); }, 296, 119},
-    {"MessageWindow", [] { return MessageWindow::Instance(); }, 360, 110},
-    {"AboutWindow", [] { return AboutWindow::Instance(); }, 360, 140},
-    {"LicenseAgreement", [] { return LicenseAgreement::Instance(); }, 560, 440},
+    {"ProgressWin", [] { return ProgressWin::Instance(); }, 500, 317, false},
+    {"MyYesWindow", [] { return MyYesWindow::Instance(); }, 509, 185, false},
+    {"TextFileDisplayWindow", [] { return TextFileDisplayWindow::Instance(); }, 468, 458, true},
+    {"initWin", [] { return initWin::Instance(); }, 249, 64, false},
+    {"MyMsgBoxWin", [] { return MyMsgBoxWin::Instance(); }, 420, 132, false},
+    {"MessageChoice", [] { return MessageChoice::Instance(); }, 296, 119, false},
+    {"MessageWindow", [] { return MessageWindow::Instance(); }, 360, 110, false},
+    {"AboutWindow", [] { return AboutWindow::Instance(); }, 360, 140, true},
+    {"LicenseAgreement", [] { return LicenseAgreement::Instance(); }, 560, 440, true},
     {"RTFDocumentWindow",
      [] {
          Globals::fileToDisplay = "License.rtf";
          return RTFDocumentWindow::Instance();
      },
-     560, 460},
+     560, 460, true},
 };
 
 // The menu actions the window's own bar shows, by object name (menus and items).
@@ -124,8 +126,17 @@ protected:
     std::set<std::string> handledBefore;
 };
 
-TEST_P(DialogMenuBar, ShowsItsOwnCopyOfTheSharedBar) {
+TEST_P(DialogMenuBar, ADocumentWindowShowsItsOwnCopyOfTheSharedBarABoxNone) {
     QMenuBar* bar = w->MenuBar();
+    if (!GetParam().showsBar) {
+        EXPECT_EQ(bar, nullptr);
+        EXPECT_EQ(w->widget()->menuWidget(), nullptr);
+        // Switching the design's bar on (the progress window's opening does) shows nothing.
+        w->SetMenuBarVisible(true);
+        EXPECT_EQ(w->widget()->menuWidget(), nullptr);
+        EXPECT_EQ(w->Height(), GetParam().height);
+        return;
+    }
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_NE(bar, MenuBar1::Instance()->QtMenus());
@@ -141,7 +152,8 @@ TEST_P(DialogMenuBar, ShowsItsOwnCopyOfTheSharedBar) {
 TEST_P(DialogMenuBar, EachAccessorFindsTheItemOfItsNameInTheWindowsBar) {
     auto* items = dynamic_cast<MenuBar1Items*>(w);
     ASSERT_NE(items, nullptr);
-    const auto shown = actionsShownBy(w->MenuBar());
+    const bool ownBar = GetParam().showsBar;
+    const auto shown = ownBar ? actionsShownBy(w->MenuBar()) : std::map<std::string, QAction*>{};
     for (const auto& row : kAccessors) {
         SCOPED_TRACE(row.name);
         platform::MenuItem* item = (items->*row.get)();
@@ -153,12 +165,15 @@ TEST_P(DialogMenuBar, EachAccessorFindsTheItemOfItsNameInTheWindowsBar) {
         if (row.menu) {
             ASSERT_NE(item->Parent(), nullptr);
             EXPECT_EQ(item->Parent()->Name(), row.menu);
+            if (!ownBar) continue;
             auto it = shown.find(row.name);
             ASSERT_NE(it, shown.end()) << "not in the window's own bar";
             EXPECT_EQ(it->second, item->action());
         } else {
             EXPECT_EQ(item->Parent(), nullptr);
-            EXPECT_NE(shown.find(row.name), shown.end()) << "not in the window's own bar";
+            if (ownBar) {
+                EXPECT_NE(shown.find(row.name), shown.end()) << "not in the window's own bar";
+            }
         }
     }
 }
@@ -169,10 +184,15 @@ TEST_P(DialogMenuBar, ContentKeepsTheDesignSizeBelowTheBar) {
     EXPECT_EQ(w->Width(), row.width);
     EXPECT_EQ(w->Height(), row.height);
     EXPECT_EQ(content->size(), QSize(row.width, row.height));
-    const QRect bar = w->MenuBar()->geometry();
-    EXPECT_GT(bar.height(), 0);
-    EXPECT_EQ(content->geometry().top(), bar.bottom() + 1) << "the bar lies above the content, not over it";
-    EXPECT_EQ(w->widget()->height(), row.height + bar.height());
+    if (row.showsBar) {
+        const QRect bar = w->MenuBar()->geometry();
+        EXPECT_GT(bar.height(), 0);
+        EXPECT_EQ(content->geometry().top(), bar.bottom() + 1) << "the bar lies above the content, not over it";
+        EXPECT_EQ(w->widget()->height(), row.height + bar.height());
+    } else {
+        EXPECT_EQ(content->geometry().top(), 0);
+        EXPECT_EQ(w->widget()->height(), row.height);
+    }
     // Every control sits where its design puts it, measured from the content's corner.
     for (const auto& c : w->Controls()) {
         SCOPED_TRACE(c->Name());

@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 #include "app/Globals.h"
 #include "platform/Services.h"
@@ -26,8 +30,16 @@ protected:
     }
     void TearDown() override {
         platform::SetMsgBoxHook({});
-        for (platform::Window* w : platform::Window::AllWindows())
-            if (w != testutil::MainWindow() && !w->IsClosed()) w->Close();
+        // Asked afresh after each close: a closed window is deleted at the next turn of the event
+        // loop, so a list taken before would hand out deleted windows.
+        platform::Window* main = testutil::MainWindow();
+        for (int guard = 0; guard < 50; ++guard) {
+            platform::Window* open = nullptr;
+            for (platform::Window* w : platform::Window::AllWindows())
+                if (w != main) open = w;
+            if (!open) break;
+            open->Close();
+        }
         testutil::DrainEvents();
     }
     void writeLicense(const QByteArray& bytes) {
@@ -58,6 +70,45 @@ TEST_F(HelpFolder, AgreementShowsTheLicenceAndYesAccepts) {
     w->ShowModal();
     EXPECT_TRUE(testutil::MainWindow()->m_Agree);
     EXPECT_TRUE(messages.empty());
+}
+
+// A licence longer than its area opens at its top, and so does its scroll bar: the handle is at
+// the top and is what the eye takes for the handle (darker than the track below it).
+TEST_F(HelpFolder, ALongLicenceOpensWithTextAndScrollBarHandleAtTheTop) {
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\\f0\\fs24 {\\b First line}\\par\n";
+    for (int i = 1; i <= 40; ++i) rtf += "Paragraph " + QByteArray::number(i) + " of the licence.\\par\n";
+    rtf += "}";
+    writeLicense(rtf);
+    LicenseAgreement* w = LicenseAgreement::Instance();
+    w->Show();
+    testutil::DrainEvents();
+    auto* edit = qobject_cast<QTextEdit*>(w->LicenseText->widget());
+    ASSERT_NE(edit, nullptr);
+    QScrollBar* bar = edit->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the licence must be longer than its area";
+    EXPECT_EQ(bar->value(), bar->minimum());
+    EXPECT_EQ(w->LicenseText->ScrollPosition(), 0);
+
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = Qt::Vertical;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = opt.sliderValue = bar->value();
+    opt.pageStep = bar->pageStep();
+    opt.singleStep = bar->singleStep();
+    opt.state |= QStyle::State_Enabled;
+    QStyle* style = bar->style();
+    const QRect handle = style->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    const QRect track = style->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddPage, bar);
+    const QRect groove = style->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+    EXPECT_EQ(handle.top(), groove.top());
+    ASSERT_GT(track.height(), 4);
+    const QImage image = bar->grab().toImage();
+    const int handleGray = qGray(image.pixel(handle.center()));
+    const int trackGray = qGray(image.pixel(track.center()));
+    EXPECT_LT(handleGray + 20, trackGray) << "handle " << handleGray << " track " << trackGray;
 }
 
 TEST_F(HelpFolder, NoLeavesTheAgreementUnaccepted) {

@@ -2,6 +2,8 @@
 // contextual menu, and a fresh window after each close.
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -174,16 +176,20 @@ TEST_F(Progress, ClosedWindowIsGoneAndTheNextOneStartsFresh) {
     EXPECT_FALSE(fresh->CloseIt->Enabled());
 }
 
-TEST_F(Progress, MenuBarShowsFromTheOpeningWithoutMovingTheContent) {
+// On Linux the progress window has no menu bar of its own; its opening, which switches the
+// design's bar on, shows none and moves nothing. Its accessors still reach the shared items.
+TEST_F(Progress, OpeningShowsNoMenuBarAndMovesNoContent) {
     // Built the way the single instance builds it, stopped before its opening.
     auto* w = new ProgressWin();
-    ASSERT_NE(w->MenuBar(), nullptr);
-    EXPECT_TRUE(w->MenuBar()->isHidden());
+    EXPECT_EQ(w->MenuBar(), nullptr);
     EXPECT_EQ(w->Height(), 317);
     const int top = w->Top();
     w->RunOpen();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w->MenuBar()->isVisible());
+    EXPECT_EQ(w->MenuBar(), nullptr);
+    EXPECT_EQ(w->widget()->menuWidget(), nullptr);
+    ASSERT_NE(w->FileQuit(), nullptr);
+    EXPECT_EQ(w->FileQuit()->Text(), "Quit");
     EXPECT_EQ(w->Height(), 317);
     EXPECT_EQ(w->Top(), top);
     EXPECT_EQ(w->content()->height(), 317);

@@ -1,0 +1,75 @@
+#include "firmware/loaders/LoaderLink.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Globals.h"
+#include "platform/Serial.h"
+#include "platform/Time.h"
+#include "radio/RadioLink.h"
+#include "radio/RadioText.h"
+#include "radio/Report.h"
+#include "radio/RtfModule.h"
+
+namespace LoaderLink {
+
+platform::Serial& Port() { return RadioLink::Port(); }
+
+int64_t MicrosecondsLeft(int64_t startTicks, int64_t ticks) {
+    // The wait ends when the tick count has grown by ticks + 1.
+    const int64_t endUs = ((startTicks + ticks + 1) * 1'000'000 + 59) / 60;
+    return std::max<int64_t>(0, endUs - platform::Microseconds());
+}
+
+std::string ReadByteWithin(int64_t startTicks, int64_t ticks) {
+    platform::Serial& port = Port();
+    for (;;) {
+        std::string b = port.Read(1);
+        if (!b.empty()) return b;
+        if (platform::Ticks() - startTicks > ticks) return {};
+        const int64_t leftUs = MicrosecondsLeft(startTicks, ticks);
+        const int waitMs = int(std::clamp<int64_t>((leftUs + 999) / 1000, 1, 1000));
+        const int64_t before = platform::Microseconds();
+        if (!port.WaitForData(waitMs) && platform::Microseconds() - before < 1000) {
+            // A closed or hung-up port answers at once; do not spin on it.
+            platform::Sleep(1);
+        }
+    }
+}
+
+int64_t SyncAnswerTicks() { return std::max<int64_t>(1, std::llround(120 * platform::TimeScale())); }
+
+void Pause(int ms) { platform::Sleep(platform::ScaledMs(ms)); }
+
+bool Tracing() { return Globals::m_TraceMode; }
+
+void Trace(const std::string& text) {
+    if (Globals::m_TraceMode) Report::ProgressLine(text);
+}
+
+void TraceResponse(const std::string& reply, int64_t startMicroseconds) {
+    if (!Globals::m_TraceMode) return;
+    const double ms = double(platform::Microseconds() - startMicroseconds) / 1000.0;
+    Report::ProgressLine("Response \"" + reply + "\" " + std::to_string(int64_t(std::llround(ms))) + " ms");
+}
+
+std::string HexDump(const uint8_t* data, size_t count) {
+    std::string out;
+    out.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) out += RtfModule::Hex2(data[i]);
+    return out;
+}
+
+std::string ReadAck(int64_t startTicks, int64_t ticks) {
+    // Characters other than "A" are read and passed over until the deadline.
+    std::string reply;
+    for (;;) {
+        const std::string c = ReadByteWithin(startTicks, ticks);
+        if (c.empty()) return reply;
+        reply = c;
+        if (RadioText::equalsNoCase(c, "A")) return reply;
+    }
+}
+
+
+}  // namespace LoaderLink

@@ -1,0 +1,45 @@
+#pragma once
+// What the firmware loaders share for talking to the radio: the port, replies awaited on the
+// port against a deadline in ticks, trace lines in the progress window, and the wait used for
+// the protocols' long fixed pauses.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class Serial;
+}
+
+namespace LoaderLink {
+
+platform::Serial& Port();
+
+// Takes one byte as soon as it arrives; empty once more than `ticks` ticks (1/60 s) have passed
+// since `startTicks`. Waits on the port, never in fixed pauses.
+std::string ReadByteWithin(int64_t startTicks, int64_t ticks);
+
+// Microseconds until a wait of more than `ticks` ticks begun at `startTicks` ends (0 when over).
+int64_t MicrosecondsLeft(int64_t startTicks, int64_t ticks);
+
+// How long a resynchronisation waits for the answer to one sync character: 120 ticks. Against
+// a silent radio these waits add up to minutes, so tests shorten them with the time scale like
+// the protocols' long fixed pauses.
+int64_t SyncAnswerTicks();
+
+// A fixed pause of the protocol (blocks the thread; the test time scale shortens it).
+void Pause(int ms);
+
+// Trace mode: a line in the progress window; nothing otherwise.
+bool Tracing();
+void Trace(const std::string& text);
+// "Response "<reply>" <ms> ms"
+void TraceResponse(const std::string& reply, int64_t startMicroseconds);
+
+// Bytes as two upper-case hex digits each, without separators.
+std::string HexDump(const uint8_t* data, size_t count);
+
+// The block senders' acknowledgement: reads characters as they come until an "A" (any case) or
+// until more than `ticks` ticks have passed since `startTicks`; the last character read (empty
+// when none came).
+std::string ReadAck(int64_t startTicks, int64_t ticks);
+
+}  // namespace LoaderLink

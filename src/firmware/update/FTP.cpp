@@ -1,0 +1,362 @@
+#include "firmware/update/FTP.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <thread>
+
+#include "app/PrefKeys.h"
+#include "app/Globals.h"
+#include "firmware/update/FolderScan.h"
+#include "platform/Time.h"
+#include "radio/Report.h"
+
+namespace FTP {
+
+namespace {
+
+std::unique_ptr<platform::FTPSession> gSession;
+int gGeneration = 0;  // grows with every new session
+Verifier gVerifier;
+std::string gPendingTemp;  // a downloaded file waiting for its check
+std::string gPendingName;
+std::string gPendingFolder;  // the folder it was fetched into
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// A listed name as it may appear in the log: control and other odd bytes shown as \xHH.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 200)) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+bool PlainName(const std::string& name) {
+    if (name.empty() || name.size() > 100 || name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+    return true;
+}
+
+std::string ConnectingText(const std::string& host) {
+    return "Connecting to " + host + ". Please be patient, this takes a few seconds.";
+}
+
+// One operation's end, waited for with events running. Each operation has its own outcome, so
+// a late report of an earlier one can never end a later wait.
+struct Outcome {
+    bool done = false;
+    bool ok = false;
+    std::string text;
+};
+
+bool Await(const std::shared_ptr<Outcome>& outcome) {
+    const int generation = gGeneration;
+    while (!outcome->done) {
+        platform::DoEvents(5);
+        // The session was closed or replaced while this waited: it will not report any more.
+        if (!gSession || gGeneration != generation) {
+            outcome->ok = false;
+            outcome->text = "Session closed";
+            break;
+        }
+    }
+    if (!outcome->ok) Report::Status(outcome->text, true);
+    return outcome->ok;
+}
+
+platform::FTPSession::Done Recorder(const std::shared_ptr<Outcome>& outcome) {
+    return [outcome](bool ok, const std::string& text) {
+        outcome->done = true;
+        outcome->ok = ok;
+        outcome->text = text;
+    };
+}
+
+std::string TempPath(const std::string& folder, const std::string& name) {
+    return folder + ".download-" + name + ".part";
+}
+
+std::string Sha256(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex().toStdString();
+}
+
+// The last record of the file is the end-of-file record: a transfer cut off between two records
+// still fails.
+bool EndsWithEndOfFileRecord(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line, last;
+    while (std::getline(in, line)) {
+        const std::string t = Trim(line);
+        if (!t.empty()) last = t;
+    }
+    return last.size() >= 11 && last[0] == ':' && last.substr(7, 2) == "01";
+}
+
+// Gives the downloaded file its real name; the earlier file of that name is replaced in one step.
+// Runs `work` on a thread of its own while the main thread keeps handling events, so checking a
+// large file does not stall the windows.
+template <class Work>
+void OffMainThread(Work work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    while (!done) platform::DoEvents(5);
+    worker.join();
+}
+
+// The folder is the one the file was fetched into, even if the user chose another meanwhile.
+bool Commit(const std::string& folder, const std::string& temp, const std::string& name, std::string sha = {}) {
+    const std::string target = folder + name;
+    if (sha.empty()) OffMainThread([&] { sha = Sha256(temp); });
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        Report::Status("Could not store " + Quoted(name) + ": " + std::strerror(errno));
+        std::remove(temp.c_str());
+        return false;
+    }
+    Report::Status("SHA-256 of " + Quoted(name) + ": " + sha);
+    return true;
+}
+
+void DropPending() {
+    if (!gPendingTemp.empty()) std::remove(gPendingTemp.c_str());
+    gPendingTemp.clear();
+    gPendingName.clear();
+    gPendingFolder.clear();
+}
+
+}  // namespace
+
+platform::FTPSession::Settings ServerSettings() {
+    platform::FTPSession::Settings s;
+    s.host = PrefKeys::Get(PrefKeys::FTPHost);
+    s.port = static_cast<int>(PrefKeys::Get(PrefKeys::FTPPort));
+    if (s.port <= 0 || s.port > 65535) s.port = static_cast<int>(PrefKeys::FTPPort.fallback);
+    s.timeoutSeconds = static_cast<int>(PrefKeys::Get(PrefKeys::FTPTimeout));
+    if (s.timeoutSeconds <= 0 || s.timeoutSeconds > 3600)
+        s.timeoutSeconds = static_cast<int>(PrefKeys::FTPTimeout.fallback);
+    s.user = "anonymous";
+    s.password = PrefKeys::Get(PrefKeys::FTPPassword);
+    return s;
+}
+
+void SetVerifier(Verifier verifier) { gVerifier = std::move(verifier); }
+
+bool FTPLogon() {
+    DropPending();
+    const platform::FTPSession::Settings settings = ServerSettings();
+    gSession = std::make_unique<platform::FTPSession>(settings);
+    ++gGeneration;
+    const std::string connecting = ConnectingText(settings.host);
+    gSession->Status = [connecting](const std::string& text) { Report::Status(text, text != connecting); };
+    gSession->Response = [](const std::string& line) {
+        if (line.empty()) return;
+        if (line.compare(0, 4, "RETR") == 0 && !Globals::mRETR) {
+            Globals::mRETR = true;
+            Report::Status("Copying files to " + Quoted(Globals::m_FolderPath));
+            return;
+        }
+        Report::Status(line, true);
+    };
+    auto outcome = std::make_shared<Outcome>();
+    gSession->Logon(Recorder(outcome));
+    if (!Await(outcome)) return false;
+    Report::Status("Connected to Norvail server.");
+    return true;
+}
+
+bool FTPChangeDir(const std::string& path) {
+    if (!gSession) return false;
+    auto outcome = std::make_shared<Outcome>();
+    gSession->ChangeDir(path, Recorder(outcome));
+    if (!Await(outcome)) return false;
+    Report::Status(outcome->text, true);
+    return true;
+}
+
+std::string FTPGetDirectory() {
+    if (!gSession) return "ERROR";
+    auto outcome = std::make_shared<Outcome>();
+    auto listing = std::make_shared<std::string>();
+    gSession->GetNameList([outcome, listing](bool ok, const std::string& names, const std::string& error) {
+        outcome->done = true;
+        outcome->ok = ok;
+        outcome->text = ok ? std::string() : error;
+        *listing = names;
+    });
+    if (!Await(outcome)) return "ERROR";
+    Report::Status("Directory Listing Complete.", true);
+    std::string joined;
+    for (const std::string& line : SplitListing(*listing)) joined += line + "\n";
+    return joined;
+}
+
+bool FTPGetFile(const std::string& name, bool commit) {
+    DropPending();
+    if (!gSession || !PlainName(name)) return false;
+    const std::string folder = Globals::m_FolderPath;
+    const std::string temp = TempPath(folder, name);
+    Globals::FTPFile = name;
+    auto outcome = std::make_shared<Outcome>();
+    gSession->GetFile(name, temp, Recorder(outcome));
+    if (!Await(outcome)) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    Report::Status("Copied " + Quoted(name) + " from Norvail");
+    if (commit) return Commit(folder, temp, name);
+    gPendingTemp = temp;
+    gPendingName = name;
+    gPendingFolder = folder;
+    return true;
+}
+
+bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::string& prefix,
+                       const std::string& suffix, int64_t& count, const std::string& localRevision) {
+    std::string best;
+    int64_t bestValue = 0;
+    size_t bestIndex = 0;
+    const std::string pre = Lower(prefix), suf = Lower(suffix);
+    for (size_t i = 0; i < listing.size(); ++i) {
+        const std::string entry = Lower(Trim(listing[i]));
+        if (entry.size() < pre.size() + suf.size()) continue;
+        if (entry.compare(0, pre.size(), pre) != 0) continue;
+        if (entry.compare(entry.size() - suf.size(), suf.size(), suf) != 0) continue;
+        const std::string rev = entry.substr(pre.size(), entry.size() - pre.size() - suf.size());
+        if (pre == "hmcu" && suf == ".hex" && rev.find_first_of("ab") != std::string::npos) continue;
+        const int64_t value = FolderScan::RevisionValue(rev);
+        if (value > bestValue) {
+            best = rev;
+            bestValue = value;
+            bestIndex = i;
+        }
+    }
+    if (bestValue <= FolderScan::RevisionValue(localRevision)) return false;
+    strFileName = Trim(listing[bestIndex]);
+    const bool ok = FTPGetFile(strFileName, false);
+    if (ok) ++count;
+    return ok;
+}
+
+bool FTPHexVerify() {
+    const std::string name = strFileName;
+    if (gPendingTemp.empty() || gPendingName != name) return false;
+    const std::string temp = gPendingTemp;
+    const std::string folder = gPendingFolder;
+    gPendingTemp.clear();
+    gPendingName.clear();
+    gPendingFolder.clear();
+    bool good = false;
+    std::string sha;
+    const Verifier verifier = gVerifier;
+    OffMainThread([&] {
+        good = verifier && verifier(temp) && EndsWithEndOfFileRecord(temp);
+        if (good) sha = Sha256(temp);
+    });
+    if (good) {
+        Report::Status(Quoted(name) + " verification succeeded", true);
+        return Commit(folder, temp, name, sha);
+    }
+    Report::Status(Quoted(name) + " verification failed");
+    if (std::remove(temp.c_str()) == 0)
+        Report::Status("Deleted file " + Quoted(name));
+    else
+        Report::Status("Delete failed on " + Quoted(name) + ". Error " + std::to_string(errno) + ".");
+    return false;
+}
+
+bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::string& prefix,
+                          const std::string& suffix, int64_t& count, const std::string& localRevision) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (!FTPGetNewRevision(listing, prefix, suffix, count, localRevision)) break;
+        if (FTPHexVerify()) break;
+        --count;  // a file that failed its check is not kept
+        if (attempt == 3) Report::Status("Unable to copy file " + Quoted(strFileName));
+    }
+    return true;
+}
+
+void FTPLogoff() {
+    DropPending();
+    if (!gSession) return;
+    gSession->Logoff([](bool, const std::string&) { Report::Status("Ready"); });
+}
+
+void Close() {
+    DropPending();
+    gSession.reset();
+    ++gGeneration;
+}
+
+bool IsFirmwareFileName(const std::string& name) {
+    static const std::regex pattern("(hmcu[0-9]{1,8}[ab]?|(tboot|hdsp|haux|dtbl|hfpf)[0-9]{1,8})\\.hex",
+                                    std::regex::icase);
+    return PlainName(name) && std::regex_match(name, pattern);
+}
+
+std::vector<std::string> UsableNames(const std::vector<std::string>& listing) {
+    std::vector<std::string> out;
+    for (const std::string& entry : listing) {
+        const std::string name = Trim(entry);
+        if (name.empty()) continue;
+        const std::string lower = Lower(name);
+        if (IsFirmwareFileName(name) || lower == Lower(FolderScan::kVersionFileName) ||
+            lower == Lower(FolderScan::kReleaseNotesName)) {
+            out.push_back(name);
+            continue;
+        }
+        Report::Status("Skipped the listed name " + Quoted(Printable(entry)), true);
+    }
+    return out;
+}
+
+std::vector<std::string> SplitListing(const std::string& listing) {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (char c : listing) {
+        if (c == '\r' || c == '\n') {
+            if (!cur.empty()) lines.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    return lines;
+}
+
+}  // namespace FTP

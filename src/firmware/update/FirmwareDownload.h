@@ -1,0 +1,34 @@
+#pragma once
+// One download run: logon, the server directory's listing, the newest file of each firmware
+// family when it is newer than the folder's, the program version file and, when firmware came,
+// the release notes; then logoff. The caller rescans the folder and reads the radio afterwards.
+//
+// One run at a time: a second start while one runs is refused (Start returns false), whoever
+// starts it (a button, start-up, the 6-hour timer, the alert box).
+#include <cstdint>
+#include <string>
+
+namespace FirmwareDownload {
+
+// The folder's newest revision text per family, as the folder scan found them.
+struct LocalRevisions {
+    std::string mcuPlain, mcuA, mcuB, tboot, dsp1, dsp2, dataTable, fpf;
+};
+
+inline constexpr const char* kServerDirectory = "/Q7/firmware";
+
+enum class Result {
+    AlreadyRunning,  // another run is under way: nothing done
+    LogonFailed,
+    NoDirectory,
+    NoListing,
+    Done,  // the files were fetched (count says how many), logged off
+};
+
+// Runs one download into Globals::m_FolderPath. `copied` receives the number of files kept.
+Result Run(const LocalRevisions& local, int64_t* copied = nullptr);
+
+// True while a run is under way.
+bool Running();
+
+}  // namespace FirmwareDownload

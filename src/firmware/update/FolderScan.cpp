@@ -1,0 +1,156 @@
+#include "firmware/update/FolderScan.h"
+
+#include <QDir>
+#include <cctype>
+#include <cstdio>
+
+namespace FolderScan {
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    return s.substr(b, e - b);
+}
+
+bool StartsWith(const std::string& s, const std::string& head) {
+    return s.size() >= head.size() && s.compare(0, head.size(), head) == 0;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The text between the prefix and the ending: taken from the trimmed name, its length counted
+// on the name as listed.
+std::string Between(const std::string& name, size_t prefixLength, size_t endingLength) {
+    if (name.size() < prefixLength + endingLength) return {};
+    const size_t length = name.size() - prefixLength - endingLength;
+    const std::string trimmed = Trim(name);
+    if (prefixLength >= trimmed.size()) return {};
+    return trimmed.substr(prefixLength, length);
+}
+
+constexpr int64_t kMaxValue = 999'999'999;
+
+}  // namespace
+
+std::vector<std::string> ListFolder(const std::string& folderPath) {
+    std::vector<std::string> names;
+    const QDir dir(QString::fromStdString(folderPath));
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        names.push_back(name.toStdString());
+    return names;
+}
+
+int64_t RevisionValue(const std::string& text) {
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+        if (v > kMaxValue) return kMaxValue;
+    }
+    return v;
+}
+
+std::string FormatRevision(const std::string& text) {
+    const int64_t v = RevisionValue(text);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld.%02lld", static_cast<long long>(v / 100),
+                  static_cast<long long>(v % 100));
+    return buf;
+}
+
+double DataTableFileRevision(const std::string& revisionText) {
+    return static_cast<double>(RevisionValue(revisionText)) / 100.0;
+}
+
+std::string GetNewestRevision(const std::string& prefix, const std::vector<std::string>& names, int64_t& index) {
+    std::string best;
+    int64_t bestValue = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string lower = Lower(names[i]);
+        if (!StartsWith(lower, prefix) || !EndsWith(lower, ".hex")) continue;
+        const std::string rev = Between(names[i], prefix.size(), 4);
+        const int64_t value = RevisionValue(rev);
+        if (value > bestValue) {
+            best = rev;
+            bestValue = value;
+            index = static_cast<int64_t>(i);
+        }
+    }
+    return best;
+}
+
+std::string GetNewestMCURevision(const std::string& variant, const std::vector<std::string>& names,
+                                 int64_t& index, std::string* revA, std::string* revO) {
+    if (Lower(variant) == "b") {
+        std::string best;
+        int64_t bestValue = 0, bestIndex = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string lower = Lower(names[i]);
+            if (!StartsWith(lower, "hmcu") || !EndsWith(lower, "b.hex")) continue;
+            const std::string rev = Between(names[i], 4, 5);
+            const int64_t value = RevisionValue(rev);
+            if (value > bestValue) {
+                best = rev;
+                bestValue = value;
+                bestIndex = static_cast<int64_t>(i);
+            }
+        }
+        index = bestIndex;
+        return best;
+    }
+
+    std::string plain, a;
+    int64_t plainValue = 0, aValue = 0, plainIndex = 0, aIndex = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string lower = Lower(names[i]);
+        if (!StartsWith(lower, "hmcu") || !EndsWith(lower, ".hex")) continue;
+        const std::string middle = Between(names[i], 4, 4);
+        const std::string middleLower = Lower(middle);
+        if (middleLower.find('b') != std::string::npos) continue;
+        if (middleLower.find('a') != std::string::npos) {
+            const std::string rev = middle.empty() ? middle : middle.substr(0, middle.size() - 1);
+            const int64_t value = RevisionValue(rev);
+            if (value > aValue) {
+                a = rev;
+                aValue = value;
+                aIndex = static_cast<int64_t>(i);
+            }
+        } else {
+            const int64_t value = RevisionValue(middle);
+            if (value > plainValue) {
+                plain = middle;
+                plainValue = value;
+                plainIndex = static_cast<int64_t>(i);
+            }
+        }
+    }
+    if (revA) *revA = a;
+    if (revO) *revO = plain;
+    if (plainValue >= aValue) {
+        index = plainIndex;
+        return plain;
+    }
+    index = aIndex;
+    return a;
+}
+
+std::string FindVersionFile(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const std::string trimmed = Trim(name);
+        if (Lower(trimmed) == Lower(kVersionFileName)) return trimmed;
+    }
+    return {};
+}
+
+}  // namespace FolderScan

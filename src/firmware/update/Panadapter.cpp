@@ -1,0 +1,66 @@
+#include "firmware/update/Panadapter.h"
+
+#include <cctype>
+#include <string>
+
+#include "firmware/update/RevisionCompare.h"
+#include "platform/Serial.h"
+#include "platform/Time.h"
+
+namespace Panadapter {
+
+namespace {
+
+constexpr int64_t kWaitTicks = 120;   // two seconds for each reply
+constexpr int kPollMs = 5;
+constexpr size_t kRevisionReplyLength = 10;
+constexpr double kPassThroughRevision = 0.37;
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Writes the query and collects the reply until `complete` says so or two seconds have passed.
+template <class Complete>
+std::string Ask(platform::Serial& port, const std::string& query, Complete complete) {
+    port.Flush();
+    port.Write(query);
+    const int64_t start = platform::Ticks();
+    std::string reply;
+    for (;;) {
+        platform::Sleep(kPollMs);
+        reply += port.ReadAll();
+        if (complete(reply) || platform::Ticks() - start > kWaitTicks) return reply;
+    }
+}
+
+}  // namespace
+
+bool detectD8(platform::Serial& port, const AskRetry& askRetry) {
+    for (;;) {
+        const std::string hello = Ask(port, "=", [](const std::string& r) {
+            const std::string u = Upper(r);
+            return u == "D8" || u == "=";
+        });
+        if (Upper(hello) != "D8") {
+            port.Write(";");
+            return false;
+        }
+        const std::string revision =
+            Ask(port, "#RVM;", [](const std::string& r) { return r.size() == kRevisionReplyLength; });
+        if (revision.size() != kRevisionReplyLength) {
+            port.Write(";");
+            return false;
+        }
+        // Characters 5 to 9 carry the revision, such as "00.37".
+        const double value = RevisionCompare::Number(revision.substr(4, 5));
+        if (value + 1e-9 >= kPassThroughRevision) {
+            port.Write("#PT;");
+            return false;
+        }
+        if (!askRetry || !askRetry()) return true;
+    }
+}
+
+}  // namespace Panadapter

@@ -1,0 +1,288 @@
+// "Send All New Firmware to Q7" and "Send All Firmware to Q7" (in advanced mode "Send Checked
+// Items To Q7"): the parts go to the radio in the order MCU, FPF, DSP1, DSP2, each at 38400
+// bit/s, and the speed in use before comes back at the end.
+#include <chrono>
+#include <cmath>
+
+#include "app/Globals.h"
+#include "app/RevisionedFilename.h"
+#include "firmware/update/FolderScan.h"
+#include "firmware/update/Panadapter.h"
+#include "firmware/update/RevisionCompare.h"
+#include "firmware/update/SendParts.h"
+#include "platform/Application.h"
+#include "platform/Services.h"
+#include "platform/Time.h"
+#include "radio/RadioLink.h"
+#include "radio/RadioState.h"
+#include "radio/RadioText.h"
+#include "radio/Report.h"
+#include "ui/dialogs/ProgressWin.h"
+#include "ui/mainwindow/Window1.h"
+
+namespace {
+
+bool IsNA(const std::string& text) { return RadioText::equalsNoCase(text, "N/A"); }
+
+enum class Part { MCU, FPF, DSP1, DSP2 };
+
+struct PartInfo {
+    std::string* file;
+    const char* start;
+    const char* failure;
+};
+
+PartInfo Info(Part p) {
+    switch (p) {
+        case Part::MCU:
+            return {&RevisionedFilename::m_mstrPath, "Starting MCU firmware load", "MCU firmware load failed"};
+        case Part::FPF:
+            return {&RevisionedFilename::m_fstrpath, "Starting FPF firmware load", "FPF firmware load failed"};
+        case Part::DSP1:
+            return {&RevisionedFilename::m_dstrPath, "Starting DSP1 firmware load", "DSP1 firmware load failed"};
+        case Part::DSP2:
+            break;
+    }
+    return {&RevisionedFilename::m_astrPath, "Starting DSP2 firmware load", "DSP2 firmware load failed"};
+}
+
+// Switches the radio's speed when no one else holds the link (the loaders hold it themselves).
+void SetSpeed(double speed) {
+    RadioLink::Hold link(RadioLink::WhenBusy::Skip);
+    if (link.Held()) RadioState::SetBaudRate(speed);
+}
+
+// Sends one part; false after its failure line.
+bool SendPart(Part part, bool announce = true) {
+    const PartInfo info = Info(part);
+    RevisionedFilename::m_strpath = *info.file;
+    Report::ProgressValue(0);
+    SetSpeed(38400);
+    if (announce) Report::ProgressLine(info.start);
+    const SendParts::Loaders& loaders = SendParts::Current();
+    const std::function<bool()>& loader = part == Part::MCU ? loaders.mcu : part == Part::FPF ? loaders.fpf : loaders.dsp;
+    const bool ok = loader && loader();
+    if (!ok) Globals::SetStatusText(info.failure, false);
+    return ok;
+}
+
+// Marks the run for the timers, which leave the port and the folder alone meanwhile.
+struct SendRunning {
+    explicit SendRunning(Window1& w) : w_(w) { w_.m_FirmwareSendRunning = true; }
+    ~SendRunning() { w_.m_FirmwareSendRunning = false; }
+    Window1& w_;
+};
+
+class Run {
+public:
+    Run(Window1& w, platform::PushButton* button, bool allNew) : w_(w), button_(button), allNew_(allNew) {}
+
+    // The radio checks; false when the run ends here. `closing` tells whether the closing steps
+    // are still due.
+    bool RadioChecks(bool& closing) {
+        closing = false;
+        if (!w_.CheckQ7Revisions()) {
+            if (allNew_) {
+                Enable(button_);
+                closing = true;
+                return false;
+            }
+            if (Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main)) {
+                Enable(w_.TabPanel1);
+                return false;
+            }
+        }
+        if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown)) {
+            bool q7 = false;
+            {
+                RadioLink::Hold link;
+                q7 = link.Held() && w_.isQ7();
+            }
+            if (!q7) {
+                w_.DeviceNotQ7();
+                Enable(w_.TabPanel1);
+                if (allNew_) Enable(button_);
+                return false;
+            }
+        }
+        saved_ = Globals::m_dwBaudRate;
+        return true;
+    }
+
+    // The folder and the panadapter; false when the run ends here.
+    bool FileChecks(bool& closing) {
+        closing = false;
+        w_.Checklocalfiles();
+        if (!w_.HasRequiredFiles()) {
+            Globals::SetStatusText("One or more required firmware files is missing.", false);
+            Globals::SetStatusText("Copy new files from Norvail server", false);
+            platform::MsgBox("One or more required firmware files is missing.\n\nCopy new files from Norvail server");
+            SetSpeed(saved_);
+            closing = true;
+            return false;
+        }
+        if (w_.detectD8()) {
+            if (allNew_) Enable(button_);
+            Enable(w_.TabPanel1);
+            return false;
+        }
+        return true;
+    }
+
+    void OpenProgress() {
+        Report::ProgressOpen("Loading Q7 Firmware");
+        progressOpen_ = true;
+        if (ProgressWin::HasInstance()) ProgressWin::Instance()->CloseIt->SetEnabled(false);
+        Report::ProgressLine(Window1::VersionLine());
+        w_.GetOSVersion();
+        Report::ProgressLine("Q7 MCU revision " + Globals::m_strMcuRevision + ".  RS232 speed " +
+                             std::to_string(std::llround(Globals::m_dwBaudRate)) + " bit/s.");
+        Globals::SetStatusText("Loading firmware from " + Globals::m_FolderPath, true);
+    }
+
+    void Restore() { SetSpeed(saved_); }
+
+    void Closing() {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
+        Globals::SetStatusText("Elapsed time: " + std::to_string(seconds.count()) + " seconds", true);
+        if (Globals::m_TraceMode) {
+            if (!progressOpen_) Report::ProgressOpen("Loading Q7 Firmware");
+            if (ProgressWin::HasInstance()) ProgressWin::Instance()->CloseIt->SetEnabled(true);
+            Report::ProgressLine("Click \"Close\" to close this window");
+            Report::ProgressMaximum(100);
+            Report::ProgressValue(100);
+            platform::DoEvents(0);
+        } else {
+            Report::ProgressClose();
+        }
+        w_.CheckQ7Revisions();
+        if (allNew_) {
+            Enable(w_.TabPanel1);
+            Globals::SetStatusText("Ready", false);
+        } else {
+            Globals::SetStatusText("Ready", false);
+            Enable(button_);
+            Enable(w_.TabPanel1);
+            platform::DoEvents(0);
+        }
+    }
+
+    static void Enable(platform::Control* c) {
+        if (c) c->SetEnabled(true);
+    }
+
+private:
+    Window1& w_;
+    platform::PushButton* button_;
+    bool allNew_;
+    double saved_ = 0;
+    bool progressOpen_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+bool DataTableTicked(Window1& w) { return w.DataTableCheck && w.DataTableCheck->Value(); }
+
+}  // namespace
+
+bool Window1::detectD8() {
+    RadioLink::Hold link;
+    if (!link.Held()) return true;  // someone else has the line: do not send now
+    return Panadapter::detectD8(Serial1, [] {
+        platform::Beep();
+        return Report::Question("D8 must be switched off to send Q7 firmware.",
+                                "Switch the D8 off, then choose Yes to try again.");
+    });
+}
+
+void Window1::SendQ7AllButton_Action() {
+    if (RadioLink::Busy()) {
+        RadioLink::TellUserBusy();
+        return;
+    }
+    SendRunning running(*this);
+    platform::PushButton* button = SendQ7AllButton;
+    Run run(*this, button, true);
+    TabPanel1->SetEnabled(false);
+    button->SetEnabled(false);
+    bool closing = false;
+    if (!run.RadioChecks(closing) || !run.FileChecks(closing)) {
+        if (closing) run.Closing();
+        return;
+    }
+    run.OpenProgress();
+
+    auto failed = [&] {
+        Run::Enable(button);
+        run.Restore();
+        run.Closing();
+    };
+    if (newMCUavailable) {
+        if (!SendPart(Part::MCU)) return failed();
+        CheckQ7Revisions();
+        Checklocalfiles();
+        Globals::mstartup = true;
+        CheckNewRevisions();
+        Globals::mstartup = false;
+        button->SetEnabled(false);
+    }
+    if (newFPFavailable && !SendPart(Part::FPF)) return failed();
+    if (newDSP1available) {
+        Globals::m_LoadDataTable = newDTBL1available || DataTableTicked(*this);
+        if (!SendPart(Part::DSP1)) return failed();
+    }
+    if (newDSP2available) {
+        Globals::m_LoadDataTable = newDTBL1available || DataTableTicked(*this);
+        if (!SendPart(Part::DSP2) && !IsNA(Globals::m_strauxRevision)) return failed();
+    }
+    if (newDTBL1available && !newDSP1available && !newDSP2available) {
+        Globals::m_LoadDataTable = true;
+        if (!SendPart(Part::DSP1, false)) return failed();
+        if (!IsNA(Globals::m_strauxRevision) && !SendPart(Part::DSP2, false)) return failed();
+    }
+    run.Restore();
+    run.Closing();
+}
+
+void Window1::SendQ7Button_Action() {
+    if (RadioLink::Busy()) {
+        RadioLink::TellUserBusy();
+        return;
+    }
+    SendRunning running(*this);
+    platform::PushButton* button = SendQ7Button;
+    Run run(*this, button, false);
+    TabPanel1->SetEnabled(false);
+    bool closing = false;
+    if (!run.RadioChecks(closing) || !run.FileChecks(closing)) {
+        if (closing) run.Closing();
+        return;
+    }
+    run.OpenProgress();
+
+    const bool advanced = Globals::m_AdvancedMode;
+    auto chosen = [&](platform::CheckBox* box) { return !advanced || (box && box->Value()); };
+    auto finish = [&] {
+        run.Restore();
+        run.Closing();
+    };
+    if (chosen(MCUcheck) && !SendPart(Part::MCU)) return finish();
+    if (chosen(FPFcheck) && !SendPart(Part::FPF)) return finish();
+    // The data-table file's revision against the radio's tables, in advanced mode.
+    const double tableFile = FolderScan::DataTableFileRevision(Dtbl1Revision);
+    if (chosen(DSP1check)) {
+        Globals::m_LoadDataTable =
+            !advanced || tableFile > RevisionCompare::Number(Globals::m_strDtbl1Revision) + 1e-9 ||
+            (IsNA(Globals::m_strDspRevision) && RevisionCompare::Number(DSP1availableText->Text()) > 1.37 + 1e-9) ||
+            DataTableTicked(*this);
+        if (!SendPart(Part::DSP1)) return finish();
+    }
+    const bool dsp2 = advanced ? (DSP2check && DSP2check->Value()) : !IsNA(Globals::m_strauxRevision);
+    if (dsp2) {
+        Globals::m_LoadDataTable = !advanced ||
+                                   FolderScan::DataTableFileRevision(Dtbl2Revision) >
+                                       RevisionCompare::Number(Globals::m_strDtbl2Revision) + 1e-9 ||
+                                   DataTableTicked(*this);
+        if (!SendPart(Part::DSP2)) return finish();
+    }
+    finish();
+}

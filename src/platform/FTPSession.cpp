@@ -1,0 +1,325 @@
+#include "platform/FTPSession.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <cctype>
+
+#include <curl/curl.h>
+
+namespace platform {
+
+namespace {
+
+void GlobalInitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A protocol line as it may be shown: the password never is.
+std::string Shown(std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.size() >= 4) {
+        std::string head = line.substr(0, 4);
+        for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (head == "PASS") return "PASS";
+    }
+    return line;
+}
+
+std::vector<std::string> Lines(const char* data, size_t size) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += data[i];
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+// One element of a directory: no separator, no "." or "..", no control characters.
+bool PlainName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 32 || c == 127) return false;
+    return true;
+}
+
+}  // namespace
+
+struct FTPSession::Worker {
+    // Set false on the main thread when the session goes; read there by every delivery.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    FTPSession* owner = nullptr;
+    int pending = 0;  // operations queued or running (main thread only)
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> jobs;
+    bool stop = false;
+    std::atomic<bool> abort{false};
+    std::thread thread;
+
+    // Worker-thread state.
+    CURL* curl = nullptr;
+    std::string dir = "/";  // the current directory, always ending with "/"
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::chrono::steady_clock::time_point lastProgress{};
+    curl_off_t lastBytes = -1;
+
+    // Runs `f` on the main thread unless the session has gone meanwhile.
+    void Post(std::function<void(FTPSession&)> f) {
+        std::shared_ptr<bool> flag = alive;
+        FTPSession* session = owner;
+        QObject* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [flag, session, f = std::move(f)] {
+                if (*flag) f(*session);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void Enqueue(std::function<void()> job) {
+        ++pending;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        cv.notify_one();
+    }
+
+    void Loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                cv.wait(lock, [this] { return stop || !jobs.empty(); });
+                if (stop) break;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job();
+        }
+        if (curl) {
+            curl_easy_cleanup(curl);
+            curl = nullptr;
+        }
+    }
+
+    // Delivers an operation's end on the main thread.
+    void Finish(Done done, bool ok, std::string text) {
+        Post([done = std::move(done), ok, text = std::move(text)](FTPSession& s) {
+            --s.worker_->pending;
+            if (done) done(ok, text);
+        });
+    }
+
+    static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+        auto* w = static_cast<Worker*>(user);
+        if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
+        for (std::string& line : Lines(data, size)) {
+            std::string shown = Shown(line);
+            if (shown.empty()) continue;
+            w->Post([shown](FTPSession& s) {
+                if (s.Response) s.Response(shown);
+            });
+        }
+        return 0;
+    }
+
+    static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
+        auto* w = static_cast<Worker*>(user);
+        if (w->abort) return 1;
+        const auto now = std::chrono::steady_clock::now();
+        if (dlnow != w->lastBytes && now - w->lastProgress >= std::chrono::milliseconds(50)) {
+            w->lastBytes = dlnow;
+            w->lastProgress = now;
+            const int64_t bytes = dlnow;
+            w->Post([bytes](FTPSession& s) {
+                if (s.Progress) s.Progress(bytes);
+            });
+        }
+        return 0;
+    }
+
+    static size_t ToString(char* data, size_t size, size_t n, void* user) {
+        static_cast<std::string*>(user)->append(data, size * n);
+        return size * n;
+    }
+
+    static size_t ToFile(char* data, size_t size, size_t n, void* user) {
+        return std::fwrite(data, size, n, static_cast<FILE*>(user)) * size;
+    }
+
+    // Sets what every request of the session shares; `path` is the URL's path ("/dir/name").
+    void Prepare(const Settings& s, const std::string& path) {
+        curl_easy_reset(curl);
+        const std::string url = "ftp://" + s.host + ":" + std::to_string(s.port) + path;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_USERNAME, s.user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, s.password.c_str());
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        const long t = s.timeoutSeconds > 0 ? s.timeoutSeconds : 60;
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, t);
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, t);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, t);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Worker::OnDebug);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        errorBuffer[0] = 0;
+        lastBytes = -1;
+        lastProgress = {};
+    }
+
+    std::string ErrorText(CURLcode code) const {
+        std::string text = curl_easy_strerror(code);
+        if (errorBuffer[0]) text += ": " + std::string(errorBuffer);
+        return text;
+    }
+
+    // Runs the prepared request; "" on success, else the error.
+    std::string Perform() {
+        if (abort) return "Cancelled";
+        const CURLcode code = curl_easy_perform(curl);
+        return code == CURLE_OK ? std::string() : ErrorText(code);
+    }
+};
+
+FTPSession::FTPSession(Settings settings) : settings_(std::move(settings)), worker_(std::make_shared<Worker>()) {
+    GlobalInitOnce();
+    worker_->owner = this;
+    Worker* w = worker_.get();
+    w->thread = std::thread([w] { w->Loop(); });
+}
+
+FTPSession::~FTPSession() {
+    *worker_->alive = false;
+    worker_->abort = true;
+    {
+        std::lock_guard<std::mutex> lock(worker_->mutex);
+        worker_->stop = true;
+        worker_->jobs.clear();
+    }
+    worker_->cv.notify_all();
+    if (worker_->thread.joinable()) worker_->thread.join();
+}
+
+bool FTPSession::Busy() const { return worker_->pending > 0; }
+
+void FTPSession::Logon(Done done) {
+    Worker* w = worker_.get();
+    const Settings s = settings_;
+    if (Status) Status("Connecting to " + s.host + ". Please be patient, this takes a few seconds.");
+    w->Enqueue([w, s, done = std::move(done)]() mutable {
+        if (w->curl) curl_easy_cleanup(w->curl);
+        w->curl = curl_easy_init();
+        w->dir = "/";
+        if (!w->curl) return w->Finish(std::move(done), false, "Out of memory");
+        w->Prepare(s, "/");
+        curl_easy_setopt(w->curl, CURLOPT_NOBODY, 1L);
+        const std::string error = w->Perform();
+        if (error.empty())
+            w->Finish(std::move(done), true, "Connected to " + s.host + ".");
+        else
+            w->Finish(std::move(done), false, error);
+    });
+}
+
+void FTPSession::ChangeDir(const std::string& path, Done done) {
+    Worker* w = worker_.get();
+    const Settings s = settings_;
+    w->Enqueue([w, s, path, done = std::move(done)]() mutable {
+        if (!w->curl) return w->Finish(std::move(done), false, "Not logged on");
+        std::string target = path;
+        if (target.empty() || target.front() != '/') target = w->dir + target;
+        if (target.back() != '/') target += '/';
+        // The path goes into the URL as it is, a "/" separated directory path.
+        w->Prepare(s, target);
+        curl_easy_setopt(w->curl, CURLOPT_NOBODY, 1L);
+        const std::string error = w->Perform();
+        if (!error.empty()) return w->Finish(std::move(done), false, error);
+        w->dir = target;
+        w->Finish(std::move(done), true, "Directory Change Complete.");
+    });
+}
+
+void FTPSession::GetNameList(
+    std::function<void(bool ok, const std::string& listing, const std::string& error)> done) {
+    Worker* w = worker_.get();
+    const Settings s = settings_;
+    Done finish = [done = std::move(done)](bool ok, const std::string& text) {
+        if (!done) return;
+        if (ok)
+            done(true, text, std::string());
+        else
+            done(false, std::string(), text);
+    };
+    w->Enqueue([w, s, finish = std::move(finish)]() mutable {
+        if (!w->curl) return w->Finish(std::move(finish), false, "Not logged on");
+        w->Prepare(s, w->dir);
+        std::string listing;
+        curl_easy_setopt(w->curl, CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(w->curl, CURLOPT_WRITEFUNCTION, &Worker::ToString);
+        curl_easy_setopt(w->curl, CURLOPT_WRITEDATA, &listing);
+        const std::string error = w->Perform();
+        if (!error.empty()) return w->Finish(std::move(finish), false, error);
+        w->Finish(std::move(finish), true, listing);
+    });
+}
+
+void FTPSession::GetFile(const std::string& name, const std::string& localPath, Done done) {
+    Worker* w = worker_.get();
+    const Settings s = settings_;
+    w->Enqueue([w, s, name, localPath, done = std::move(done)]() mutable {
+        if (!w->curl) return w->Finish(std::move(done), false, "Not logged on");
+        // The name must be one element of the directory: nothing that could lead elsewhere.
+        if (!PlainName(name)) return w->Finish(std::move(done), false, "Not a plain file name");
+        char* escaped = curl_easy_escape(w->curl, name.c_str(), static_cast<int>(name.size()));
+        if (!escaped) return w->Finish(std::move(done), false, "Out of memory");
+        const std::string path = w->dir + escaped;
+        curl_free(escaped);
+        FILE* file = std::fopen(localPath.c_str(), "wb");
+        if (!file) return w->Finish(std::move(done), false, "Cannot create " + localPath);
+        w->Prepare(s, path);
+        curl_easy_setopt(w->curl, CURLOPT_WRITEFUNCTION, &Worker::ToFile);
+        curl_easy_setopt(w->curl, CURLOPT_WRITEDATA, file);
+        std::string error = w->Perform();
+        if (std::fclose(file) != 0 && error.empty()) error = "Cannot write " + localPath;
+        if (!error.empty()) return w->Finish(std::move(done), false, error);
+        w->Finish(std::move(done), true, "File Transfer Complete.");
+    });
+}
+
+void FTPSession::Logoff(Done done) {
+    Worker* w = worker_.get();
+    w->Enqueue([w, done = std::move(done)]() mutable {
+        if (w->curl) {
+            curl_easy_cleanup(w->curl);  // sends QUIT on a live connection
+            w->curl = nullptr;
+        }
+        w->Finish(std::move(done), true, "Logoff Complete.");
+    });
+}
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+// An FTP client session over libcurl. The network work runs on the session's own worker thread,
+// one operation after the other; every callback (status, protocol lines, progress, errors and
+// each operation's own completion) is delivered on the main thread through the event loop, so
+// the windows keep repainting while a transfer runs.
+//
+// Each operation takes its own completion function, called exactly once when that operation
+// has ended (successfully or not). Nothing is reported after the session is destroyed.
+//
+// The password is never reported: the protocol line that carries it is shown as "PASS" alone.
+// TLS is used when the server offers it (explicit FTPS); a server without it is used plainly.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class FTPSession {
+public:
+    struct Settings {
+        std::string host;
+        int port = 21;
+        std::string user = "anonymous";
+        std::string password;
+        // An operation that sees no traffic for this long ends with an error; also the bound of
+        // the connection and of each server reply.
+        int timeoutSeconds = 60;
+    };
+
+    // ok false: `text` is the error; ok true: `text` is the operation's success text
+    // ("Connected to <host>.", "Directory Change Complete.", "Directory Listing Complete.",
+    // "File Transfer Complete.", "Logoff Complete.").
+    using Done = std::function<void(bool ok, const std::string& text)>;
+
+    explicit FTPSession(Settings settings);
+    // Ends a running operation (its completion is not reported) and waits for the worker.
+    ~FTPSession();
+    FTPSession(const FTPSession&) = delete;
+    FTPSession& operator=(const FTPSession&) = delete;
+
+    // Status texts ("Connecting to ...", ...).
+    std::function<void(const std::string& text)> Status;
+    // Each protocol line sent or received, without its line end.
+    std::function<void(const std::string& line)> Response;
+    // Bytes received so far by the running transfer.
+    std::function<void(int64_t bytes)> Progress;
+
+    // Connects and logs on.
+    void Logon(Done done);
+    // Makes `path` ("/Q7/firmware") the directory of the following operations, after the server
+    // accepted it.
+    void ChangeDir(const std::string& path, Done done);
+    // The names in the current directory, as the server sent them (NLST).
+    void GetNameList(std::function<void(bool ok, const std::string& listing, const std::string& error)> done);
+    // Downloads `name`, one plain element of the current directory (no "/", "\\", "." or
+    // ".."), into the local file `localPath` (created or replaced; on failure it may hold part of
+    // the file).
+    void GetFile(const std::string& name, const std::string& localPath, Done done);
+    // Says goodbye and closes the connection.
+    void Logoff(Done done);
+
+    // True while an operation is queued or running.
+    bool Busy() const;
+
+    const Settings& settings() const { return settings_; }
+
+private:
+    struct Worker;
+    Settings settings_;
+    std::shared_ptr<Worker> worker_;
+};
+
+}  // namespace platform

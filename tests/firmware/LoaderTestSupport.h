@@ -1,0 +1,189 @@
+#pragma once
+// Shared pieces of the firmware loader tests: a simulated radio with its load protocols on the
+// radio link's port, a firmware folder of our own test files, and the images those files
+// describe, computed here independently of the loaders.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "HexFiles.h"
+#include "ReportRecorder.h"
+#include "SimLoaders.h"
+#include "Simulator.h"
+#include "app/Globals.h"
+#include "app/RevisionedFilename.h"
+#include "firmware/loaders/FirmwareRevisions.h"
+#include "platform/Serial.h"
+#include "platform/Services.h"
+#include "platform/Time.h"
+#include "radio/RadioLink.h"
+
+namespace loadertest {
+
+using hexfiles::Bytes;
+
+// An MCU image from 0x0800 of `blocks` 64-byte blocks. With zeroFirstWord the file leaves its
+// checksum word 0 for the loader to compute; otherwise the file carries a word that makes all
+// image words add up to 0.
+inline Bytes McuImage(size_t blocks, unsigned seed, bool zeroFirstWord = true) {
+    Bytes image = hexfiles::Pattern(blocks * 64, seed);
+    image[0] = image[1] = 0;
+    if (!zeroFirstWord) {
+        uint16_t sum = 0;
+        for (size_t i = 2; i < image.size(); i += 2) sum = uint16_t(sum + image[i] * 256 + image[i + 1]);
+        uint16_t word = uint16_t(65536 - sum);
+        if (word == 0) {  // make the word non-zero by changing a later byte
+            image[3] = uint8_t(image[3] + 1);
+            word = 0xFFFF;
+        }
+        image[0] = uint8_t(word >> 8);
+        image[1] = uint8_t(word);
+    }
+    return image;
+}
+
+// What the radio must hold after loading `image`: the checksum word in place of a zero first word.
+inline Bytes McuExpected(Bytes image) {
+    if (image[0] == 0 && image[1] == 0) {
+        uint16_t sum = 0;
+        for (size_t i = 2; i < image.size(); i += 2) sum = uint16_t(sum + image[i] * 256 + image[i + 1]);
+        const uint16_t word = uint16_t(65536 - sum);
+        image[0] = uint8_t(word >> 8);
+        image[1] = uint8_t(word);
+    }
+    return image;
+}
+
+inline std::string McuHex(const Bytes& image) {
+    auto lines = hexfiles::DataRecords(0x0800, image, 16);
+    lines.push_back(hexfiles::Eof());
+    return hexfiles::Join(lines);
+}
+
+// A front-panel file: records of 16 bytes from 0x40 on and the check record at 0xFF00, plus a
+// record below 0x40 that the load leaves out.
+struct FpfFile {
+    std::string text;
+    Bytes expected;  // what the radio must hold: every record sent, the check word in place
+};
+
+inline FpfFile MakeFpf(size_t records, unsigned seed) {
+    FpfFile f;
+    std::vector<std::string> lines = hexfiles::DataRecords(0x0000, hexfiles::Pattern(16, seed + 1), 16);
+    const Bytes body = hexfiles::Pattern(records * 16, seed);
+    auto data = hexfiles::DataRecords(0x0040, body, 16);
+    lines.insert(lines.end(), data.begin() + 1, data.end());  // the extended address record once
+    Bytes check = hexfiles::Pattern(16, seed + 2);
+    check[14] = check[15] = 0;  // where the load puts the check word
+    lines.push_back(hexfiles::Record(0, 0xFF00, check));
+    lines.push_back(hexfiles::Eof());
+    f.text = hexfiles::Join(lines);
+    f.expected = body;
+    uint16_t sum = 0;
+    for (size_t i = 0; i < body.size(); i += 2) sum = uint16_t(sum + body[i] * 256 + body[i + 1]);
+    for (size_t i = 0; i < 16; i += 2) sum = uint16_t(sum + check[i] * 256 + check[i + 1]);
+    const uint16_t word = uint16_t(65536 - sum);
+    check[14] = uint8_t(word >> 8);
+    check[15] = uint8_t(word);
+    f.expected.insert(f.expected.end(), check.begin(), check.end());
+    return f;
+}
+
+// Records of `size` bytes holding `data` (DSP files are sent record by record, addresses unused).
+inline std::string DataHex(const Bytes& data, size_t size = 16) {
+    auto lines = hexfiles::DataRecords(0, data, size);
+    lines.push_back(hexfiles::Eof());
+    return hexfiles::Join(lines);
+}
+
+inline void ResetLoaderGlobals() {
+    Globals::m_FirmwareStatus = "Main";
+    Globals::m_dwBaudRate = 38400;
+    Globals::m_dwMcuRevision = 452;
+    Globals::m_strMcuRevision = "04.52";
+    Globals::m_dwDspRevision = 231;
+    Globals::m_strDspRevision = "02.31";
+    Globals::m_dwauxRevision = 231;
+    Globals::m_strauxRevision = "02.31";
+    Globals::m_dwFpfRevision = 122;
+    Globals::m_strFpfRevision = "01.22";
+    Globals::m_Verbose = true;
+    Globals::m_TraceMode = false;
+    Globals::m_LoadDataTable = false;
+    RevisionedFilename::m_strpath = "-";
+    RevisionedFilename::m_mstrPath = "-";
+    RevisionedFilename::m_mbstrpath = "-";
+    RevisionedFilename::m_tstrpath = "-";
+    RevisionedFilename::m_dstrPath = "-";
+    RevisionedFilename::m_astrPath = "-";
+    RevisionedFilename::m_dtstrpath = "-";
+    RevisionedFilename::m_fstrpath = "-";
+    FirmwareRevisions::hMcuRevision.clear();
+    FirmwareRevisions::hMcuRevisionB.clear();
+    for (auto part : {Report::FirmwarePart::MCU, Report::FirmwarePart::FPF, Report::FirmwarePart::DSP1,
+                      Report::FirmwarePart::DSP2})
+        FirmwareRevisions::SetAvailable(part, "missing");
+}
+
+// Records the platform's message boxes (the app's reporter and no reporter show them there).
+class MsgBoxHook {
+public:
+    MsgBoxHook() {
+        platform::SetMsgBoxHook([this](const std::string& text) { texts.push_back(text); });
+    }
+    ~MsgBoxHook() { platform::SetMsgBoxHook(nullptr); }
+    std::vector<std::string> texts;
+};
+
+// A simulated radio with its load protocols on the radio link's port and a firmware folder.
+class LoaderSimTest : public ::testing::Test {
+protected:
+    q7sim::Simulator sim;
+    q7sim::SimLoaders loaders{sim};
+    QTemporaryDir folder;
+
+    static platform::Serial& Port() { return RadioLink::Port(); }
+
+    void SetUp() override {
+        ResetLoaderGlobals();
+        Globals::m_FolderPath = folder.path().toStdString() + "/";
+        platform::SetTimeScale(0.05);
+        Port().Close();
+        Port().SetBaud(38400);
+        ASSERT_TRUE(Port().Open(sim.SlavePath())) << Port().LastError();
+        writtenAtOpen_ = Port().TotalWritten();
+    }
+    void TearDown() override {
+        Port().Close();
+        platform::SetTimeScale(1.0);
+        Globals::m_Verbose = false;
+    }
+
+    void Write(const std::string& name, const std::string& text) {
+        hexfiles::WriteFile(Globals::m_FolderPath + name, text);
+    }
+    void WriteBinary(const std::string& name, const Bytes& bytes) {
+        hexfiles::WriteBytes(Globals::m_FolderPath + name, bytes);
+    }
+
+    // Lets the radio take what is on the line and send what it owes.
+    void Settle() {
+        // Everything the port wrote since it was opened on this radio has been taken and handled.
+        sim.WaitUntilReceived(Port().TotalWritten() - writtenAtOpen_, 5000);
+        sim.WaitUntilSent(5000);
+    }
+    // The program wrote nothing at all to the radio.
+    void ExpectRadioUntouched() {
+        Settle();
+        EXPECT_TRUE(sim.ReceivedBytes().empty()) << "the radio saw: " << sim.ReceivedBytes().substr(0, 40);
+        EXPECT_TRUE(sim.Commands().empty());
+    }
+    static int64_t NowMs() { return platform::Microseconds() / 1000; }
+
+private:
+    uint64_t writtenAtOpen_ = 0;
+};
+
+}  // namespace loadertest

@@ -1,0 +1,246 @@
+// The FTP session against a real local FTP server: each operation reports its own end on the
+// main thread, faults end the operation with an error in bounded time, the password never shows,
+// and the event loop stays responsive while a slow transfer runs on the worker thread.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "platform/FTPSession.h"
+#include "platform/Time.h"
+#include "platform/Timer.h"
+#include "support/FtpServer.h"
+
+using platform::FTPSession;
+using testsupport::FtpServer;
+
+namespace {
+
+const char* kPassword = "secret-word@example.org";
+
+struct Outcome {
+    bool done = false;
+    bool ok = false;
+    std::string text;
+    std::thread::id thread;
+    int calls = 0;
+};
+
+// Waits, letting events run, until the outcome is in (or 60 s passed).
+bool Await(const std::shared_ptr<Outcome>& o) {
+    const int64_t start = platform::Microseconds();
+    while (!o->done && platform::Microseconds() - start < 60'000'000) platform::DoEvents(5);
+    return o->done;
+}
+
+FTPSession::Done Record(const std::shared_ptr<Outcome>& o) {
+    return [o](bool ok, const std::string& text) {
+        o->done = true;
+        o->ok = ok;
+        o->text = text;
+        o->thread = std::this_thread::get_id();
+        ++o->calls;
+    };
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FtpSessionTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FTPSession> Session(int timeoutSeconds = 60) {
+        FTPSession::Settings s;
+        s.host = "127.0.0.1";
+        s.port = server.Port();
+        s.password = kPassword;
+        s.timeoutSeconds = timeoutSeconds;
+        auto session = std::make_unique<FTPSession>(s);
+        session->Response = [this](const std::string& line) { responses.push_back(line); };
+        session->Status = [this](const std::string& line) { statuses.push_back(line); };
+        return session;
+    }
+
+    bool Run(const std::function<void(FTPSession::Done)>& op, std::string* text = nullptr) {
+        auto o = std::make_shared<Outcome>();
+        op(Record(o));
+        EXPECT_TRUE(Await(o));
+        EXPECT_EQ(o->thread, std::this_thread::get_id());
+        if (text) *text = o->text;
+        return o->ok;
+    }
+
+    FtpServer server;
+    QTemporaryDir local;
+    std::vector<std::string> responses;
+    std::vector<std::string> statuses;
+};
+
+TEST_F(FtpSessionTest, LogsOnListsAndDownloadsWithoutShowingThePassword) {
+    const std::string hex = testsupport::MakeHex(3000);
+    server.Put("hmcu0460.hex", hex);
+    server.Put("hdsp0301.hex", "x");
+    ASSERT_TRUE(server.Start());
+    auto s = Session();
+
+    EXPECT_TRUE(Run([&](auto done) { s->Logon(done); }));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.front(), "Connecting to 127.0.0.1. Please be patient, this takes a few seconds.");
+    EXPECT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
+
+    auto listed = std::make_shared<Outcome>();
+    std::string listing;
+    s->GetNameList([&, listed](bool ok, const std::string& l, const std::string&) {
+        listed->done = true;
+        listed->ok = ok;
+        listing = l;
+    });
+    ASSERT_TRUE(Await(listed));
+    EXPECT_TRUE(listed->ok);
+    EXPECT_NE(listing.find("hmcu0460.hex"), std::string::npos);
+    EXPECT_NE(listing.find("hdsp0301.hex"), std::string::npos);
+
+    const std::string target = local.filePath("copy.hex").toStdString();
+    std::string text;
+    EXPECT_TRUE(Run([&](auto done) { s->GetFile("hmcu0460.hex", target, done); }, &text));
+    EXPECT_EQ(text, "File Transfer Complete.");
+    EXPECT_EQ(ReadAll(target), hex);
+    EXPECT_TRUE(Run([&](auto done) { s->Logoff(done); }, &text));
+    EXPECT_EQ(text, "Logoff Complete.");
+    EXPECT_FALSE(s->Busy());
+
+    // The protocol lines are reported, the password command without its argument.
+    EXPECT_NE(std::find(responses.begin(), responses.end(), "PASS"), responses.end());
+    EXPECT_TRUE(std::any_of(responses.begin(), responses.end(),
+                            [](const std::string& l) { return l.rfind("RETR hmcu0460.hex", 0) == 0; }));
+    for (const auto& l : responses) EXPECT_EQ(l.find("secret-word"), std::string::npos) << l;
+    for (const auto& l : statuses) EXPECT_EQ(l.find("secret-word"), std::string::npos) << l;
+}
+
+// A server that offers TLS gets it: the session asks for it and, when the server's certificate
+// cannot be trusted (this one is self-signed), does not go on in plain text.
+TEST_F(FtpSessionTest, UsesTlsWhenTheServerOffersIt) {
+    ASSERT_TRUE(server.Start({"--tls"}));
+    auto s = Session(10);
+    EXPECT_FALSE(Run([&](auto done) { s->Logon(done); }));
+    EXPECT_TRUE(std::any_of(responses.begin(), responses.end(),
+                            [](const std::string& l) { return l.rfind("AUTH ", 0) == 0; }));
+    EXPECT_TRUE(std::any_of(responses.begin(), responses.end(),
+                            [](const std::string& l) { return l.rfind("234", 0) == 0; }));
+    EXPECT_EQ(std::find(responses.begin(), responses.end(), "PASS"), responses.end());
+}
+
+// Each failure ends its own operation with an error text; what the server refused is not done.
+TEST_F(FtpSessionTest, RefusedLogonMissingDirectoryAndFailedListingEndTheirOperation) {
+    {
+        ASSERT_TRUE(server.Start({"--refuse-logon"}));
+        auto s = Session();
+        std::string text;
+        EXPECT_FALSE(Run([&](auto done) { s->Logon(done); }, &text));
+        EXPECT_FALSE(text.empty());
+        server.Stop();
+    }
+    FtpServer second;
+    ASSERT_TRUE(second.Start({"--fail-list"}));
+    FTPSession::Settings st;
+    st.host = "127.0.0.1";
+    st.port = second.Port();
+    st.password = kPassword;
+    FTPSession s(st);
+    EXPECT_TRUE(Run([&](auto done) { s.Logon(done); }));
+    EXPECT_FALSE(Run([&](auto done) { s.ChangeDir("/Q7/nothere", done); }));
+    EXPECT_TRUE(Run([&](auto done) { s.ChangeDir("/Q7/firmware", done); }));
+    auto listed = std::make_shared<Outcome>();
+    s.GetNameList([listed](bool ok, const std::string&, const std::string& error) {
+        listed->done = true;
+        listed->ok = ok;
+        listed->text = error;
+    });
+    ASSERT_TRUE(Await(listed));
+    EXPECT_FALSE(listed->ok);
+    EXPECT_FALSE(listed->text.empty());
+}
+
+TEST_F(FtpSessionTest, AStalledServerIsGivenUpAfterTheTimeOut) {
+    server.Put("hmcu0460.hex", testsupport::MakeHex(100));
+    ASSERT_TRUE(server.Start({"--stall", "hmcu0460.hex"}));
+    auto s = Session(2);
+    ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
+    ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
+    const int64_t start = platform::Microseconds();
+    std::string text;
+    EXPECT_FALSE(Run([&](auto done) { s->GetFile("hmcu0460.hex", local.filePath("x").toStdString(), done); },
+                     &text));
+    const int64_t seconds = (platform::Microseconds() - start) / 1'000'000;
+    EXPECT_GE(seconds, 1);
+    EXPECT_LE(seconds, 20);
+    EXPECT_FALSE(text.empty());
+}
+
+// A name is one element of the server's directory: "/" and ".." in it reach nothing else.
+TEST_F(FtpSessionTest, ANameCannotLeaveTheServerDirectory) {
+    std::ofstream(server.Root() + "Q7/outside.hex") << "outside";
+    ASSERT_TRUE(server.Start());
+    auto s = Session();
+    ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
+    ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
+    const std::string target = local.filePath("x").toStdString();
+    EXPECT_FALSE(Run([&](auto done) { s->GetFile("../outside.hex", target, done); }));
+    EXPECT_NE(ReadAll(target), "outside");
+}
+
+// Destroying a session in the middle of a transfer returns promptly and reports nothing later.
+TEST_F(FtpSessionTest, DestroyedMidTransferReportsNothingMore) {
+    server.Put("big.hex", std::string(2'000'000, 'x'));
+    ASSERT_TRUE(server.Start({"--throttle", "100000"}));
+    auto s = Session();
+    ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
+    ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
+    auto o = std::make_shared<Outcome>();
+    s->GetFile("big.hex", local.filePath("big").toStdString(), Record(o));
+    platform::DoEvents(300);
+    const int64_t start = platform::Microseconds();
+    s.reset();
+    EXPECT_LT(platform::Microseconds() - start, 5'000'000);
+    platform::DoEvents(200);
+    EXPECT_EQ(o->calls, 0);
+}
+
+// While a 2 MB file comes from a server sending 100 kB/s, a 10 ms timer of the main thread is
+// never more than 100 ms late.
+TEST_F(FtpSessionTest, TheEventLoopStaysResponsiveDuringASlowDownload) {
+    server.Put("big.hex", std::string(2'000'000, 'x'));
+    ASSERT_TRUE(server.Start({"--throttle", "100000"}));
+    auto s = Session();
+    ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
+    ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
+
+    int64_t last = 0, worst = 0;
+    int ticks = 0;
+    platform::Timer timer;
+    timer.SetPeriod(10);
+    timer.Action = [&] {
+        const int64_t now = platform::Microseconds();
+        if (last) worst = std::max(worst, now - last - 10'000);
+        last = now;
+        ++ticks;
+    };
+    int64_t progress = 0;
+    s->Progress = [&](int64_t bytes) { progress = bytes; };
+    timer.SetMode(platform::Timer::ModeMultiple);
+    const std::string target = local.filePath("big").toStdString();
+    std::string text;
+    EXPECT_TRUE(Run([&](auto done) { s->GetFile("big.hex", target, done); }, &text)) << text;
+    timer.SetMode(platform::Timer::ModeOff);
+    EXPECT_EQ(QFile(QString::fromStdString(target)).size(), 2'000'000);
+    EXPECT_GT(ticks, 100);
+    EXPECT_GT(progress, 0);
+    EXPECT_LE(worst, 100'000) << "worst lateness " << worst << " us";
+}
+
+}  // namespace

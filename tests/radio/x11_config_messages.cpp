@@ -1,0 +1,149 @@
+// The real message box of a configuration restore or save that a radio falling silent ends, on
+// a real X server: called from inside the running exchange, it comes on screen and stays there,
+// the operation waiting and the radio hearing nothing more, until the user presses OK; then the
+// operation ends, says so in the activity log and gives the radio its settings back.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "ConfigTestFiles.h"
+#include "RadioTestSupport.h"
+#include "platform/LocalTime.h"
+#include "radio/ConfigRestore.h"
+#include "radio/ConfigSave.h"
+#include "radio/RadioLink.h"
+#include "support/ScreenBoxes.h"
+
+namespace cfg = SaveRestoreQ7Config;
+
+namespace {
+
+constexpr int kSerial = 1234;
+
+// The program as it runs: its main window, its own reporter (activity log, progress window, the
+// real message box) and the simulated radio on its port.
+class ConfigMessageX11 : public ::testing::Test {
+protected:
+    q7sim::Simulator sim;
+
+    void SetUp() override {
+        radiotest::EnsureMainWindow();
+        radiotest::ResetRadioGlobals();
+        RadioLink::Port().Close();
+        RadioLink::Port().SetBaud(38400);
+        ASSERT_TRUE(RadioLink::Port().Open(sim.SlavePath())) << RadioLink::Port().LastError();
+        platform::SetTimeScale(0.02);  // the radio's silence is given up on after 200 ms
+        Globals::m_FirmwareStatus = "Main";
+        Globals::m_dwBaudRate = 38400;
+        Globals::m_dwMcuRevision = 452;
+        cfgtest::PrepareConfigRadio(sim, 452, kSerial);
+        platform::SetLocalNowForTesting(QDateTime(QDate(2016, 11, 20), QTime(15, 30, 45)));
+        ASSERT_TRUE(dir.isValid());
+        Window1::Instance()->Show();
+        if (Window1::Instance()->StatusField) Window1::Instance()->StatusField->SetText("");
+    }
+    void TearDown() override {
+        platform::SetLocalNowForTesting(std::nullopt);
+        RadioLink::Port().Close();
+        platform::SetTimeScale(1.0);
+        radiotest::ResetRadioGlobals();
+    }
+    // Everything the program wrote, once the radio has taken it.
+    std::string Written() {
+        platform::Sleep(30);
+        sim.WaitUntilSent(2000);
+        return sim.ReceivedBytes();
+    }
+    std::string PathOf(const std::string& name) const {
+        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
+    std::string Log() { return Window1::Instance()->StatusField->Text(); }
+
+    // The radio stops answering at the command that starts with `prefix`, and from then on.
+    void SilentFrom(const std::string& prefix) {
+        sim.AddHandler(prefix, [](q7sim::Simulator& s, const std::string&) {
+            s.SetSilentAfter(0);
+            return std::string();
+        });
+    }
+
+    // Runs the operation from the event loop, as a button's handler does, holding the link,
+    // while the watcher looks for the box; true when it returned true.
+    bool RunWatched(const std::function<bool()>& operation) {
+        bool finished = false, result = false;
+        size_t heardAtBox = 0;
+        bool boxUp = false;
+        testsupport::BoxWatcher w([&] {
+            if (!boxUp) {
+                boxUp = true;
+                heardAtBox = sim.Commands().size();
+            }
+            // Nothing goes on while the box is up: the operation waits, the radio hears nothing.
+            return !finished && sim.Commands().size() == heardAtBox;
+        });
+        QEventLoop loop;
+        QTimer::singleShot(0, [&] {
+            {
+                RadioLink::Hold hold;
+                result = operation();
+            }
+            finished = true;
+            pressedBeforeEnd = w.pressed;
+            loop.quit();
+        });
+        loop.exec();
+        seen = w.seen;
+        exposed = w.exposed;
+        vanished = w.vanished;
+        waited = w.waited;
+        text = w.text;
+        return result;
+    }
+
+    QTemporaryDir dir;
+    bool seen = false, exposed = false, vanished = false, waited = false, pressedBeforeEnd = false;
+    std::string text;
+};
+
+TEST_F(ConfigMessageX11, RestoreEndedByASilentRadioWaitsForOK) {
+    {
+        radiotest::MsgBoxRecorder none;
+        ASSERT_TRUE(cfg::Save([&](const std::string&) { return PathOf("mine.Q7Config"); }));
+    }
+    ASSERT_TRUE(sim.WaitForCommand("AI1;", 2000));  // the save has given the radio its setting back
+    sim.SetAutoInfo(2);
+    sim.ClearLogs();
+    SilentFrom("EW018040");  // the block at 001.128
+    EXPECT_FALSE(RunWatched([&] { return cfg::Restore([&] { return PathOf("mine.Q7Config"); }); }));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(exposed);
+    EXPECT_FALSE(vanished);
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(pressedBeforeEnd);
+    EXPECT_EQ(text,
+              "The Q7 is not responding. Could not write EEPROM address 001.128.\n\n"
+              "The configuration was not completely restored.");
+    EXPECT_NE(Log().find("Configuration was not restored"), std::string::npos) << Log();
+    const std::string written = Written();
+    EXPECT_EQ(written.find("LDD20000;"), std::string::npos);  // no restart of a half-written radio
+    EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI2;");
+}
+
+TEST_F(ConfigMessageX11, SaveEndedByASilentRadioWaitsForOKAndWritesNoFile) {
+    SilentFrom("ER00C03C");  // the block at 000.192
+    EXPECT_FALSE(RunWatched([&] { return cfg::Save([&](const std::string&) { return PathOf("cut.Q7Config"); }); }));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(exposed);
+    EXPECT_FALSE(vanished);
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(pressedBeforeEnd);
+    EXPECT_EQ(text, "*Unable to read EEPROM address 000.192");
+    EXPECT_NE(Log().find("Configuration was not saved"), std::string::npos) << Log();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("cut.Q7Config"))));
+    const std::string written = Written();
+    EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI1;");
+}
+
+}  // namespace

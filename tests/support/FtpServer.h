@@ -1,0 +1,47 @@
+#pragma once
+// A real FTP server for the download tests: pyftpdlib on 127.0.0.1 on a free port, serving a
+// temporary folder the test fills. Fault cases are switched on by the server's options (see
+// ftp_server.py). The server stops when this object goes.
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <string>
+
+namespace testsupport {
+
+class FtpServer {
+public:
+    FtpServer() { QDir(root_.path()).mkpath("Q7/firmware"); }
+    ~FtpServer() { Stop(); }
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    // The server's "/" and its firmware directory "/Q7/firmware", ending with "/".
+    std::string Root() const { return root_.path().toStdString() + "/"; }
+    std::string FirmwareDir() const { return Root() + "Q7/firmware/"; }
+
+    // Starts the server with these fault options; false when it did not come up.
+    bool Start(const QStringList& options = {});
+    void Stop();
+    int Port() const { return port_; }
+
+    // Writes a file into the firmware directory.
+    void Put(const std::string& name, const std::string& bytes) const;
+    // The names RETR was asked for, in order (needs --retr-log, which Start adds).
+    QStringList Retrieved() const;
+
+private:
+    QTemporaryDir root_;
+    QTemporaryDir scratch_;
+    QProcess process_;
+    int port_ = 0;
+};
+
+// Intel HEX text of `dataBytes` bytes in 16-byte data records and the end-of-file record.
+std::string MakeHex(size_t dataBytes, unsigned seed = 1);
+// A HEX check of our own for the tests: every record well formed with its checksum, and the
+// end-of-file record present.
+bool HexFileChecks(const std::string& path);
+
+}  // namespace testsupport

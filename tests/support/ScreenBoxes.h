@@ -1,0 +1,66 @@
+#pragma once
+// For the X11 tests: finds the real message box on screen and watches it from inside whatever
+// event loop runs (the box's own, while the operation that called it waits), then presses OK.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// The message box shown on screen now, or nullptr.
+inline QMessageBox* ShownMessageBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+// Once a box is on screen, checks on every turn for `turns` turns that it is still there, that
+// the X server has shown it and that `stillWaiting` holds; then presses its OK button.
+class BoxWatcher {
+public:
+    explicit BoxWatcher(std::function<bool()> stillWaiting, int turns = 50)
+        : stillWaiting_(std::move(stillWaiting)), turns_(turns) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+
+    bool seen = false;       // a box came on screen
+    std::string text;        // its text
+    bool exposed = false;    // the X server showed it
+    bool vanished = false;   // it went before OK was pressed
+    bool waited = true;      // stillWaiting held on every turn it was up
+    bool pressed = false;    // OK was pressed
+    int turnsUp = 0;
+
+private:
+    void look() {
+        QMessageBox* box = ShownMessageBox();
+        if (!seen) {
+            if (!box) return;
+            seen = true;
+            text = box->text().toStdString();
+        }
+        if (!box) {
+            vanished = true;
+            timer_.stop();
+            return;
+        }
+        if (box->windowHandle() && box->windowHandle()->isExposed()) exposed = true;
+        if (stillWaiting_ && !stillWaiting_()) waited = false;
+        if (++turnsUp < turns_) return;
+        timer_.stop();
+        pressed = true;
+        box->button(QMessageBox::Ok)->click();
+    }
+
+    std::function<bool()> stillWaiting_;
+    int turns_;
+    QTimer timer_;
+};
+
+}  // namespace testsupport
