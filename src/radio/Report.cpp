@@ -1,5 +1,10 @@
 #include "radio/Report.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <utility>
+
 #include "platform/Services.h"
 #include "platform/Time.h"
 
@@ -7,12 +12,23 @@ namespace Report {
 
 namespace {
 Reporter* gReporter = nullptr;
+
+// The windows are the main thread's. A line reported from another thread (a file checked on a
+// worker) is handed to the main thread's event loop and shown from there.
+template <class Fn>
+bool PassedToMainThread(Fn fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return false;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    return true;
+}
 }  // namespace
 
 void Install(Reporter* reporter) { gReporter = reporter; }
 Reporter* Installed() { return gReporter; }
 
 void Status(const std::string& text, bool verboseOnly) {
+    if (PassedToMainThread([text, verboseOnly] { Status(text, verboseOnly); })) return;
     if (gReporter) gReporter->Status(text, verboseOnly);
     // Every status line gives timers, serial data and the user a turn.
     platform::DoEvents(0);
@@ -23,6 +39,7 @@ void ProgressOpen(const std::string& title) {
 }
 
 void ProgressLine(const std::string& text) {
+    if (PassedToMainThread([text] { ProgressLine(text); })) return;
     if (gReporter)
         gReporter->ProgressLine(text);
     else
@@ -64,6 +81,7 @@ bool Question(const std::string& line1, const std::string& line2) {
 }
 
 void DisplayStatus(const std::string& text) {
+    if (PassedToMainThread([text] { DisplayStatus(text); })) return;
     if (gReporter) gReporter->DisplayStatus(text);
 }
 

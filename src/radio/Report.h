@@ -51,8 +51,10 @@ public:
 void Install(Reporter* reporter);
 Reporter* Installed();
 
-// What the engines call. Status and progress lines let pending events run once afterwards, with
-// or without a reporter, so timers and window events keep their turn between two steps.
+// What the engines call, on the main thread; status lines, progress lines and the status display
+// may also come from another thread, and are then shown by the main thread's event loop. Status
+// and progress lines let pending events run once afterwards, with or without a reporter, so
+// timers and window events keep their turn between two steps.
 void Status(const std::string& text, bool verboseOnly = false);
 void ProgressOpen(const std::string& title);
 void ProgressLine(const std::string& text);

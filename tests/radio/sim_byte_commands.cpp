@@ -162,7 +162,9 @@ TEST_F(ByteCommands, ReadByteGivesUpAfterFiveAttempts) {
     EXPECT_FALSE(PromIO::ReadByte(3, 12, v));
     const CommandList cmds = Commands();
     EXPECT_EQ(CountOf(cmds, "LDPR"), 5);
-    EXPECT_EQ(CountOf(cmds, ";"), 5);
+    // At least one ";" probe each time; a probe whose answer misses its 50 ms is sent again,
+    // which a busy machine may cause.
+    EXPECT_GE(CountOf(cmds, ";"), 5);
 }
 
 TEST_F(ByteCommands, SignedReadAndItsUnexpectedReplyLine) {

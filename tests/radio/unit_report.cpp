@@ -1,0 +1,44 @@
+// What the engines report reaches the reporter on the main thread, also when a worker reports it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <thread>
+
+#include "platform/Time.h"
+#include "radio/Report.h"
+#include "support/RecordingReporter.h"
+
+namespace {
+
+class ThreadNotingReporter : public testsupport::RecordingReporter {
+public:
+    void Status(const std::string& text, bool verboseOnly) override {
+        onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        RecordingReporter::Status(text, verboseOnly);
+    }
+    void ProgressLine(const std::string& text) override {
+        onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        RecordingReporter::ProgressLine(text);
+    }
+    bool onMainThread = true;
+};
+
+TEST(Report, LinesFromAWorkerThreadAreShownByTheMainThread) {
+    ThreadNotingReporter reporter;
+    testsupport::ScopedReporter installed(&reporter);
+    std::thread worker([] {
+        Report::Status("checked on a worker");
+        Report::ProgressLine("progress from a worker");
+    });
+    worker.join();
+    // Nothing reaches the windows from the worker itself...
+    EXPECT_EQ(reporter.log, "");
+    // ...the main thread's event loop shows the lines, in order.
+    for (int i = 0; i < 50 && reporter.progressLines.empty(); ++i) platform::DoEvents(5);
+    EXPECT_EQ(reporter.log, "checked on a worker\n");
+    EXPECT_EQ(reporter.progressLines, std::vector<std::string>{"progress from a worker"});
+    EXPECT_TRUE(reporter.onMainThread);
+}
+
+}  // namespace
