@@ -25,8 +25,7 @@
 #include <vector>
 
 #include "Simulator.h"
-#include "support/MainWindowSetup.h"
-#include "support/TemporaryHome.h"
+#include "BenchMain.h"
 #include "app/Globals.h"
 #include "platform/Serial.h"
 #include "platform/Services.h"
@@ -98,10 +97,6 @@ void Report(const char* what, const char* kind, bool ok, double took, const Line
                 took - waits - use.lineSeconds, use.radioLag);
 }
 
-void PrepareMainWindow() {
-    testsupport::EnsureMainWindow();
-}
-
 bool RunFirmware(int revision, const std::string& folder) {
     q7sim::Simulator sim;
     sim.SetRevision('M', revision);
@@ -125,7 +120,7 @@ bool RunFirmware(int revision, const std::string& folder) {
     Globals::m_dwMcuRevision = revision;
     Globals::m_strMcuRevision = revision < 383 ? "03.82" : "04.52";
     Globals::m_SerialNumber = 1234;
-    const std::string path = folder + "/bench.Q7Config";
+    const std::string path = folder + "bench.Q7Config";
     const char* kind = revision < 383 ? "byte commands (3.82)" : "block commands (4.52)";
 
     sim.ClearLogs();
@@ -152,19 +147,9 @@ bool RunFirmware(int revision, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    testsupport::UseTemporaryHome(home);
-    QApplication app(argc, argv);
-    platform::SetMsgBoxHook([](const std::string& text) { std::printf("message: %s\n", text.c_str()); });
-    PrepareMainWindow();
-    // A memory file system keeps the disk's flush time out of the figures.
-    const QString memoryFolder = testsupport::MemoryFolder();
-    QTemporaryDir files(memoryFolder + "/q7bench-XXXXXX");
-    if (!files.isValid()) {
-        std::printf("cannot make a folder for the configuration file\n");
-        return 1;
-    }
-    bool ok = true;
-    for (int revision : {382, 452}) ok = RunFirmware(revision, files.path().toStdString()) && ok;
-    return ok ? 0 : 1;
+    return bench::Main(argc, argv, [](const std::string& folder) {
+        bool ok = true;
+        for (int revision : {382, 452}) ok = RunFirmware(revision, folder) && ok;
+        return ok;
+    });
 }

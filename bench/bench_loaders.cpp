@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "SimLoaders.h"
 #include "Simulator.h"
 #include "app/AppReporter.h"
@@ -35,8 +36,6 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/Report.h"
-#include "support/MainWindowSetup.h"
-#include "support/TemporaryHome.h"
 #include "ui/dialogs/ProgressWin.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -49,11 +48,6 @@ using hexfiles::Bytes;
 using Part = Report::FirmwarePart;
 
 std::string gFolder;
-
-void PrepareMainWindow() {
-    testsupport::EnsureMainWindow();
-    AppReporter::Install();
-}
 
 double LineSeconds(const q7sim::Simulator& sim) {
     double seconds = 0;
@@ -177,23 +171,14 @@ void ProgressLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    testsupport::UseTemporaryHome(home);
-    QApplication app(argc, argv);
-    platform::SetMsgBoxHook([](const std::string& text) { std::printf("message: %s\n", text.c_str()); });
-    PrepareMainWindow();
-    const QString memoryFolder = testsupport::MemoryFolder();
-    QTemporaryDir files(memoryFolder + "/q7bench-XXXXXX");
-    if (!files.isValid()) {
-        std::printf("cannot make a firmware folder\n");
-        return 1;
-    }
-    gFolder = files.path().toStdString() + "/";
-    Globals::m_FolderPath = gFolder;
-    bool ok = Mcu();
-    ok = Dsp(true) && ok;
-    ok = Dsp(false) && ok;
-    ok = Fpf() && ok;
-    ProgressLines();
-    return ok ? 0 : 1;
+    return bench::Main(argc, argv, [](const std::string& folder) {
+        gFolder = folder;
+        Globals::m_FolderPath = gFolder;
+        bool ok = Mcu();
+        ok = Dsp(true) && ok;
+        ok = Dsp(false) && ok;
+        ok = Fpf() && ok;
+        ProgressLines();
+        return ok;
+    });
 }
