@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/Internal.h"
+#include "platform/Services.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -82,12 +83,14 @@ int& modalBoxesUp() {
     static int n = 0;
     return n;
 }
+}  // namespace detail
+
+ModalBoxScope::ModalBoxScope() { ++detail::modalBoxesUp(); }
 ModalBoxScope::~ModalBoxScope() {
-    --modalBoxesUp();
+    --detail::modalBoxesUp();
     // The box may have been all that was left open.
     if (Application* app = Application::Instance()) app->WindowClosed();
 }
-}  // namespace detail
 
 void Application::WindowClosed() {
     if (!autoQuit_ || quitting_ || detail::modalBoxesUp() > 0) return;

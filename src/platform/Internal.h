@@ -46,16 +46,8 @@ void tagControl(QWidget* w, Control* c);
 // The key text handed to KeyDown handlers.
 std::string keyText(const QKeyEvent* ke);
 
-// Modal boxes of the platform (message box, file dialogs) up at the moment: while one is up the
-// run does not end by itself, since ending it would close the box before the user answered.
+// How many modal boxes (ModalBoxScope) are up at the moment.
 int& modalBoxesUp();
-class ModalBoxScope {
-public:
-    ModalBoxScope() { ++modalBoxesUp(); }
-    ~ModalBoxScope();
-    ModalBoxScope(const ModalBoxScope&) = delete;
-    ModalBoxScope& operator=(const ModalBoxScope&) = delete;
-};
 
 // Default control font size in pixels.
 constexpr int kDefaultTextPx = 13;

@@ -56,7 +56,7 @@ void MsgBox(const std::string& text) {
         std::fprintf(stderr, "q7 message: %s\n", text.c_str());
         return;
     }
-    detail::ModalBoxScope up;
+    ModalBoxScope up;
     QMessageBox box;
     box.setWindowTitle(QCoreApplication::applicationName());
     box.setText(qs(text));
@@ -67,14 +67,14 @@ void MsgBox(const std::string& text) {
 std::string GetOpenFile(const std::string& title, const std::string& folder, const std::string& filter) {
     if (fileHook()) return fileHook()(FileDialogKind::Open, title, folder, filter);
     if (offscreen()) return {};
-    detail::ModalBoxScope up;
+    ModalBoxScope up;
     return ss(QFileDialog::getOpenFileName(nullptr, qs(title), qs(folder), qs(filter)));
 }
 
 std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName) {
     if (fileHook()) return fileHook()(FileDialogKind::Save, title, folder, defaultName);
     if (offscreen()) return {};
-    detail::ModalBoxScope up;
+    ModalBoxScope up;
     QString start = qs(folder);
     if (!defaultName.empty()) start = QDir(start).filePath(qs(defaultName));
     return ss(QFileDialog::getSaveFileName(nullptr, qs(title), start));
@@ -85,7 +85,7 @@ std::string SelectFolder(const std::string& title, const std::string& folder) {
     if (fileHook())
         r = fileHook()(FileDialogKind::Folder, title, folder, {});
     else if (!offscreen()) {
-        detail::ModalBoxScope up;
+        ModalBoxScope up;
         r = ss(QFileDialog::getExistingDirectory(nullptr, qs(title), qs(folder)));
     }
     return r.empty() ? r : withSlash(r);

@@ -28,6 +28,18 @@ void SetFileDialogHook(std::function<std::string(FileDialogKind kind, const std:
                                                  const std::string& folder, const std::string& nameOrFilter)>
                            hook);
 
+// A modal box is up while this lives: the message box and file dialogs above, and a dialog a
+// caller builds itself (a question with buttons of its own, a file dialog with options). While
+// one is up the run does not end by itself, since ending it would close the box before the
+// user answered.
+class ModalBoxScope {
+public:
+    ModalBoxScope();
+    ~ModalBoxScope();
+    ModalBoxScope(const ModalBoxScope&) = delete;
+    ModalBoxScope& operator=(const ModalBoxScope&) = delete;
+};
+
 // Clipboard text.
 std::string ClipboardText();
 void SetClipboardText(const std::string& text);

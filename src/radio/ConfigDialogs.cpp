@@ -23,6 +23,7 @@ std::string ChooseConfigSavePath(const std::string& defaultName) {
         const std::string chosen = platform::GetSaveFile("Save As", Globals::m_ConfigFolderPath, defaultName);
         return chosen.empty() ? chosen : WithConfigExtension(chosen);
     }
+    const platform::ModalBoxScope up;
     QString start = QString::fromStdString(Globals::m_ConfigFolderPath);
     QString suggested = QString::fromStdString(defaultName);
     for (;;) {
@@ -56,6 +57,7 @@ namespace SaveRestoreQ7Config {
 bool AskRestoreDespiteSerialNumber() {
     if (AskRestoreDespiteSerialNumberHook) return AskRestoreDespiteSerialNumberHook();
     if (Offscreen()) return false;
+    const platform::ModalBoxScope up;
     const QString eol = "\n";
     QMessageBox box(QMessageBox::Warning, "Q7 Zadovuv",
                     "The Serial Number within the restore file does not match the Serial Number of your Q7." + eol +

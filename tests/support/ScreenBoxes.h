@@ -19,11 +19,12 @@ inline QMessageBox* ShownMessageBox() {
 }
 
 // Once a box is on screen, checks on every turn for `turns` turns that it is still there, that
-// the X server has shown it and that `stillWaiting` holds; then presses its OK button.
+// the X server has shown it and that `stillWaiting` holds; then presses its OK button, or the
+// button captioned `press` when one is given.
 class BoxWatcher {
 public:
-    explicit BoxWatcher(std::function<bool()> stillWaiting, int turns = 50)
-        : stillWaiting_(std::move(stillWaiting)), turns_(turns) {
+    explicit BoxWatcher(std::function<bool()> stillWaiting, int turns = 50, std::string press = {})
+        : stillWaiting_(std::move(stillWaiting)), turns_(turns), press_(std::move(press)) {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
         timer_.start();
@@ -34,7 +35,8 @@ public:
     bool exposed = false;    // the X server showed it
     bool vanished = false;   // it went before OK was pressed
     bool waited = true;      // stillWaiting held on every turn it was up
-    bool pressed = false;    // OK was pressed
+    bool pressed = false;    // OK (or the button asked for) was pressed
+    std::string defaultButton;  // the caption of the box's default button
     int turnsUp = 0;
 
 private:
@@ -44,6 +46,7 @@ private:
             if (!box) return;
             seen = true;
             text = box->text().toStdString();
+            if (box->defaultButton()) defaultButton = box->defaultButton()->text().toStdString();
         }
         if (!box) {
             vanished = true;
@@ -54,12 +57,20 @@ private:
         if (stillWaiting_ && !stillWaiting_()) waited = false;
         if (++turnsUp < turns_) return;
         timer_.stop();
+        QAbstractButton* button = press_.empty() ? box->button(QMessageBox::Ok) : nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (!press_.empty() && b->text().toStdString() == press_) button = b;
+        if (!button) {  // not a button this box has: the box is closed, and the test sees it unpressed
+            box->reject();
+            return;
+        }
         pressed = true;
-        box->button(QMessageBox::Ok)->click();
+        button->click();
     }
 
     std::function<bool()> stillWaiting_;
     int turns_;
+    std::string press_;
     QTimer timer_;
 };
 
