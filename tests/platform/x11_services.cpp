@@ -29,12 +29,9 @@ TEST(MessageBoxX11, WaitsOnScreenForOKThenTheCallerGoesOn) {
         QCoreApplication::exit(0);
     });
     QCoreApplication::exec();
-    EXPECT_TRUE(watcher.seen);
+    EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
     EXPECT_TRUE(watcher.exposed);
     EXPECT_EQ(watcher.text, "The Q7 is not responding.");
-    EXPECT_FALSE(watcher.vanished);
-    EXPECT_TRUE(watcher.waited);
-    EXPECT_TRUE(watcher.pressed);
     EXPECT_TRUE(returned);
 }
 
@@ -59,10 +56,7 @@ TEST(MessageBoxX11, TheLastWindowClosingUnderTheBoxLeavesItUntilOK) {
     };
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(returned);
-    EXPECT_TRUE(watcher.seen);
-    EXPECT_FALSE(watcher.vanished);
-    EXPECT_TRUE(watcher.waited);
-    EXPECT_TRUE(watcher.pressed);
+    EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
     EXPECT_TRUE(Window::AllWindows().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.SetAutoQuit(false);

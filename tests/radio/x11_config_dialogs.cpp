@@ -30,13 +30,10 @@ TEST(SerialNumberWarningX11, ComesOnScreenWithNoAsDefaultAndGivesBackTheAnswer) 
             QCoreApplication::exit(0);
         });
         QCoreApplication::exec();
-        EXPECT_TRUE(watcher.seen);
+        EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
         EXPECT_TRUE(watcher.exposed);
         EXPECT_NE(watcher.text.find("does not match the Serial Number of your Q7"), std::string::npos);
         EXPECT_EQ(watcher.defaultButton, "No");
-        EXPECT_FALSE(watcher.vanished);
-        EXPECT_TRUE(watcher.waited);
-        EXPECT_TRUE(watcher.pressed);
         EXPECT_EQ(answer, c.restore);
     }
 }
@@ -57,10 +54,7 @@ TEST(SerialNumberWarningX11, TheLastWindowClosingUnderItLeavesItUntilAnswered) {
     };
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(returned);
-    EXPECT_TRUE(watcher.seen);
-    EXPECT_FALSE(watcher.vanished);
-    EXPECT_TRUE(watcher.waited);
-    EXPECT_TRUE(watcher.pressed);
+    EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
     EXPECT_FALSE(answer);
     EXPECT_TRUE(platform::Window::AllWindows().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

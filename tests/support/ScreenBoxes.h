@@ -1,6 +1,8 @@
 #pragma once
 // For the X11 tests: finds the real message box on screen and watches it from inside whatever
 // event loop runs (the box's own, while the operation that called it waits), then presses OK.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,5 +75,14 @@ private:
     std::string press_;
     QTimer timer_;
 };
+
+// The box came on screen and stayed there, the caller waiting, until the watcher pressed it.
+inline ::testing::AssertionResult StayedUntilPressed(const BoxWatcher& w) {
+    if (!w.seen) return ::testing::AssertionFailure() << "no box came on screen";
+    if (w.vanished) return ::testing::AssertionFailure() << "the box went before it was answered";
+    if (!w.waited) return ::testing::AssertionFailure() << "the caller went on while the box was up";
+    if (!w.pressed) return ::testing::AssertionFailure() << "the box's button was never pressed";
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace testsupport
