@@ -205,22 +205,19 @@ SimLoaders::SimLoaders(Simulator& sim) : sim_(sim), state_(std::make_shared<Stat
                 answer = "N";
             } else if (st->rawPart == 'F') {
                 const uint16_t words = uint16_t(st->fpfWords + WordSum(d));
-                if (!st->rawFinal) {
+                if (!st->rawFinal || (words == 0 && !st->refuseFinal)) {
                     st->fpf.insert(st->fpf.end(), d.begin(), d.end());
                     st->fpfWords = words;
                     answer = "A";
                     good = true;
-                } else if (words == 0 && !st->refuseFinal) {
-                    st->fpf.insert(st->fpf.end(), d.begin(), d.end());
-                    st->fpfWords = words;
-                    st->fpfEnded = true;
-                    st->fpfSession = false;
-                    answer = "A";
-                    good = true;
-                    auto it = st->revisionAfter.find('F');
-                    if (it != st->revisionAfter.end()) revision = it->second;
                 } else {
                     answer = "E";
+                }
+                if (good && st->rawFinal) {
+                    st->fpfEnded = true;
+                    st->fpfSession = false;
+                    auto it = st->revisionAfter.find('F');
+                    if (it != st->revisionAfter.end()) revision = it->second;
                 }
             } else {
                 State::Dsp& dsp = st->dsp[st->rawPart];
