@@ -126,9 +126,7 @@ bool Load() {
         // The records must also be sendable, and the check record whole, before the flash is erased.
         const MCULoader::HexCheck image = CheckImage(path);
         if (!image.ok) {
-            Report::ProgressLine(Quoted(name) + " verification failed");
-            Report::Status("Verification of FPF firmware file " + Quoted(name) + " failed");
-            MCULoader::TellFileRefused(name, image);
+            MCULoader::TellVerificationFailed("FPF", name, image);
             return;
         }
         if (!MCULoader::bs.Start(path)) return;

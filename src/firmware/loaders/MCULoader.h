@@ -45,6 +45,9 @@ bool ValidateIntelHex(const std::string& name);
 // One message box for a firmware file that is refused before anything is sent: names the
 // file and its first bad line.
 void TellFileRefused(const std::string& name, const HexCheck& check);
+// A `kind` ("MCU", "FPF", "DSP1", ...) firmware file that failed its check: the progress-window
+// line, the status line and the box of TellFileRefused.
+void TellVerificationFailed(const std::string& kind, const std::string& name, const HexCheck& check);
 
 // ---- MCU boot-loader block protocol -------------------------------------------------------
 

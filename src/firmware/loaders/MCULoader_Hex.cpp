@@ -53,6 +53,12 @@ void TellFileRefused(const std::string& name, const HexCheck& check) {
                     ": " + check.reason + ". Nothing was sent to the Q7.");
 }
 
+void TellVerificationFailed(const std::string& kind, const std::string& name, const HexCheck& check) {
+    Report::ProgressLine(Quoted(name) + " verification failed");
+    Report::Status("Verification of " + kind + " firmware file " + Quoted(name) + " failed");
+    TellFileRefused(name, check);
+}
+
 bool ValidateIntelHex(const std::string& name) {
     std::string prefix = name.substr(0, 4);
     for (char& c : prefix) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -62,9 +68,7 @@ bool ValidateIntelHex(const std::string& name) {
         Report::Status(kind + " firmware file " + Quoted(name) + " verified", true);
         return true;
     }
-    Report::ProgressLine(Quoted(name) + " verification failed");
-    Report::Status("Verification of " + kind + " firmware file " + Quoted(name) + " failed");
-    TellFileRefused(name, check);
+    TellVerificationFailed(kind, name, check);
     return false;
 }
 
