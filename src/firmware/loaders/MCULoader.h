@@ -39,6 +39,10 @@ struct HexCheck {
     std::string reason;   // the status text written for it
 };
 HexCheck CheckHexFile(const std::string& path);
+// The end of a check that read a whole opened file with `r`: the reader's own failure first;
+// else the first record the check refused (`refused.line` not 0; its reason, capitalised, goes
+// to the activity log); else success.
+HexCheck CheckResult(const IntelHexReader& r, HexCheck refused);
 bool Verify(const std::string& path);
 bool ValidateIntelHex(const std::string& name);
 

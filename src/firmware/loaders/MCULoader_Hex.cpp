@@ -18,27 +18,33 @@ std::string Address(uint32_t a) {
     return text;
 }
 
-HexCheck Failed(const IntelHexReader& r) {
-    HexCheck c;
-    c.opened = true;
-    c.line = r.FailureLine();
-    c.reason = r.FailureText();
-    return c;
-}
-
 }  // namespace
 
 bool ReadNext() { return bs.ReadNext(); }
+
+HexCheck CheckResult(const IntelHexReader& r, HexCheck refused) {
+    refused.opened = true;
+    if (!r.m_fIsReadOK) {
+        refused.line = r.FailureLine();
+        refused.reason = r.FailureText();
+        return refused;
+    }
+    if (refused.line) {
+        std::string line = refused.reason;
+        line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
+        Report::Status(line);
+        return refused;
+    }
+    refused.ok = true;
+    return refused;
+}
 
 HexCheck CheckHexFile(const std::string& path) {
     IntelHexReader r;
     if (!r.Start(path)) return {};
     while (r.ReadNext() && !r.m_fIsEndOfFile) {
     }
-    if (!r.m_fIsReadOK) return Failed(r);
-    HexCheck c;
-    c.ok = c.opened = true;
-    return c;
+    return CheckResult(r, {});
 }
 
 bool Verify(const std::string& path) { return CheckHexFile(path).ok; }
@@ -76,7 +82,6 @@ HexCheck CheckMcuImage(const std::string& path) {
     IntelHexReader r;
     if (!r.Start(path)) return {};
     HexCheck bad;
-    bad.opened = true;
     auto fail = [&](const std::string& reason) {
         if (bad.line == 0) {
             bad.line = r.RecordLine();
@@ -120,20 +125,11 @@ HexCheck CheckMcuImage(const std::string& path) {
             lastBlock = blockStart;
         }
     }
-    if (!r.m_fIsReadOK) return Failed(r);
     if (!bad.line && fill != 0) {
         bad.line = r.RecordLine();
         bad.reason = "the MCU image ends inside the 64-byte block at " + Address(blockStart);
     }
-    if (bad.line) {
-        std::string line = bad.reason;
-        line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
-        Report::Status(line);
-        return bad;
-    }
-    HexCheck ok;
-    ok.ok = ok.opened = true;
-    return ok;
+    return CheckResult(r, bad);
 }
 
 }  // namespace MCULoader
