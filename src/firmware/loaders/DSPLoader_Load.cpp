@@ -34,7 +34,7 @@ constexpr int kReadBackRetries = 10;
 constexpr int kReadBackPauseMs = 500;
 constexpr uint32_t kClosingPosition = 5000;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using LoaderLink::Quoted;
 
 bool IsHexName(const std::string& name) {
     return name.size() >= 3 && RadioText::lower(name.substr(name.size() - 3)) == "hex";

@@ -27,7 +27,7 @@ constexpr uint16_t kFinalFlags = 0x80;
 
 using Part = Report::FirmwarePart;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using LoaderLink::Quoted;
 
 std::string Address(uint32_t a) {
     char text[16];

@@ -34,6 +34,9 @@ void Trace(const std::string& text);
 // "Response "<reply>" <ms> ms"
 void TraceResponse(const std::string& reply, int64_t startMicroseconds);
 
+// A file name or revision in double quotes, as the loaders' messages show them.
+inline std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
 // Bytes as two upper-case hex digits each, without separators.
 std::string HexDump(const uint8_t* data, size_t count);
 

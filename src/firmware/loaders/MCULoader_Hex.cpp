@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Globals.h"
+#include "firmware/loaders/LoaderLink.h"
 #include "firmware/loaders/MCULoader.h"
 #include "radio/Report.h"
 
@@ -10,7 +11,7 @@ namespace MCULoader {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using LoaderLink::Quoted;
 
 std::string Address(uint32_t a) {
     char text[16];

@@ -31,7 +31,7 @@ constexpr const char* kAdviceLine2 = "Turn the Q7 off and back on, then re-try t
 
 using Part = Report::FirmwarePart;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using LoaderLink::Quoted;
 
 bool Exists(const std::string& name) {
     std::error_code ec;
