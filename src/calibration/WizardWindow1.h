@@ -16,12 +16,15 @@ public:
     WizardWindow1();
 
     Globals::State1 m_stateCurrent = 0;  // the step machine's current step
-    bool m_fRequestInProgress = false;   // a calibration run is in progress
+    bool m_fRequestInProgress = false;   // a calibration run is in progress (SetRequestInProgress)
     std::string m_strPendingResponses;   // received during a run, not yet cut into replies
     std::string m_strCurrentResponse;    // the reply the step machine looks at
     double m_totalmicroseconds = 0;      // microsecond clock at the last trace line
     bool m_debugmode = false;
 
+    // A run begins or ends: while it runs the radio's replies come to the wizard; between runs
+    // they go to whoever else listens (the command tester, the terminal).
+    void SetRequestInProgress(bool inProgress);
     // In debug mode appends the line to the running calibration's log; then notes the time.
     void AppendTrace(const std::string& text);
     // True when the text begins with the prefix, without regard to case.
@@ -32,7 +35,7 @@ public:
     void AppendText(const std::string& text);
 
 private:
-    // While the wizard is open and a run is active, the radio's replies come here.
+    // While a run is in progress, the radio's replies come here.
     RadioLink::Listener m_replies;
     void TakeReplies(platform::Serial& port);
 };

@@ -9,9 +9,14 @@ WizardWindow1* WizardWindow1::Instance() { return platform::SingleInstance<Wizar
 
 bool WizardWindow1::HasInstance() { return platform::SingleInstance<WizardWindow1>::Has(); }
 
-WizardWindow1::WizardWindow1() {
-    SetTitle("Transmit Gain Calibration");
-    m_replies.Listen([this](platform::Serial& port) { TakeReplies(port); });
+WizardWindow1::WizardWindow1() { SetTitle("Transmit Gain Calibration"); }
+
+void WizardWindow1::SetRequestInProgress(bool inProgress) {
+    m_fRequestInProgress = inProgress;
+    if (inProgress)
+        m_replies.Listen([this](platform::Serial& port) { TakeReplies(port); });
+    else
+        m_replies.Stop();
 }
 
 void WizardWindow1::TakeReplies(platform::Serial& port) {

@@ -282,15 +282,36 @@ TEST_F(RoutingTest, TheTerminalTabTakesTheBytesOutsideStartUp) {
 TEST_F(RoutingTest, ARunningTransmitGainCalibrationTakesTheReplies) {
     WizardWindow1* wizard = WizardWindow1::Instance();
     Globals::m_TxCalActive = true;
-    wizard->m_fRequestInProgress = false;
+    wizard->SetRequestInProgress(false);
     EXPECT_TRUE(LeftInPort("PC005;"));  // the wizard is open between runs
 
-    wizard->m_fRequestInProgress = true;
+    wizard->SetRequestInProgress(true);
     wizard->m_strPendingResponses.clear();
     EXPECT_FALSE(LeftInPort("FA00001900000;PC0"));
     EXPECT_EQ(w_->Serial1.LookAhead(), "");
     EXPECT_EQ(wizard->m_strPendingResponses.substr(wizard->m_strPendingResponses.size() - 3), "PC0");
-    wizard->m_fRequestInProgress = false;
+    wizard->SetRequestInProgress(false);
+    Globals::m_TxCalActive = false;
+    wizard->Close();
+    Settle();
+}
+
+// The wizard opened over the tester tab takes nothing from the tab between runs: before its
+// first run and after a run has ended.
+TEST_F(RoutingTest, TheTesterTabShowsRepliesWhileTheWizardIsOpenBetweenRuns) {
+    w_->TabPanel1->SetValue(4);
+    WizardWindow1* wizard = WizardWindow1::Instance();
+    Globals::m_TxCalActive = true;
+    for (const char* when : {"before a run", "after a run"}) {
+        SCOPED_TRACE(when);
+        w_->TesterTermField->SetText("");
+        w_->Serial1.Flush();
+        sim_.Send("PC005;");
+        EXPECT_TRUE(WaitForTester(w_, "PC005;"));
+        EXPECT_EQ(w_->Serial1.LookAhead(), "");
+        wizard->SetRequestInProgress(true);
+        wizard->SetRequestInProgress(false);
+    }
     Globals::m_TxCalActive = false;
     wizard->Close();
     Settle();
