@@ -20,8 +20,8 @@ inline QMessageBox* ShownMessageBox() {
     return nullptr;
 }
 
-// Once a box is on screen, checks on every turn for `turns` turns that it is still there, that
-// the X server has shown it and that `stillWaiting` holds; then presses its OK button, or the
+// Once a box is on screen, checks on every turn that it is still there and that `stillWaiting`
+// holds, for `turns` turns from when the X server has shown it; then presses its OK button, or the
 // button captioned `press` when one is given.
 class BoxWatcher {
 public:
@@ -57,6 +57,9 @@ private:
         }
         if (box->windowHandle() && box->windowHandle()->isExposed()) exposed = true;
         if (stillWaiting_ && !stillWaiting_()) waited = false;
+        // The turns count from when the X server has shown the box (a busy server may take a
+        // while); one that never shows it is pressed after ten seconds, and `exposed` says so.
+        if (!exposed && ++turnsUnexposed_ < kMaxUnexposedTurns) return;
         if (++turnsUp < turns_) return;
         timer_.stop();
         QAbstractButton* button = press_.empty() ? box->button(QMessageBox::Ok) : nullptr;
@@ -70,8 +73,10 @@ private:
         button->click();
     }
 
+    static constexpr int kMaxUnexposedTurns = 500;
     std::function<bool()> stillWaiting_;
     int turns_;
+    int turnsUnexposed_ = 0;
     std::string press_;
     QTimer timer_;
 };
