@@ -202,7 +202,7 @@ TEST_F(DownloadTest, HostileNamesWriteNothingOutsideTheFolder) {
 // A second start while a run is under way (as a timer or a button would) does nothing.
 TEST_F(DownloadTest, OneRunAtATime) {
     server.Put("hmcu0460.hex", testsupport::MakeHex(100000));
-    ASSERT_TRUE(Start({"--throttle", "100000"}));
+    ASSERT_TRUE(Start({"--hold", "hmcu0460.hex"}));
     Result second = Result::Done;
     bool tried = false;
     platform::Timer timer;
@@ -211,6 +211,7 @@ TEST_F(DownloadTest, OneRunAtATime) {
         if (tried || !FirmwareDownload::Running()) return;
         tried = true;
         second = Run();
+        server.Release();  // the first run's download was held until now
     };
     timer.SetMode(platform::Timer::ModeMultiple);
     EXPECT_EQ(Run(), Result::Done);
@@ -218,6 +219,7 @@ TEST_F(DownloadTest, OneRunAtATime) {
     EXPECT_TRUE(tried);
     EXPECT_EQ(second, Result::AlreadyRunning);
     EXPECT_EQ(server.Retrieved().count("hmcu0460.hex"), 1);
+    EXPECT_EQ(Local("hmcu0460.hex"), testsupport::MakeHex(100000));
     EXPECT_FALSE(FirmwareDownload::Running());
 }
 
