@@ -1,6 +1,7 @@
 #include "firmware/update/FolderScan.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <cctype>
 #include <cstdio>
 
@@ -143,6 +144,19 @@ std::string GetNewestMCURevision(const std::string& variant, const std::vector<s
     }
     index = aIndex;
     return a;
+}
+
+std::string DefaultFolder(bool create) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) return {};
+    const QString path = QDir(data).absoluteFilePath(QStringLiteral("Norvail/Q7 Firmware"));
+    if (create) QDir().mkpath(path);
+    return QDir::cleanPath(path).toStdString() + "/";
+}
+
+std::string WithSeparator(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
 }
 
 std::string FindVersionFile(const std::vector<std::string>& names) {
