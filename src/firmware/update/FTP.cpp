@@ -125,7 +125,6 @@ bool EndsWithEndOfFileRecord(const std::string& path) {
     return last.size() >= 11 && last[0] == ':' && last.substr(7, 2) == "01";
 }
 
-// Gives the downloaded file its real name; the earlier file of that name is replaced in one step.
 // Runs `work` on a thread of its own while the main thread keeps handling events, so checking a
 // large file does not stall the windows.
 template <class Work>
@@ -139,6 +138,7 @@ void OffMainThread(Work work) {
     worker.join();
 }
 
+// Gives the downloaded file its real name; the earlier file of that name is replaced in one step.
 // The folder is the one the file was fetched into, even if the user chose another meanwhile.
 bool Commit(const std::string& folder, const std::string& temp, const std::string& name, std::string sha = {}) {
     const std::string target = folder + name;
