@@ -129,17 +129,16 @@ TEST_F(DownloadTest, AFileCorruptTwiceIsFetchedAThirdTime) {
 }
 
 // A file that never checks, or whose transfer is cut off, leaves no file under its name and the
-// folder's earlier file of the family as it was.
+// folder's earlier file of the family as it was; the user is told it could not be copied.
 TEST_F(DownloadTest, BadTransfersNeverReplaceTheEarlierFile) {
     struct Case {
         QStringList options;
         int tries;
-        bool unable;
     } cases[] = {
-        {{"--corrupt", "hmcu0460.hex:9"}, 3, true},
+        {{"--corrupt", "hmcu0460.hex:9"}, 3},
         // Half the file, then the server claims success: short of the size the server gave.
-        {{"--cut-off", "hmcu0460.hex"}, 1, false},
-        {{"--abort", "hmcu0460.hex"}, 1, false},  // half the file, then the server reports the cut
+        {{"--cut-off", "hmcu0460.hex"}, 1},
+        {{"--abort", "hmcu0460.hex"}, 1},  // half the file, then the server reports the cut
     };
     const std::string earlier = testsupport::MakeHex(300, 42);
     for (const Case& c : cases) {
@@ -156,7 +155,7 @@ TEST_F(DownloadTest, BadTransfersNeverReplaceTheEarlierFile) {
         EXPECT_EQ(FolderNames(folder), (Names{"hmcu0450.hex"}));
         EXPECT_EQ(Local("hmcu0450.hex"), earlier);
         EXPECT_EQ(copied, 0);
-        EXPECT_EQ(report.HasShown("Unable to copy file \"hmcu0460.hex\""), c.unable);
+        EXPECT_EQ(report.CountShown("Unable to copy file \"hmcu0460.hex\""), 1u);
         EXPECT_TRUE(report.HasShown("Your folder has the most recent Q7 firmware files from Norvail."));
     }
 }
@@ -170,6 +169,7 @@ TEST_F(DownloadTest, AStalledServerIsGivenUpInBoundedTime) {
     EXPECT_LT(platform::Microseconds() - start, 30'000'000);
     // The stalled file is given up; the run goes on with the next family.
     EXPECT_EQ(FolderNames(folder), (Names{"hdsp0301.hex"}));
+    EXPECT_TRUE(report.HasShown("Unable to copy file \"hmcu0460.hex\""));
     EXPECT_TRUE(report.HasShown("Copied 1 files from Norvail to \"" + folder + "\""));
 }
 

@@ -28,6 +28,7 @@ Verifier gVerifier;
 std::string gPendingTemp;  // a downloaded file waiting for its check
 std::string gPendingName;
 std::string gPendingFolder;  // the folder it was fetched into
+bool gChosenDownloadFailed = false;  // FTPGetNewRevision chose a newer file and could not fetch it
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -247,6 +248,7 @@ bool FTPGetFile(const std::string& name, bool commit) {
 
 bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::string& prefix,
                        const std::string& suffix, int64_t& count, const std::string& localRevision) {
+    gChosenDownloadFailed = false;
     std::string best;
     int64_t bestValue = 0;
     size_t bestIndex = 0;
@@ -268,7 +270,10 @@ bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::strin
     if (bestValue <= FolderScan::RevisionValue(localRevision)) return false;
     strFileName = Trim(listing[bestIndex]);
     const bool ok = FTPGetFile(strFileName, false);
-    if (ok) ++count;
+    if (ok)
+        ++count;
+    else
+        gChosenDownloadFailed = true;
     return ok;
 }
 
@@ -302,7 +307,11 @@ bool FTPHexVerify() {
 bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::string& prefix,
                           const std::string& suffix, int64_t& count, const std::string& localRevision) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (!FTPGetNewRevision(listing, prefix, suffix, count, localRevision)) break;
+        if (!FTPGetNewRevision(listing, prefix, suffix, count, localRevision)) {
+            // A newer file that could not be fetched is not the folder being up to date.
+            if (gChosenDownloadFailed) Report::Status("Unable to copy file " + Quoted(strFileName));
+            break;
+        }
         if (FTPHexVerify()) break;
         --count;  // a file that failed its check is not kept
         if (attempt == 3) Report::Status("Unable to copy file " + Quoted(strFileName));
