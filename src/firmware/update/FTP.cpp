@@ -16,6 +16,7 @@
 #include "app/Globals.h"
 #include "firmware/update/FolderScan.h"
 #include "platform/Time.h"
+#include "radio/RadioText.h"
 #include "radio/Report.h"
 
 namespace FTP {
@@ -29,11 +30,6 @@ std::string gPendingTemp;  // a downloaded file waiting for its check
 std::string gPendingName;
 std::string gPendingFolder;  // the folder it was fetched into
 bool gChosenDownloadFailed = false;  // FTPGetNewRevision chose a newer file and could not fetch it
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -252,9 +248,9 @@ bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::strin
     std::string best;
     int64_t bestValue = 0;
     size_t bestIndex = 0;
-    const std::string pre = Lower(prefix), suf = Lower(suffix);
+    const std::string pre = RadioText::lower(prefix), suf = RadioText::lower(suffix);
     for (size_t i = 0; i < listing.size(); ++i) {
-        const std::string entry = Lower(Trim(listing[i]));
+        const std::string entry = RadioText::lower(Trim(listing[i]));
         if (entry.size() < pre.size() + suf.size()) continue;
         if (entry.compare(0, pre.size(), pre) != 0) continue;
         if (entry.compare(entry.size() - suf.size(), suf.size(), suf) != 0) continue;
@@ -342,9 +338,9 @@ std::vector<std::string> UsableNames(const std::vector<std::string>& listing) {
     for (const std::string& entry : listing) {
         const std::string name = Trim(entry);
         if (name.empty()) continue;
-        const std::string lower = Lower(name);
-        if (IsFirmwareFileName(name) || lower == Lower(FolderScan::kVersionFileName) ||
-            lower == Lower(FolderScan::kReleaseNotesName)) {
+        const std::string lower = RadioText::lower(name);
+        if (IsFirmwareFileName(name) || lower == RadioText::lower(FolderScan::kVersionFileName) ||
+            lower == RadioText::lower(FolderScan::kReleaseNotesName)) {
             out.push_back(name);
             continue;
         }

@@ -2,17 +2,13 @@
 
 #include <QDir>
 #include <QStandardPaths>
-#include <cctype>
 #include <cstdio>
+
+#include "radio/RadioText.h"
 
 namespace FolderScan {
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -78,7 +74,7 @@ std::string GetNewestRevision(const std::string& prefix, const std::vector<std::
     std::string best;
     int64_t bestValue = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string lower = Lower(names[i]);
+        const std::string lower = RadioText::lower(names[i]);
         if (!StartsWith(lower, prefix) || !EndsWith(lower, ".hex")) continue;
         const std::string rev = Between(names[i], prefix.size(), 4);
         const int64_t value = RevisionValue(rev);
@@ -93,11 +89,11 @@ std::string GetNewestRevision(const std::string& prefix, const std::vector<std::
 
 std::string GetNewestMCURevision(const std::string& variant, const std::vector<std::string>& names,
                                  int64_t& index, std::string* revA, std::string* revO) {
-    if (Lower(variant) == "b") {
+    if (RadioText::lower(variant) == "b") {
         std::string best;
         int64_t bestValue = 0, bestIndex = 0;
         for (size_t i = 0; i < names.size(); ++i) {
-            const std::string lower = Lower(names[i]);
+            const std::string lower = RadioText::lower(names[i]);
             if (!StartsWith(lower, "hmcu") || !EndsWith(lower, "b.hex")) continue;
             const std::string rev = Between(names[i], 4, 5);
             const int64_t value = RevisionValue(rev);
@@ -114,10 +110,10 @@ std::string GetNewestMCURevision(const std::string& variant, const std::vector<s
     std::string plain, a;
     int64_t plainValue = 0, aValue = 0, plainIndex = 0, aIndex = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string lower = Lower(names[i]);
+        const std::string lower = RadioText::lower(names[i]);
         if (!StartsWith(lower, "hmcu") || !EndsWith(lower, ".hex")) continue;
         const std::string middle = Between(names[i], 4, 4);
-        const std::string middleLower = Lower(middle);
+        const std::string middleLower = RadioText::lower(middle);
         if (middleLower.find('b') != std::string::npos) continue;
         if (middleLower.find('a') != std::string::npos) {
             const std::string rev = middle.empty() ? middle : middle.substr(0, middle.size() - 1);
@@ -162,7 +158,7 @@ std::string WithSeparator(std::string path) {
 std::string FindVersionFile(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const std::string trimmed = Trim(name);
-        if (Lower(trimmed) == Lower(kVersionFileName)) return trimmed;
+        if (RadioText::lower(trimmed) == RadioText::lower(kVersionFileName)) return trimmed;
     }
     return {};
 }
