@@ -37,6 +37,26 @@ std::string Between(const std::string& name, size_t prefixLength, size_t endingL
 
 constexpr int64_t kMaxValue = 999'999'999;
 
+struct Choice {
+    std::string revision;  // "" when nothing was chosen
+    int64_t value = 0;
+    int64_t index = 0;
+};
+
+// The newest name beginning with `prefix` and ending with `ending` (both lower case; names in any
+// case): greater value wins, ties keep the earlier name, value 0 is never chosen.
+Choice Newest(const std::vector<std::string>& names, const std::string& prefix, const std::string& ending) {
+    Choice best;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string lower = RadioText::lower(names[i]);
+        if (!StartsWith(lower, prefix) || !EndsWith(lower, ending)) continue;
+        const std::string rev = Between(names[i], prefix.size(), ending.size());
+        const int64_t value = RevisionValue(rev);
+        if (value > best.value) best = {rev, value, static_cast<int64_t>(i)};
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<std::string> ListFolder(const std::string& folderPath) {
@@ -71,40 +91,17 @@ double DataTableFileRevision(const std::string& revisionText) {
 }
 
 std::string GetNewestRevision(const std::string& prefix, const std::vector<std::string>& names, int64_t& index) {
-    std::string best;
-    int64_t bestValue = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string lower = RadioText::lower(names[i]);
-        if (!StartsWith(lower, prefix) || !EndsWith(lower, ".hex")) continue;
-        const std::string rev = Between(names[i], prefix.size(), 4);
-        const int64_t value = RevisionValue(rev);
-        if (value > bestValue) {
-            best = rev;
-            bestValue = value;
-            index = static_cast<int64_t>(i);
-        }
-    }
-    return best;
+    const Choice best = Newest(names, prefix, ".hex");
+    if (best.value > 0) index = best.index;
+    return best.revision;
 }
 
 std::string GetNewestMCURevision(const std::string& variant, const std::vector<std::string>& names,
                                  int64_t& index, std::string* revA, std::string* revO) {
     if (RadioText::lower(variant) == "b") {
-        std::string best;
-        int64_t bestValue = 0, bestIndex = 0;
-        for (size_t i = 0; i < names.size(); ++i) {
-            const std::string lower = RadioText::lower(names[i]);
-            if (!StartsWith(lower, "hmcu") || !EndsWith(lower, "b.hex")) continue;
-            const std::string rev = Between(names[i], 4, 5);
-            const int64_t value = RevisionValue(rev);
-            if (value > bestValue) {
-                best = rev;
-                bestValue = value;
-                bestIndex = static_cast<int64_t>(i);
-            }
-        }
-        index = bestIndex;
-        return best;
+        const Choice best = Newest(names, "hmcu", "b.hex");
+        index = best.index;
+        return best.revision;
     }
 
     std::string plain, a;
