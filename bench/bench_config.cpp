@@ -11,16 +11,10 @@
 // What is left over is the program's own time between exchanges plus the simulated radio's
 // reaction; the second line of each run splits it. The configuration file goes to a memory
 // file system when there is one, so a busy disk's flush time is not counted as the link's.
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +22,6 @@
 #include "BenchMain.h"
 #include "app/Globals.h"
 #include "platform/Serial.h"
-#include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/ConfigRestore.h"
 #include "radio/ConfigSave.h"

@@ -33,11 +33,6 @@ void OpenProgressWindow(const std::string& title, int maximum) {
     Report::ProgressValue(0);
 }
 
-bool FileWriteFailed() {
-    m_ErrorText = "Error writing EEPROM Data.";
-    return false;
-}
-
 bool SaveByBytes() {
     for (int64_t i = 0; i < s_iRangeCount; ++i) {
         const MEMORYRANGE range = s_range[size_t(i)];
@@ -49,7 +44,7 @@ bool SaveByBytes() {
                               EepromAddressText(range.Bank, address) + ".";
                 return false;
             }
-            if (!WriteLine(FormatMemLine(range.Bank, address, bValue))) return FileWriteFailed();
+            if (!WriteLine(FormatMemLine(range.Bank, address, bValue))) return false;
             AdvanceProgress(1);
         }
     }
@@ -82,7 +77,7 @@ bool SaveByBlocks() {
             for (int k = 0; k < size; ++k) {
                 uint8_t value = 0;
                 HexPairToBin(reply.substr(size_t(8 + 2 * k), 2), value);
-                if (!WriteLine(FormatMemLine(range.Bank, address + k, value))) return FileWriteFailed();
+                if (!WriteLine(FormatMemLine(range.Bank, address + k, value))) return false;
             }
             address += size;
             AdvanceProgress(size);
@@ -109,6 +104,7 @@ std::string CreateTimeStampedFilename() {
 }
 
 bool SaveEEPROMData() {
+    // The reason when a line cannot be written; a read the radio does not answer says its own.
     m_ErrorText = "Error writing EEPROM Data.";
     const int64_t bytes = GetMemoryByteCount();
     // The bar's maximum is the number of steps it is advanced by, so it is full at the end.

@@ -24,6 +24,13 @@ namespace loadertest {
 
 using hexfiles::Bytes;
 
+// The big-endian 16-bit words of the bytes from `from` on (an even count), added modulo 65536.
+inline uint16_t WordSum(const Bytes& bytes, size_t from = 0) {
+    uint16_t sum = 0;
+    for (size_t i = from; i + 1 < bytes.size(); i += 2) sum = uint16_t(sum + bytes[i] * 256 + bytes[i + 1]);
+    return sum;
+}
+
 // An MCU image from 0x0800 of `blocks` 64-byte blocks. With zeroFirstWord the file leaves its
 // checksum word 0 for the loader to compute; otherwise the file carries a word that makes all
 // image words add up to 0.
@@ -31,9 +38,7 @@ inline Bytes McuImage(size_t blocks, unsigned seed, bool zeroFirstWord = true) {
     Bytes image = hexfiles::Pattern(blocks * 64, seed);
     image[0] = image[1] = 0;
     if (!zeroFirstWord) {
-        uint16_t sum = 0;
-        for (size_t i = 2; i < image.size(); i += 2) sum = uint16_t(sum + image[i] * 256 + image[i + 1]);
-        uint16_t word = uint16_t(65536 - sum);
+        uint16_t word = uint16_t(65536 - WordSum(image, 2));
         if (word == 0) {  // make the word non-zero by changing a later byte
             image[3] = uint8_t(image[3] + 1);
             word = 0xFFFF;
@@ -47,9 +52,7 @@ inline Bytes McuImage(size_t blocks, unsigned seed, bool zeroFirstWord = true) {
 // What the radio must hold after loading `image`: the checksum word in place of a zero first word.
 inline Bytes McuExpected(Bytes image) {
     if (image[0] == 0 && image[1] == 0) {
-        uint16_t sum = 0;
-        for (size_t i = 2; i < image.size(); i += 2) sum = uint16_t(sum + image[i] * 256 + image[i + 1]);
-        const uint16_t word = uint16_t(65536 - sum);
+        const uint16_t word = uint16_t(65536 - WordSum(image, 2));
         image[0] = uint8_t(word >> 8);
         image[1] = uint8_t(word);
     }
@@ -81,10 +84,7 @@ inline FpfFile MakeFpf(size_t records, unsigned seed) {
     lines.push_back(hexfiles::Eof());
     f.text = hexfiles::Join(lines);
     f.expected = body;
-    uint16_t sum = 0;
-    for (size_t i = 0; i < body.size(); i += 2) sum = uint16_t(sum + body[i] * 256 + body[i + 1]);
-    for (size_t i = 0; i < 16; i += 2) sum = uint16_t(sum + check[i] * 256 + check[i + 1]);
-    const uint16_t word = uint16_t(65536 - sum);
+    const uint16_t word = uint16_t(65536 - WordSum(body) - WordSum(check));
     check[14] = uint8_t(word >> 8);
     check[15] = uint8_t(word);
     f.expected.insert(f.expected.end(), check.begin(), check.end());

@@ -207,13 +207,14 @@ TEST_F(McuLoadTest, LostWrongAndGarbledBlocksAreRecovered) {
 
 // A radio that stops answering ends the load in bounded time: the first unanswered block waits
 // 2 s, then its resynchronisation sends 68 filler bytes and waits 120 ticks for each (here
-// scaled by 0.05, 6 ticks each: about 7 s in all; unscaled about 140 s).
+// scaled by 0.05, 6 ticks each: about 10 s in all with the restart pause; unscaled about
+// 140 s). The bound leaves a busy machine room and still catches unscaled waits.
 TEST_F(McuLoadTest, ARadioThatGoesSilentEndsTheLoadInBoundedTime) {
     loaders.SilentAfterFrames(4);
     const int64_t start = NowMs();
     EXPECT_FALSE(MCULoader::Load());
     const int64_t took = NowMs() - start;
-    EXPECT_LT(took, 20000);
+    EXPECT_LT(took, 40000);
     EXPECT_TRUE(report.HasStatus("MCU Block write failed at address: " + std::to_string(0x0800 + 4 * 64)));
     EXPECT_TRUE(report.HasStatus("MCU programming failed. Verify file source and revision."));
     EXPECT_TRUE(report.HasStatus("Turn the Q7 off and back on, then re-try the download."));

@@ -69,7 +69,6 @@ TEST(App, AutoQuitEndsTheLoopWhenTheLastWindowCloses) {
     };
     EXPECT_EQ(app.Run(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app.SetAutoQuit(false);
 }
 
 // The menu's Quit while an operation refuses it leaves every window open; once the operation
@@ -112,7 +111,6 @@ TEST(App, MenuQuitIsRefusedWholeOrClosesEveryWindowAndEndsTheRun) {
     EXPECT_EQ(closed, (std::vector<std::string>{"progress", "notice", "main"}));
     EXPECT_TRUE(Window::AllWindows().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app.SetAutoQuit(false);
 }
 
 // Closing one window while another of ours is still being prepared (not shown yet, as the main
@@ -134,7 +132,6 @@ TEST(App, AutoQuitWaitsForAWindowNotShownYet) {
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(stillRunning);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app.SetAutoQuit(false);
 }
 
 TEST(App, VersionAndFolders) {

@@ -59,7 +59,6 @@ TEST(MessageBoxX11, TheLastWindowClosingUnderTheBoxLeavesItUntilOK) {
     EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
     EXPECT_TRUE(Window::AllWindows().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app.SetAutoQuit(false);
 }
 
 // Answers the file dialog that comes on screen with `choice` (empty: Cancel).

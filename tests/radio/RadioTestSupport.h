@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,7 @@ protected:
     std::string Log() const { return report.log; }
 
     void SetUp() override {
-        previousReporter_ = Report::Installed();
-        Report::Install(&report);
+        installed_.emplace(&report);
         ResetRadioGlobals();
         platform::SetTimeScale(1.0);
         Port().Close();
@@ -103,7 +103,7 @@ protected:
         Port().Close();
         platform::SetTimeScale(1.0);
         ResetRadioGlobals();
-        Report::Install(previousReporter_);
+        installed_.reset();  // the reporter before the test's is back
     }
 
     // Radio state as sensing would leave it for a radio in main firmware at 38400 bit/s.
@@ -148,7 +148,7 @@ protected:
     }
 
 private:
-    Report::Reporter* previousReporter_ = nullptr;
+    std::optional<testsupport::ScopedReporter> installed_;
     uint64_t writtenAtOpen_ = 0;
     std::atomic<int> held_{0};
 };

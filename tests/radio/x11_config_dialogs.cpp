@@ -58,7 +58,6 @@ TEST(SerialNumberWarningX11, TheLastWindowClosingUnderItLeavesItUntilAnswered) {
     EXPECT_FALSE(answer);
     EXPECT_TRUE(platform::Window::AllWindows().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app.SetAutoQuit(false);
 }
 
 }  // namespace

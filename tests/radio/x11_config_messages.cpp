@@ -10,6 +10,7 @@
 
 #include "ConfigTestFiles.h"
 #include "RadioTestSupport.h"
+#include "app/AppReporter.h"
 #include "platform/LocalTime.h"
 #include "radio/ConfigRestore.h"
 #include "radio/ConfigSave.h"
@@ -24,20 +25,14 @@ constexpr int kSerial = 1234;
 
 // The program as it runs: its main window, its own reporter (activity log, progress window, the
 // real message box) and the simulated radio on its port.
-class ConfigMessageX11 : public ::testing::Test {
+class ConfigMessageX11 : public radiotest::SimRadioTest {
 protected:
-    q7sim::Simulator sim;
-
     void SetUp() override {
         radiotest::EnsureMainWindow();
-        radiotest::ResetRadioGlobals();
-        RadioLink::Port().Close();
-        RadioLink::Port().SetBaud(38400);
-        ASSERT_TRUE(RadioLink::Port().Open(sim.SlavePath())) << RadioLink::Port().LastError();
-        platform::SetTimeScale(0.02);  // the radio's silence is given up on after 200 ms
-        Globals::m_FirmwareStatus = "Main";
-        Globals::m_dwBaudRate = 38400;
-        Globals::m_dwMcuRevision = 452;
+        SimRadioTest::SetUp();
+        AppReporter::Install();
+        platform::SetTimeScale(0.02);  // the MCU restart wait
+        AssumeMain(452);
         cfgtest::PrepareConfigRadio(sim, 452, kSerial);
         platform::SetLocalNowForTesting(QDateTime(QDate(2016, 11, 20), QTime(15, 30, 45)));
         ASSERT_TRUE(dir.isValid());
@@ -46,25 +41,20 @@ protected:
     }
     void TearDown() override {
         platform::SetLocalNowForTesting(std::nullopt);
-        RadioLink::Port().Close();
-        platform::SetTimeScale(1.0);
-        radiotest::ResetRadioGlobals();
-    }
-    // Everything the program wrote, once the radio has taken it.
-    std::string Written() {
-        platform::Sleep(30);
-        sim.WaitUntilSent(2000);
-        return sim.ReceivedBytes();
+        SimRadioTest::TearDown();
     }
     std::string PathOf(const std::string& name) const {
         return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
     }
+    // The activity log as the main window shows it.
     std::string Log() { return Window1::Instance()->StatusField->Text(); }
 
-    // The radio stops answering at the command that starts with `prefix`, and from then on.
+    // The radio stops answering at the command that starts with `prefix`, and from then on. The
+    // program's wait for the reply that never comes ends at once, without waiting it out.
     void SilentFrom(const std::string& prefix) {
         sim.AddHandler(prefix, [](q7sim::Simulator& s, const std::string&) {
             s.SetSilentAfter(0);
+            platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
             return std::string();
         });
     }

@@ -205,22 +205,19 @@ SimLoaders::SimLoaders(Simulator& sim) : sim_(sim), state_(std::make_shared<Stat
                 answer = "N";
             } else if (st->rawPart == 'F') {
                 const uint16_t words = uint16_t(st->fpfWords + WordSum(d));
-                if (!st->rawFinal) {
+                if (!st->rawFinal || (words == 0 && !st->refuseFinal)) {
                     st->fpf.insert(st->fpf.end(), d.begin(), d.end());
                     st->fpfWords = words;
                     answer = "A";
                     good = true;
-                } else if (words == 0 && !st->refuseFinal) {
-                    st->fpf.insert(st->fpf.end(), d.begin(), d.end());
-                    st->fpfWords = words;
-                    st->fpfEnded = true;
-                    st->fpfSession = false;
-                    answer = "A";
-                    good = true;
-                    auto it = st->revisionAfter.find('F');
-                    if (it != st->revisionAfter.end()) revision = it->second;
                 } else {
                     answer = "E";
+                }
+                if (good && st->rawFinal) {
+                    st->fpfEnded = true;
+                    st->fpfSession = false;
+                    auto it = st->revisionAfter.find('F');
+                    if (it != st->revisionAfter.end()) revision = it->second;
                 }
             } else {
                 State::Dsp& dsp = st->dsp[st->rawPart];
@@ -361,29 +358,19 @@ bool SimLoaders::McuLoadEnded() const {
     return state_->mcuEnded;
 }
 
-std::vector<uint8_t> SimLoaders::DspBoot(char dsp) const {
-    std::lock_guard lock(state_->m);
-    auto it = state_->dsp.find(dsp);
-    return it == state_->dsp.end() ? std::vector<uint8_t>() : it->second.boot;
+namespace {
+// A copy of what the radio holds for a DSP ('D' or 'A'); empty before its first load.
+SimLoaders::State::Dsp DspOf(const SimLoaders::State& st, char dsp) {
+    std::lock_guard lock(st.m);
+    auto it = st.dsp.find(dsp);
+    return it == st.dsp.end() ? SimLoaders::State::Dsp() : it->second;
 }
+}  // namespace
 
-int SimLoaders::DspErase(char dsp) const {
-    std::lock_guard lock(state_->m);
-    auto it = state_->dsp.find(dsp);
-    return it == state_->dsp.end() ? 0 : it->second.erase;
-}
-
-std::vector<uint8_t> SimLoaders::DspData(char dsp) const {
-    std::lock_guard lock(state_->m);
-    auto it = state_->dsp.find(dsp);
-    return it == state_->dsp.end() ? std::vector<uint8_t>() : it->second.data;
-}
-
-bool SimLoaders::DspLoadClosed(char dsp) const {
-    std::lock_guard lock(state_->m);
-    auto it = state_->dsp.find(dsp);
-    return it != state_->dsp.end() && it->second.closed;
-}
+std::vector<uint8_t> SimLoaders::DspBoot(char dsp) const { return DspOf(*state_, dsp).boot; }
+int SimLoaders::DspErase(char dsp) const { return DspOf(*state_, dsp).erase; }
+std::vector<uint8_t> SimLoaders::DspData(char dsp) const { return DspOf(*state_, dsp).data; }
+bool SimLoaders::DspLoadClosed(char dsp) const { return DspOf(*state_, dsp).closed; }
 
 std::vector<uint8_t> SimLoaders::FpfImage() const {
     std::lock_guard lock(state_->m);

@@ -46,59 +46,41 @@ char Garble(char c) { return static_cast<char>((static_cast<uint8_t>(c) ^ 0xA5) 
 
 constexpr size_t kMaxCommand = 1024;  // longer input without ';' is line noise
 
+// A rule of `kind` for `times` replies to commands starting with `prefix`.
+Fault Rule(Fault::Kind kind, std::string prefix, int times) {
+    Fault f;
+    f.kind = kind;
+    f.commandPrefix = std::move(prefix);
+    f.times = times;
+    return f;
+}
+
 }  // namespace
 
-Fault Fault::NoReply(std::string prefix, int times) {
-    Fault f;
-    f.kind = Kind::NoReply;
-    f.commandPrefix = std::move(prefix);
-    f.times = times;
-    return f;
-}
+Fault Fault::NoReply(std::string prefix, int times) { return Rule(Kind::NoReply, std::move(prefix), times); }
 
-Fault Fault::Hold(std::string prefix, int times) {
-    Fault f;
-    f.kind = Kind::Hold;
-    f.commandPrefix = std::move(prefix);
-    f.times = times;
-    return f;
-}
+Fault Fault::Hold(std::string prefix, int times) { return Rule(Kind::Hold, std::move(prefix), times); }
 
 Fault Fault::Late(int delayMs, std::string prefix, int times) {
-    Fault f;
-    f.kind = Kind::Late;
+    Fault f = Rule(Kind::Late, std::move(prefix), times);
     f.delayMs = delayMs;
-    f.commandPrefix = std::move(prefix);
-    f.times = times;
     return f;
 }
 
 Fault Fault::Corrupt(std::string prefix, int times, int position) {
-    Fault f;
-    f.kind = Kind::Corrupt;
-    f.commandPrefix = std::move(prefix);
-    f.times = times;
+    Fault f = Rule(Kind::Corrupt, std::move(prefix), times);
     f.position = position;
     return f;
 }
 
 Fault Fault::DropBytes(int length, std::string prefix, int times, int position) {
-    Fault f;
-    f.kind = Kind::DropBytes;
+    Fault f = Rule(Kind::DropBytes, std::move(prefix), times);
     f.length = length;
-    f.commandPrefix = std::move(prefix);
-    f.times = times;
     f.position = position;
     return f;
 }
 
-Fault Fault::WrongSpeed(std::string prefix, int times) {
-    Fault f;
-    f.kind = Kind::WrongSpeed;
-    f.commandPrefix = std::move(prefix);
-    f.times = times;
-    return f;
-}
+Fault Fault::WrongSpeed(std::string prefix, int times) { return Rule(Kind::WrongSpeed, std::move(prefix), times); }
 
 std::string Simulator::Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

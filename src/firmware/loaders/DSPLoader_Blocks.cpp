@@ -46,7 +46,7 @@ bool SendHeaderAndData(const std::string& header, const uint8_t* data, uint32_t 
         port.Write(header + bytes);
         const int64_t start = platform::Ticks();
         const int64_t startUs = platform::Microseconds();
-        const std::string reply = LoaderLink::ReadAck(start, kAckTicks);
+        const std::string reply = LoaderLink::ReadReply(start, kAckTicks, "A");
         LoaderLink::TraceResponse(reply, startUs);
         if (RadioText::equalsNoCase(reply, "A")) {
             if (retries > 0)

@@ -34,7 +34,7 @@ constexpr int kReadBackRetries = 10;
 constexpr int kReadBackPauseMs = 500;
 constexpr uint32_t kClosingPosition = 5000;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using LoaderLink::Quoted;
 
 bool IsHexName(const std::string& name) {
     return name.size() >= 3 && RadioText::lower(name.substr(name.size() - 3)) == "hex";
@@ -101,9 +101,7 @@ bool PrepareHex(const std::string& name, const std::string& partName) {
     Report::ProgressLine("Verifying file " + Quoted(name));
     const MCULoader::HexCheck check = MCULoader::CheckHexFile(Globals::m_FolderPath + name);
     if (!check.ok) {
-        Report::ProgressLine(Quoted(name) + " verification failed");
-        Report::Status("Verification of " + partName + " firmware file " + Quoted(name) + " failed");
-        MCULoader::TellFileRefused(name, check);
+        MCULoader::TellVerificationFailed(partName, name, check);
         return false;
     }
     Report::ProgressLine(Quoted(name) + " verification succeeded");

@@ -1,6 +1,6 @@
 #include "firmware/loaders/FPFLoader.h"
 
-#include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/Globals.h"
@@ -27,7 +27,7 @@ constexpr uint16_t kFinalFlags = 0x80;
 
 using Part = Report::FirmwarePart;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using LoaderLink::Quoted;
 
 std::string Address(uint32_t a) {
     char text[16];
@@ -41,7 +41,6 @@ MCULoader::HexCheck CheckImage(const std::string& path) {
     IntelHexReader r;
     if (!r.Start(path)) return {};
     MCULoader::HexCheck bad;
-    bad.opened = true;
     bool ended = false;  // the check record ends what the load sends
     while (r.ReadNext() && !r.m_fIsEndOfFile) {
         if (ended || bad.line) continue;
@@ -58,20 +57,7 @@ MCULoader::HexCheck CheckImage(const std::string& path) {
             }
         }
     }
-    if (!r.m_fIsReadOK) {
-        bad.line = r.FailureLine();
-        bad.reason = r.FailureText();
-        return bad;
-    }
-    if (bad.line) {
-        std::string line = bad.reason;
-        line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
-        Report::Status(line);
-        return bad;
-    }
-    MCULoader::HexCheck ok;
-    ok.ok = ok.opened = true;
-    return ok;
+    return MCULoader::CheckResult(r, bad);
 }
 
 bool SendBlockCheckResponse(const uint8_t* data, uint16_t count, uint16_t flags, uint16_t block) {
@@ -126,9 +112,7 @@ bool Load() {
         // The records must also be sendable, and the check record whole, before the flash is erased.
         const MCULoader::HexCheck image = CheckImage(path);
         if (!image.ok) {
-            Report::ProgressLine(Quoted(name) + " verification failed");
-            Report::Status("Verification of FPF firmware file " + Quoted(name) + " failed");
-            MCULoader::TellFileRefused(name, image);
+            MCULoader::TellVerificationFailed("FPF", name, image);
             return;
         }
         if (!MCULoader::bs.Start(path)) return;

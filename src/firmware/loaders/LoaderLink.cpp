@@ -60,14 +60,14 @@ std::string HexDump(const uint8_t* data, size_t count) {
     return out;
 }
 
-std::string ReadAck(int64_t startTicks, int64_t ticks) {
-    // Characters other than "A" are read and passed over until the deadline.
+std::string ReadReply(int64_t startTicks, int64_t ticks, const std::string& wanted) {
+    // Other characters are read and passed over until the deadline.
     std::string reply;
     for (;;) {
         const std::string c = ReadByteWithin(startTicks, ticks);
         if (c.empty()) return reply;
         reply = c;
-        if (RadioText::equalsNoCase(c, "A")) return reply;
+        if (RadioText::equalsNoCase(c, wanted)) return reply;
     }
 }
 

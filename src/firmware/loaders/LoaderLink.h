@@ -34,12 +34,15 @@ void Trace(const std::string& text);
 // "Response "<reply>" <ms> ms"
 void TraceResponse(const std::string& reply, int64_t startMicroseconds);
 
+// A file name or revision in double quotes, as the loaders' messages show them.
+inline std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
 // Bytes as two upper-case hex digits each, without separators.
 std::string HexDump(const uint8_t* data, size_t count);
 
-// The block senders' acknowledgement: reads characters as they come until an "A" (any case) or
-// until more than `ticks` ticks have passed since `startTicks`; the last character read (empty
-// when none came).
-std::string ReadAck(int64_t startTicks, int64_t ticks);
+// A one-character reply: reads characters as they come until `wanted` (any case) or until more
+// than `ticks` ticks have passed since `startTicks`; the last character read (empty when none
+// came). The block senders await their "A" this way, the download request its "D".
+std::string ReadReply(int64_t startTicks, int64_t ticks, const std::string& wanted);
 
 }  // namespace LoaderLink

@@ -39,12 +39,19 @@ struct HexCheck {
     std::string reason;   // the status text written for it
 };
 HexCheck CheckHexFile(const std::string& path);
+// The end of a check that read a whole opened file with `r`: the reader's own failure first;
+// else the first record the check refused (`refused.line` not 0; its reason, capitalised, goes
+// to the activity log); else success.
+HexCheck CheckResult(const IntelHexReader& r, HexCheck refused);
 bool Verify(const std::string& path);
 bool ValidateIntelHex(const std::string& name);
 
 // One message box for a firmware file that is refused before anything is sent: names the
 // file and its first bad line.
 void TellFileRefused(const std::string& name, const HexCheck& check);
+// A `kind` ("MCU", "FPF", "DSP1", ...) firmware file that failed its check: the progress-window
+// line, the status line and the box of TellFileRefused.
+void TellVerificationFailed(const std::string& kind, const std::string& name, const HexCheck& check);
 
 // ---- MCU boot-loader block protocol -------------------------------------------------------
 

@@ -92,14 +92,7 @@ bool EnterDownloadMode(const std::function<bool()>& choose) {
     port.Write("D");
     start = platform::Ticks();
     startUs = platform::Microseconds();
-    tcResponse.clear();
-    // Characters other than "D" are taken and passed over until the deadline.
-    for (;;) {
-        const std::string c = LoaderLink::ReadByteWithin(start, kDownloadTicks);
-        if (c.empty()) break;
-        tcResponse = c;
-        if (equalsNoCase(c, "D")) break;
-    }
+    tcResponse = LoaderLink::ReadReply(start, kDownloadTicks, "D");
     LoaderLink::TraceResponse(tcResponse, startUs);
     if (tcResponse.empty()) {
         Fail("Q7 did not respond to firmware load request");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Globals.h"
+#include "firmware/loaders/LoaderLink.h"
 #include "firmware/loaders/MCULoader.h"
 #include "radio/Report.h"
 
@@ -10,7 +11,7 @@ namespace MCULoader {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using LoaderLink::Quoted;
 
 std::string Address(uint32_t a) {
     char text[16];
@@ -18,27 +19,33 @@ std::string Address(uint32_t a) {
     return text;
 }
 
-HexCheck Failed(const IntelHexReader& r) {
-    HexCheck c;
-    c.opened = true;
-    c.line = r.FailureLine();
-    c.reason = r.FailureText();
-    return c;
-}
-
 }  // namespace
 
 bool ReadNext() { return bs.ReadNext(); }
+
+HexCheck CheckResult(const IntelHexReader& r, HexCheck refused) {
+    refused.opened = true;
+    if (!r.m_fIsReadOK) {
+        refused.line = r.FailureLine();
+        refused.reason = r.FailureText();
+        return refused;
+    }
+    if (refused.line) {
+        std::string line = refused.reason;
+        line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
+        Report::Status(line);
+        return refused;
+    }
+    refused.ok = true;
+    return refused;
+}
 
 HexCheck CheckHexFile(const std::string& path) {
     IntelHexReader r;
     if (!r.Start(path)) return {};
     while (r.ReadNext() && !r.m_fIsEndOfFile) {
     }
-    if (!r.m_fIsReadOK) return Failed(r);
-    HexCheck c;
-    c.ok = c.opened = true;
-    return c;
+    return CheckResult(r, {});
 }
 
 bool Verify(const std::string& path) { return CheckHexFile(path).ok; }
@@ -53,6 +60,12 @@ void TellFileRefused(const std::string& name, const HexCheck& check) {
                     ": " + check.reason + ". Nothing was sent to the Q7.");
 }
 
+void TellVerificationFailed(const std::string& kind, const std::string& name, const HexCheck& check) {
+    Report::ProgressLine(Quoted(name) + " verification failed");
+    Report::Status("Verification of " + kind + " firmware file " + Quoted(name) + " failed");
+    TellFileRefused(name, check);
+}
+
 bool ValidateIntelHex(const std::string& name) {
     std::string prefix = name.substr(0, 4);
     for (char& c : prefix) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -62,9 +75,7 @@ bool ValidateIntelHex(const std::string& name) {
         Report::Status(kind + " firmware file " + Quoted(name) + " verified", true);
         return true;
     }
-    Report::ProgressLine(Quoted(name) + " verification failed");
-    Report::Status("Verification of " + kind + " firmware file " + Quoted(name) + " failed");
-    TellFileRefused(name, check);
+    TellVerificationFailed(kind, name, check);
     return false;
 }
 
@@ -72,7 +83,6 @@ HexCheck CheckMcuImage(const std::string& path) {
     IntelHexReader r;
     if (!r.Start(path)) return {};
     HexCheck bad;
-    bad.opened = true;
     auto fail = [&](const std::string& reason) {
         if (bad.line == 0) {
             bad.line = r.RecordLine();
@@ -116,20 +126,11 @@ HexCheck CheckMcuImage(const std::string& path) {
             lastBlock = blockStart;
         }
     }
-    if (!r.m_fIsReadOK) return Failed(r);
     if (!bad.line && fill != 0) {
         bad.line = r.RecordLine();
         bad.reason = "the MCU image ends inside the 64-byte block at " + Address(blockStart);
     }
-    if (bad.line) {
-        std::string line = bad.reason;
-        line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
-        Report::Status(line);
-        return bad;
-    }
-    HexCheck ok;
-    ok.ok = ok.opened = true;
-    return ok;
+    return CheckResult(r, bad);
 }
 
 }  // namespace MCULoader

@@ -31,7 +31,7 @@ constexpr const char* kAdviceLine2 = "Turn the Q7 off and back on, then re-try t
 
 using Part = Report::FirmwarePart;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using LoaderLink::Quoted;
 
 bool Exists(const std::string& name) {
     std::error_code ec;
@@ -47,11 +47,8 @@ bool IsBImage(const std::string& name) {
 // The image check beyond the HEX records, told like a failed validation.
 bool ValidateImage(const std::string& name) {
     const HexCheck check = CheckMcuImage(Globals::m_FolderPath + name);
-    if (check.ok) return true;
-    Report::ProgressLine(Quoted(name) + " verification failed");
-    Report::Status("Verification of MCU firmware file " + Quoted(name) + " failed");
-    TellFileRefused(name, check);
-    return false;
+    if (!check.ok) TellVerificationFailed("MCU", name, check);
+    return check.ok;
 }
 
 enum class Outcome { Failed, Done, NotResponding };
