@@ -41,6 +41,20 @@ public:
             if (s.first == text) return true;
         return false;
     }
+    // Status lines shown whatever the verbose switch: whether / how often `text` came.
+    bool HasShown(const std::string& text) const { return CountShown(text) > 0; }
+    size_t CountShown(const std::string& text) const {
+        size_t n = 0;
+        for (const auto& s : status)
+            if (s.first == text && !s.second) ++n;
+        return n;
+    }
+    // Whether any status line, verbose or not, contains `part`.
+    bool AnyStatusContains(const std::string& part) const {
+        for (const auto& s : status)
+            if (s.first.find(part) != std::string::npos) return true;
+        return false;
+    }
     bool HasProgress(const std::string& text) const {
         for (const auto& s : progress)
             if (s == text) return true;

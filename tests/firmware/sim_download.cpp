@@ -6,6 +6,7 @@
 #include "firmware/update/FTP.h"
 #include "firmware/update/FirmwareDownload.h"
 #include "firmware/FirmwareTestSupport.h"
+#include "firmware/ReportRecorder.h"
 #include "platform/Time.h"
 #include "platform/Timer.h"
 
@@ -40,7 +41,7 @@ protected:
     QTemporaryDir parent;
     std::string folder;
     testsupport::FtpServer server;
-    firmwaretest::RecordingReporter report;
+    loadertest::ReportRecorder report;
     FirmwareDownload::LocalRevisions local;
 };
 
@@ -69,10 +70,10 @@ TEST_F(DownloadTest, AnEmptyFolderGetsTheNewestFileOfEachFamily) {
                      "hfwnotes.rtf", "hmcu0460.hex", "hmcu0460a.hex", "hmcu0460b.hex", "tboot0102.hex"}));
     EXPECT_EQ(Local("hmcu0460.hex"), mcu);
     EXPECT_EQ(Local("hdsp0301.hex"), dsp);
-    EXPECT_TRUE(report.Has("Copied 10 files from Norvail to \"" + folder + "\""));
-    EXPECT_EQ(report.Count("Copying files to \"" + folder + "\""), 1u);
-    EXPECT_TRUE(report.Has("Connected to Norvail server."));
-    EXPECT_TRUE(report.AnyContains("SHA-256 of \"hmcu0460.hex\": "));
+    EXPECT_TRUE(report.HasShown("Copied 10 files from Norvail to \"" + folder + "\""));
+    EXPECT_EQ(report.CountShown("Copying files to \"" + folder + "\""), 1u);
+    EXPECT_TRUE(report.HasShown("Connected to Norvail server."));
+    EXPECT_TRUE(report.AnyStatusContains("SHA-256 of \"hmcu0460.hex\": "));
     EXPECT_TRUE(report.messages.empty());
 }
 
@@ -86,7 +87,7 @@ TEST_F(DownloadTest, NothingNewerFetchesTheVersionFileOnly) {
     EXPECT_EQ(Run(&copied), Result::Done);
     EXPECT_EQ(copied, 1);
     EXPECT_EQ(FolderNames(folder), (Names{"Q7VuridudVersionInfo.txt"}));
-    EXPECT_TRUE(report.Has("Your folder has the most recent Q7 firmware files from Norvail."));
+    EXPECT_TRUE(report.HasShown("Your folder has the most recent Q7 firmware files from Norvail."));
 }
 
 // The early failures: one message box each, nothing in the folder.
@@ -122,23 +123,22 @@ TEST_F(DownloadTest, AFileCorruptTwiceIsFetchedAThirdTime) {
     EXPECT_EQ(Run(&copied), Result::Done);
     EXPECT_EQ(server.Retrieved().count("hdsp0301.hex"), 3);
     EXPECT_EQ(Local("hdsp0301.hex"), hex);
-    EXPECT_EQ(report.Count("\"hdsp0301.hex\" verification failed"), 2u);
+    EXPECT_EQ(report.CountShown("\"hdsp0301.hex\" verification failed"), 2u);
     EXPECT_EQ(copied, 1);  // the release notes are not on this server
-    EXPECT_FALSE(report.AnyContains("Unable to copy file"));
+    EXPECT_FALSE(report.AnyStatusContains("Unable to copy file"));
 }
 
 // A file that never checks, or whose transfer is cut off, leaves no file under its name and the
-// folder's earlier file of the family as it was.
+// folder's earlier file of the family as it was; the user is told it could not be copied.
 TEST_F(DownloadTest, BadTransfersNeverReplaceTheEarlierFile) {
     struct Case {
         QStringList options;
         int tries;
-        bool unable;
     } cases[] = {
-        {{"--corrupt", "hmcu0460.hex:9"}, 3, true},
+        {{"--corrupt", "hmcu0460.hex:9"}, 3},
         // Half the file, then the server claims success: short of the size the server gave.
-        {{"--cut-off", "hmcu0460.hex"}, 1, false},
-        {{"--abort", "hmcu0460.hex"}, 1, false},  // half the file, then the server reports the cut
+        {{"--cut-off", "hmcu0460.hex"}, 1},
+        {{"--abort", "hmcu0460.hex"}, 1},  // half the file, then the server reports the cut
     };
     const std::string earlier = testsupport::MakeHex(300, 42);
     for (const Case& c : cases) {
@@ -148,15 +148,15 @@ TEST_F(DownloadTest, BadTransfersNeverReplaceTheEarlierFile) {
         firmwaretest::UseServer(s);
         std::ofstream(folder + "hmcu0450.hex", std::ios::binary) << earlier;
         local.mcuPlain = "0450";
-        report.lines.clear();
+        report.status.clear();
         int64_t copied = -1;
         EXPECT_EQ(Run(&copied), Result::Done);
         EXPECT_EQ(s.Retrieved().count("hmcu0460.hex"), c.tries) << c.options.join(' ').toStdString();
         EXPECT_EQ(FolderNames(folder), (Names{"hmcu0450.hex"}));
         EXPECT_EQ(Local("hmcu0450.hex"), earlier);
         EXPECT_EQ(copied, 0);
-        EXPECT_EQ(report.Has("Unable to copy file \"hmcu0460.hex\""), c.unable);
-        EXPECT_TRUE(report.Has("Your folder has the most recent Q7 firmware files from Norvail."));
+        EXPECT_EQ(report.CountShown("Unable to copy file \"hmcu0460.hex\""), 1u);
+        EXPECT_TRUE(report.HasShown("Your folder has the most recent Q7 firmware files from Norvail."));
     }
 }
 
@@ -169,7 +169,8 @@ TEST_F(DownloadTest, AStalledServerIsGivenUpInBoundedTime) {
     EXPECT_LT(platform::Microseconds() - start, 30'000'000);
     // The stalled file is given up; the run goes on with the next family.
     EXPECT_EQ(FolderNames(folder), (Names{"hdsp0301.hex"}));
-    EXPECT_TRUE(report.Has("Copied 1 files from Norvail to \"" + folder + "\""));
+    EXPECT_TRUE(report.HasShown("Unable to copy file \"hmcu0460.hex\""));
+    EXPECT_TRUE(report.HasShown("Copied 1 files from Norvail to \"" + folder + "\""));
 }
 
 TEST_F(DownloadTest, ListedNamesWithBlanksOrCapitalsAreFetchedTrimmed) {
@@ -194,15 +195,15 @@ TEST_F(DownloadTest, HostileNamesWriteNothingOutsideTheFolder) {
     EXPECT_EQ(FolderNames(parent.path().toStdString()), (Names{"firmware"}));
     EXPECT_EQ(QFile::exists("/tmp/hmcu0999.hex"), tmpHadIt);
     // Only the directory named like a firmware file was asked for besides, and it is no file.
-    EXPECT_TRUE(report.AnyContains("SIZE hmcu0999.hex"));
+    EXPECT_TRUE(report.AnyStatusContains("SIZE hmcu0999.hex"));
     EXPECT_EQ(server.Retrieved(), (QStringList{"hdsp0301.hex"}));
-    EXPECT_TRUE(report.AnyContains("Skipped the listed name \"hmcu/../../x.hex\""));
+    EXPECT_TRUE(report.AnyStatusContains("Skipped the listed name \"hmcu/../../x.hex\""));
 }
 
 // A second start while a run is under way (as a timer or a button would) does nothing.
 TEST_F(DownloadTest, OneRunAtATime) {
     server.Put("hmcu0460.hex", testsupport::MakeHex(100000));
-    ASSERT_TRUE(Start({"--throttle", "100000"}));
+    ASSERT_TRUE(Start({"--hold", "hmcu0460.hex"}));
     Result second = Result::Done;
     bool tried = false;
     platform::Timer timer;
@@ -211,6 +212,7 @@ TEST_F(DownloadTest, OneRunAtATime) {
         if (tried || !FirmwareDownload::Running()) return;
         tried = true;
         second = Run();
+        server.Release();  // the first run's download was held until now
     };
     timer.SetMode(platform::Timer::ModeMultiple);
     EXPECT_EQ(Run(), Result::Done);
@@ -218,6 +220,7 @@ TEST_F(DownloadTest, OneRunAtATime) {
     EXPECT_TRUE(tried);
     EXPECT_EQ(second, Result::AlreadyRunning);
     EXPECT_EQ(server.Retrieved().count("hmcu0460.hex"), 1);
+    EXPECT_EQ(Local("hmcu0460.hex"), testsupport::MakeHex(100000));
     EXPECT_FALSE(FirmwareDownload::Running());
 }
 

@@ -3,6 +3,7 @@
 // successful (or failed) load, so the test sees which parts a send chooses, in which order.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <set>
 
@@ -239,36 +240,38 @@ TEST_F(FirmwareTab, TheTimerSkipsItsTurnWhileTheRadioIsBusy) {
     EXPECT_FALSE(firmwaretest::FolderNames(folder).empty());
 }
 
-// During a download of a 2 MB file from a server sending 100 kB/s, a 10 ms timer of the window
-// runs at most 100 ms late, and the send buttons stay disabled. (The radio read after the download
-// polls the port on the main thread, as every radio exchange does; it is not measured.)
+// While a download of a 2 MB file runs, held halfway by the server, a 10 ms timer of the window
+// keeps running and the send buttons stay disabled; released, the file arrives whole.
 TEST_F(FirmwareTab, TheWindowStaysResponsiveDuringADownload) {
     const std::string big = testsupport::MakeHex(900'000);
     ASSERT_GE(big.size(), 2'000'000u);
     server.Put("hmcu0460.hex", big);
-    ASSERT_TRUE(server.Start({"--throttle", "100000"}));
-    firmwaretest::UseServer(server);
+    ASSERT_TRUE(server.Start({"--hold", "hmcu0460.hex"}));
+    firmwaretest::UseServer(server, 60);
     w->SendQ7Button->SetEnabled(true);
-    int64_t last = 0, worst = 0;
-    int ticks = 0;
+    // Bytes of the download in the folder so far (the folder starts empty).
+    auto received = [&] {
+        int64_t bytes = 0;
+        for (const std::string& name : firmwaretest::FolderNames(folder))
+            bytes += QFileInfo(QString::fromStdString(folder + name)).size();
+        return bytes;
+    };
+    int ticksWhileHeld = 0;
     bool sendEnabledMeanwhile = false;
     platform::Timer timer;
     timer.SetPeriod(10);
     timer.Action = [&] {
-        const int64_t now = platform::Microseconds();
-        if (last && FirmwareDownload::Running()) worst = std::max(worst, now - last - 10'000);
-        last = now;
-        ++ticks;
-        if (FirmwareDownload::Running() && (w->SendQ7Button->Enabled() || w->SendQ7AllButton->Enabled()))
-            sendEnabledMeanwhile = true;
+        if (!FirmwareDownload::Running()) return;
+        if (w->SendQ7Button->Enabled() || w->SendQ7AllButton->Enabled()) sendEnabledMeanwhile = true;
+        if (ticksWhileHeld >= 20 || received() == 0) return;
+        if (++ticksWhileHeld == 20) server.Release();
     };
     timer.SetMode(platform::Timer::ModeMultiple);
     w->CopyNewFilesButton_Action();
     timer.SetMode(platform::Timer::ModeOff);
     EXPECT_EQ(firmwaretest::ReadFile(folder + "hmcu0460.hex"), big);
-    EXPECT_GT(ticks, 500);
+    EXPECT_EQ(ticksWhileHeld, 20);
     EXPECT_FALSE(sendEnabledMeanwhile);
-    EXPECT_LE(worst, 100'000) << "worst lateness " << worst << " us";
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ protected:
         });
     }
 
+    // What the D8 heard once the line has taken every byte the program wrote.
     Heard HeardAfterSettling() {
-        platform::Sleep(50);
+        EXPECT_TRUE(sim.WaitUntilReceived(port.TotalWritten(), 10000));
         sim.WaitUntilSent(2000);
         return d8.Heard();
     }

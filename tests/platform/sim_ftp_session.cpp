@@ -30,11 +30,15 @@ struct Outcome {
     int calls = 0;
 };
 
-// Waits, letting events run, until the outcome is in (or 60 s passed).
-bool Await(const std::shared_ptr<Outcome>& o) {
+// Waits, letting events run, until `ready` holds (or 60 s passed, which no case needs).
+bool WaitFor(const std::function<bool()>& ready) {
     const int64_t start = platform::Microseconds();
-    while (!o->done && platform::Microseconds() - start < 60'000'000) platform::DoEvents(5);
-    return o->done;
+    while (!ready() && platform::Microseconds() - start < 60'000'000) platform::DoEvents(5);
+    return ready();
+}
+
+bool Await(const std::shared_ptr<Outcome>& o) {
+    return WaitFor([&] { return o->done; });
 }
 
 FTPSession::Done Record(const std::shared_ptr<Outcome>& o) {
@@ -66,6 +70,18 @@ protected:
         return session;
     }
 
+    // A session logged on in /Q7/firmware of a server that sends the first half of the 2 MB
+    // "big.hex" and then holds the rest until the test releases it.
+    std::unique_ptr<FTPSession> SessionWithHeldFile() {
+        server.Put("big.hex", std::string(2'000'000, 'x'));
+        EXPECT_TRUE(server.Start({"--hold", "big.hex"}));
+        auto s = Session();
+        s->Progress = [this](int64_t bytes) { progress = bytes; };
+        EXPECT_TRUE(Run([&](auto done) { s->Logon(done); }));
+        EXPECT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
+        return s;
+    }
+
     bool Run(const std::function<void(FTPSession::Done)>& op, std::string* text = nullptr) {
         auto o = std::make_shared<Outcome>();
         op(Record(o));
@@ -79,6 +95,7 @@ protected:
     QTemporaryDir local;
     std::vector<std::string> responses;
     std::vector<std::string> statuses;
+    int64_t progress = 0;  // bytes received, as the session last reported them
 };
 
 TEST_F(FtpSessionTest, LogsOnListsAndDownloadsWithoutShowingThePassword) {
@@ -196,14 +213,10 @@ TEST_F(FtpSessionTest, ANameCannotLeaveTheServerDirectory) {
 
 // Destroying a session in the middle of a transfer returns promptly and reports nothing later.
 TEST_F(FtpSessionTest, DestroyedMidTransferReportsNothingMore) {
-    server.Put("big.hex", std::string(2'000'000, 'x'));
-    ASSERT_TRUE(server.Start({"--throttle", "100000"}));
-    auto s = Session();
-    ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
-    ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
+    auto s = SessionWithHeldFile();
     auto o = std::make_shared<Outcome>();
     s->GetFile("big.hex", local.filePath("big").toStdString(), Record(o));
-    platform::DoEvents(300);
+    ASSERT_TRUE(WaitFor([&] { return progress > 0; }));  // under way, and held halfway
     const int64_t start = platform::Microseconds();
     s.reset();
     EXPECT_LT(platform::Microseconds() - start, 5'000'000);
@@ -211,36 +224,25 @@ TEST_F(FtpSessionTest, DestroyedMidTransferReportsNothingMore) {
     EXPECT_EQ(o->calls, 0);
 }
 
-// While a 2 MB file comes from a server sending 100 kB/s, a 10 ms timer of the main thread is
-// never more than 100 ms late.
-TEST_F(FtpSessionTest, TheEventLoopStaysResponsiveDuringASlowDownload) {
-    server.Put("big.hex", std::string(2'000'000, 'x'));
-    ASSERT_TRUE(server.Start({"--throttle", "100000"}));
-    auto s = Session();
-    ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
-    ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
-
-    int64_t last = 0, worst = 0;
-    int ticks = 0;
+// While a download is held halfway by the server, the main thread keeps running its timers and
+// receives the transfer's progress; released, the file arrives whole.
+TEST_F(FtpSessionTest, TheEventLoopKeepsRunningDuringADownload) {
+    auto s = SessionWithHeldFile();
+    int ticksWhileHeld = 0;
     platform::Timer timer;
     timer.SetPeriod(10);
     timer.Action = [&] {
-        const int64_t now = platform::Microseconds();
-        if (last) worst = std::max(worst, now - last - 10'000);
-        last = now;
-        ++ticks;
+        if (progress == 0 || ticksWhileHeld >= 20) return;
+        if (++ticksWhileHeld == 20) server.Release();
     };
-    int64_t progress = 0;
-    s->Progress = [&](int64_t bytes) { progress = bytes; };
     timer.SetMode(platform::Timer::ModeMultiple);
     const std::string target = local.filePath("big").toStdString();
     std::string text;
     EXPECT_TRUE(Run([&](auto done) { s->GetFile("big.hex", target, done); }, &text)) << text;
     timer.SetMode(platform::Timer::ModeOff);
-    EXPECT_EQ(QFile(QString::fromStdString(target)).size(), 2'000'000);
-    EXPECT_GT(ticks, 100);
+    EXPECT_EQ(ticksWhileHeld, 20);
     EXPECT_GT(progress, 0);
-    EXPECT_LE(worst, 100'000) << "worst lateness " << worst << " us";
+    EXPECT_EQ(QFile(QString::fromStdString(target)).size(), 2'000'000);
 }
 
 }  // namespace

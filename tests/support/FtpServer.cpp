@@ -32,6 +32,11 @@ void FtpServer::Stop() {
     }
 }
 
+void FtpServer::Release() {
+    process_.write("release\n");
+    process_.waitForBytesWritten(3000);
+}
+
 void FtpServer::Put(const std::string& name, const std::string& bytes) const {
     std::ofstream(FirmwareDir() + name, std::ios::binary) << bytes;
 }

@@ -25,6 +25,8 @@ public:
     bool Start(const QStringList& options = {});
     void Stop();
     int Port() const { return port_; }
+    // Lets the downloads held by --hold go on.
+    void Release();
 
     // Writes a file into the firmware directory.
     void Put(const std::string& name, const std::string& bytes) const;

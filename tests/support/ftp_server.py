@@ -12,6 +12,8 @@ password) unless --refuse-logon is given. Fault cases, each to be combined freel
   --cut-off NAME            downloads of NAME send the first half only, then report success
   --abort NAME              downloads of NAME send the first half, then answer 426
   --stall NAME              a download of NAME is never answered
+  --hold NAME               downloads of NAME send the first half, then wait until the test
+                            releases them with the line "release" on standard input
   --throttle BYTES_PER_S    every download is sent at most this fast
   --retr-log FILE           each RETR's argument is appended to FILE, one line each
   --tls                     offer TLS (AUTH TLS) with a self-signed certificate made on the spot
@@ -41,6 +43,7 @@ def parse():
     p.add_argument("--cut-off", action="append", default=[])
     p.add_argument("--abort", action="append", default=[])
     p.add_argument("--stall", action="append", default=[])
+    p.add_argument("--hold", action="append", default=[])
     p.add_argument("--throttle", type=int, default=0)
     p.add_argument("--retr-log")
     p.add_argument("--tls", action="store_true")
@@ -79,6 +82,7 @@ def main():
         name, _, count = item.rpartition(":")
         corrupt_left[name] = int(count)
     lock = threading.Lock()
+    released = threading.Event()
 
     authorizer = Refusing() if args.refuse_logon else DummyAuthorizer()
     if not args.refuse_logon:
@@ -122,6 +126,7 @@ def main():
             return base.respond(self, resp, logfun)
 
         def ftp_NLST(self, path):
+            self.hold_after = None
             if args.fail_list:
                 self.respond("550 Listing failed.")
                 return None
@@ -133,6 +138,7 @@ def main():
 
         def ftp_RETR(self, file):
             name = os.path.basename(file)
+            self.hold_after = os.path.getsize(file) // 2 if name in args.hold else None
             if args.retr_log:
                 with lock, open(args.retr_log, "a") as log:
                     log.write(name + "\n")
@@ -151,15 +157,31 @@ def main():
                 return FTPHandler.ftp_RETR(self, variant(file, "corrupt"))
             return FTPHandler.ftp_RETR(self, file)
 
+    # Sends through the throttling handler's send, which can put the channel to sleep: a held
+    # download sleeps once half of it is out, until the test releases it.
+    class Data(ThrottledDTPHandler):
+        write_limit = args.throttle
+        read_limit = 0
+        sent = 0
+
+        def send(self, data):
+            num_sent = super().send(data)
+            self.sent += num_sent
+            hold_after = getattr(self.cmd_channel, "hold_after", None)
+            if hold_after is not None and self.sent >= hold_after and not released.is_set():
+                self.del_channel()
+                self.ioloop.call_later(0.02, self.wake_when_released, _errback=self.handle_error)
+            return num_sent
+
+        def wake_when_released(self):
+            if released.is_set():
+                self.add_channel(events=self.ioloop.WRITE)
+            else:
+                self.ioloop.call_later(0.02, self.wake_when_released, _errback=self.handle_error)
+
     Handler.authorizer = authorizer
     Handler.banner = "Q7 test server ready."
-    if args.throttle > 0:
-        class Throttled(ThrottledDTPHandler):
-            write_limit = args.throttle
-            read_limit = 0
-        Handler.dtp_handler = Throttled
-    else:
-        Handler.dtp_handler = DTPHandler
+    Handler.dtp_handler = Data if args.throttle > 0 or args.hold else DTPHandler
 
     import logging
     logging.basicConfig(level=logging.CRITICAL)
@@ -168,10 +190,13 @@ def main():
     sys.stdout.write("%d\n" % port)
     sys.stdout.flush()
 
-    # Stop when the test goes away (its end of our standard input closes).
+    # Held downloads go on when the test says "release"; stop when the test goes away (its end of
+    # our standard input closes).
     def watch_stdin():
         try:
-            sys.stdin.read()
+            for line in sys.stdin:
+                if line.strip() == "release":
+                    released.set()
         finally:
             os._exit(0)
 

@@ -16,6 +16,7 @@
 #include "app/Globals.h"
 #include "firmware/update/FolderScan.h"
 #include "platform/Time.h"
+#include "radio/RadioText.h"
 #include "radio/Report.h"
 
 namespace FTP {
@@ -28,11 +29,7 @@ Verifier gVerifier;
 std::string gPendingTemp;  // a downloaded file waiting for its check
 std::string gPendingName;
 std::string gPendingFolder;  // the folder it was fetched into
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+bool gChosenDownloadFailed = false;  // FTPGetNewRevision chose a newer file and could not fetch it
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -125,7 +122,6 @@ bool EndsWithEndOfFileRecord(const std::string& path) {
     return last.size() >= 11 && last[0] == ':' && last.substr(7, 2) == "01";
 }
 
-// Gives the downloaded file its real name; the earlier file of that name is replaced in one step.
 // Runs `work` on a thread of its own while the main thread keeps handling events, so checking a
 // large file does not stall the windows.
 template <class Work>
@@ -139,6 +135,7 @@ void OffMainThread(Work work) {
     worker.join();
 }
 
+// Gives the downloaded file its real name; the earlier file of that name is replaced in one step.
 // The folder is the one the file was fetched into, even if the user chose another meanwhile.
 bool Commit(const std::string& folder, const std::string& temp, const std::string& name, std::string sha = {}) {
     const std::string target = folder + name;
@@ -247,12 +244,13 @@ bool FTPGetFile(const std::string& name, bool commit) {
 
 bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::string& prefix,
                        const std::string& suffix, int64_t& count, const std::string& localRevision) {
+    gChosenDownloadFailed = false;
     std::string best;
     int64_t bestValue = 0;
     size_t bestIndex = 0;
-    const std::string pre = Lower(prefix), suf = Lower(suffix);
+    const std::string pre = RadioText::lower(prefix), suf = RadioText::lower(suffix);
     for (size_t i = 0; i < listing.size(); ++i) {
-        const std::string entry = Lower(Trim(listing[i]));
+        const std::string entry = RadioText::lower(Trim(listing[i]));
         if (entry.size() < pre.size() + suf.size()) continue;
         if (entry.compare(0, pre.size(), pre) != 0) continue;
         if (entry.compare(entry.size() - suf.size(), suf.size(), suf) != 0) continue;
@@ -268,7 +266,10 @@ bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::strin
     if (bestValue <= FolderScan::RevisionValue(localRevision)) return false;
     strFileName = Trim(listing[bestIndex]);
     const bool ok = FTPGetFile(strFileName, false);
-    if (ok) ++count;
+    if (ok)
+        ++count;
+    else
+        gChosenDownloadFailed = true;
     return ok;
 }
 
@@ -302,7 +303,11 @@ bool FTPHexVerify() {
 bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::string& prefix,
                           const std::string& suffix, int64_t& count, const std::string& localRevision) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (!FTPGetNewRevision(listing, prefix, suffix, count, localRevision)) break;
+        if (!FTPGetNewRevision(listing, prefix, suffix, count, localRevision)) {
+            // A newer file that could not be fetched is not the folder being up to date.
+            if (gChosenDownloadFailed) Report::Status("Unable to copy file " + Quoted(strFileName));
+            break;
+        }
         if (FTPHexVerify()) break;
         --count;  // a file that failed its check is not kept
         if (attempt == 3) Report::Status("Unable to copy file " + Quoted(strFileName));
@@ -333,9 +338,9 @@ std::vector<std::string> UsableNames(const std::vector<std::string>& listing) {
     for (const std::string& entry : listing) {
         const std::string name = Trim(entry);
         if (name.empty()) continue;
-        const std::string lower = Lower(name);
-        if (IsFirmwareFileName(name) || lower == Lower(FolderScan::kVersionFileName) ||
-            lower == Lower(FolderScan::kReleaseNotesName)) {
+        const std::string lower = RadioText::lower(name);
+        if (IsFirmwareFileName(name) || lower == RadioText::lower(FolderScan::kVersionFileName) ||
+            lower == RadioText::lower(FolderScan::kReleaseNotesName)) {
             out.push_back(name);
             continue;
         }

@@ -41,7 +41,8 @@ bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::strin
                        const std::string& suffix, int64_t& count, const std::string& localRevision);
 // Checks the file just downloaded: kept under its real name when it passes, deleted otherwise.
 bool FTPHexVerify();
-// FTPGetNewRevision and FTPHexVerify, up to three tries; always true.
+// FTPGetNewRevision and FTPHexVerify, up to three tries; always true. A newer file whose download
+// fails, or that fails its check three times, gives the line "Unable to copy file" with its name.
 bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::string& prefix,
                           const std::string& suffix, int64_t& count, const std::string& localRevision);
 // Logs off without waiting.

@@ -1,11 +1,11 @@
 #include "firmware/update/FirmwareDownload.h"
 
-#include <cctype>
 #include <vector>
 
 #include "app/Globals.h"
 #include "firmware/update/FTP.h"
 #include "firmware/update/FolderScan.h"
+#include "radio/RadioText.h"
 #include "radio/Report.h"
 
 namespace FirmwareDownload {
@@ -26,14 +26,6 @@ const Family kFamilies[] = {
     {"hdsp", ".hex", &LocalRevisions::dsp1},     {"haux", ".hex", &LocalRevisions::dsp2},
     {"dtbl", ".hex", &LocalRevisions::dataTable}, {"hfpf", ".hex", &LocalRevisions::fpf},
 };
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 struct RunningFlag {
     RunningFlag() { gRunning = true; }
@@ -72,7 +64,7 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
     const int64_t firmwareFiles = count;
 
     for (const std::string& name : names) {
-        if (!SameNoCase(name, FolderScan::kVersionFileName)) continue;
+        if (!RadioText::equalsNoCase(name, FolderScan::kVersionFileName)) continue;
         if (FTP::FTPGetFile(FolderScan::kVersionFileName)) ++count;
         break;
     }

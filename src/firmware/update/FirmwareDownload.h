@@ -3,8 +3,8 @@
 // family when it is newer than the folder's, the program version file and, when firmware came,
 // the release notes; then logoff. The caller rescans the folder and reads the radio afterwards.
 //
-// One run at a time: a second start while one runs is refused (Start returns false), whoever
-// starts it (a button, start-up, the 6-hour timer, the alert box).
+// One run at a time: a second start while one runs is refused (Run returns AlreadyRunning),
+// whoever starts it (a button, start-up, the 6-hour timer, the alert box).
 #include <cstdint>
 #include <string>
 

@@ -1,17 +1,14 @@
 #include "firmware/update/FolderScan.h"
 
 #include <QDir>
-#include <cctype>
+#include <QStandardPaths>
 #include <cstdio>
+
+#include "radio/RadioText.h"
 
 namespace FolderScan {
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -39,6 +36,26 @@ std::string Between(const std::string& name, size_t prefixLength, size_t endingL
 }
 
 constexpr int64_t kMaxValue = 999'999'999;
+
+struct Choice {
+    std::string revision;  // "" when nothing was chosen
+    int64_t value = 0;
+    int64_t index = 0;
+};
+
+// The newest name beginning with `prefix` and ending with `ending` (both lower case; names in any
+// case): greater value wins, ties keep the earlier name, value 0 is never chosen.
+Choice Newest(const std::vector<std::string>& names, const std::string& prefix, const std::string& ending) {
+    Choice best;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string lower = RadioText::lower(names[i]);
+        if (!StartsWith(lower, prefix) || !EndsWith(lower, ending)) continue;
+        const std::string rev = Between(names[i], prefix.size(), ending.size());
+        const int64_t value = RevisionValue(rev);
+        if (value > best.value) best = {rev, value, static_cast<int64_t>(i)};
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -74,49 +91,26 @@ double DataTableFileRevision(const std::string& revisionText) {
 }
 
 std::string GetNewestRevision(const std::string& prefix, const std::vector<std::string>& names, int64_t& index) {
-    std::string best;
-    int64_t bestValue = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string lower = Lower(names[i]);
-        if (!StartsWith(lower, prefix) || !EndsWith(lower, ".hex")) continue;
-        const std::string rev = Between(names[i], prefix.size(), 4);
-        const int64_t value = RevisionValue(rev);
-        if (value > bestValue) {
-            best = rev;
-            bestValue = value;
-            index = static_cast<int64_t>(i);
-        }
-    }
-    return best;
+    const Choice best = Newest(names, prefix, ".hex");
+    if (best.value > 0) index = best.index;
+    return best.revision;
 }
 
 std::string GetNewestMCURevision(const std::string& variant, const std::vector<std::string>& names,
                                  int64_t& index, std::string* revA, std::string* revO) {
-    if (Lower(variant) == "b") {
-        std::string best;
-        int64_t bestValue = 0, bestIndex = 0;
-        for (size_t i = 0; i < names.size(); ++i) {
-            const std::string lower = Lower(names[i]);
-            if (!StartsWith(lower, "hmcu") || !EndsWith(lower, "b.hex")) continue;
-            const std::string rev = Between(names[i], 4, 5);
-            const int64_t value = RevisionValue(rev);
-            if (value > bestValue) {
-                best = rev;
-                bestValue = value;
-                bestIndex = static_cast<int64_t>(i);
-            }
-        }
-        index = bestIndex;
-        return best;
+    if (RadioText::lower(variant) == "b") {
+        const Choice best = Newest(names, "hmcu", "b.hex");
+        index = best.index;
+        return best.revision;
     }
 
     std::string plain, a;
     int64_t plainValue = 0, aValue = 0, plainIndex = 0, aIndex = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string lower = Lower(names[i]);
+        const std::string lower = RadioText::lower(names[i]);
         if (!StartsWith(lower, "hmcu") || !EndsWith(lower, ".hex")) continue;
         const std::string middle = Between(names[i], 4, 4);
-        const std::string middleLower = Lower(middle);
+        const std::string middleLower = RadioText::lower(middle);
         if (middleLower.find('b') != std::string::npos) continue;
         if (middleLower.find('a') != std::string::npos) {
             const std::string rev = middle.empty() ? middle : middle.substr(0, middle.size() - 1);
@@ -145,10 +139,23 @@ std::string GetNewestMCURevision(const std::string& variant, const std::vector<s
     return a;
 }
 
+std::string DefaultFolder(bool create) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) return {};
+    const QString path = QDir(data).absoluteFilePath(QStringLiteral("Norvail/Q7 Firmware"));
+    if (create) QDir().mkpath(path);
+    return QDir::cleanPath(path).toStdString() + "/";
+}
+
+std::string WithSeparator(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
 std::string FindVersionFile(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const std::string trimmed = Trim(name);
-        if (Lower(trimmed) == Lower(kVersionFileName)) return trimmed;
+        if (RadioText::lower(trimmed) == RadioText::lower(kVersionFileName)) return trimmed;
     }
     return {};
 }

@@ -38,6 +38,13 @@ std::string GetNewestMCURevision(const std::string& variant, const std::vector<s
 // that trimmed name, or "".
 std::string FindVersionFile(const std::vector<std::string>& names);
 
+// The default firmware folder, Norvail/Q7 Firmware in the user's application data, ending with
+// "/" (made when `create` and missing); "" when the system gives no application-data folder.
+std::string DefaultFolder(bool create);
+
+// The folder path ending with "/" (an empty path stays empty).
+std::string WithSeparator(std::string path);
+
 inline constexpr const char* kVersionFileName = "Q7VuridudVersionInfo.txt";
 inline constexpr const char* kReleaseNotesName = "hfwnotes.rtf";
 

@@ -1,11 +1,11 @@
 #include "firmware/update/Panadapter.h"
 
-#include <cctype>
 #include <string>
 
 #include "firmware/update/RevisionCompare.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
+#include "radio/RadioText.h"
 
 namespace Panadapter {
 
@@ -15,11 +15,6 @@ constexpr int64_t kWaitTicks = 120;   // two seconds for each reply
 constexpr int kPollMs = 5;
 constexpr size_t kRevisionReplyLength = 10;
 constexpr double kPassThroughRevision = 0.37;
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Writes the query and collects the reply until `complete` says so or two seconds have passed.
 template <class Complete>
@@ -40,10 +35,10 @@ std::string Ask(platform::Serial& port, const std::string& query, Complete compl
 bool detectD8(platform::Serial& port, const AskRetry& askRetry) {
     for (;;) {
         const std::string hello = Ask(port, "=", [](const std::string& r) {
-            const std::string u = Upper(r);
+            const std::string u = RadioText::upper(r);
             return u == "D8" || u == "=";
         });
-        if (Upper(hello) != "D8") {
+        if (RadioText::upper(hello) != "D8") {
             port.Write(";");
             return false;
         }

@@ -3,14 +3,12 @@
 #include <cctype>
 
 #include "firmware/update/FolderScan.h"
+#include "radio/RadioText.h"
 
 namespace RevisionCompare {
 
 namespace {
-bool IsNA(const std::string& text) {
-    return text.size() == 3 && std::toupper(static_cast<unsigned char>(text[0])) == 'N' && text[1] == '/' &&
-           std::toupper(static_cast<unsigned char>(text[2])) == 'A';
-}
+bool IsNA(const std::string& text) { return RadioText::equalsNoCase(text, "N/A"); }
 }  // namespace
 
 double Number(const std::string& text) {

@@ -1,7 +1,6 @@
 // The firmware folder scan: the newest file of each family, shown on the Firmware tab and kept
 // for the loaders; the required-files rule of the send sequences; the program version check.
-#include <QDir>
-#include <QStandardPaths>
+#include <cctype>
 
 #include "app/Globals.h"
 #include "app/RevisionedFilename.h"
@@ -18,21 +17,6 @@ namespace {
 const char* kDiskMessage =
     "Unable to create default folder.. Something appears to wrong with your hard drive!! You may be out of "
     "disk space.";
-
-std::string WithSeparator(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path;
-}
-
-// The firmware folder Norvail/Q7 Firmware in the user's application data, made when missing;
-// "" when the system gives no application-data folder.
-std::string DefaultFolder(bool create) {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty()) return {};
-    const QString path = QDir(data).absoluteFilePath(QStringLiteral("Norvail/Q7 Firmware"));
-    if (create) QDir().mkpath(path);
-    return QDir::cleanPath(path).toStdString() + "/";
-}
 
 // Shows a family's newest revision, or "missing" with its box unticked and disabled; the loaders
 // compare the radio's revision after a load with the same text.
@@ -59,13 +43,12 @@ bool Contains(const std::string& text, char letter) {
 
 }  // namespace
 
-
 void Window1::Checklocalfiles() {
-    Globals::m_FolderPath = WithSeparator(Globals::m_FolderPath);
+    Globals::m_FolderPath = FolderScan::WithSeparator(Globals::m_FolderPath);
     if (Globals::m_FolderPath.empty() || !platform::FolderExists(Globals::m_FolderPath)) {
         platform::Beep();
         platform::MsgBox("The firmware folder path is invalid.  It will be set to the default.");
-        const std::string folder = DefaultFolder(true);
+        const std::string folder = FolderScan::DefaultFolder(true);
         if (folder.empty() || !platform::FolderExists(folder)) {
             platform::Beep();
             platform::MsgBox(kDiskMessage);

@@ -1,29 +1,19 @@
 // The "Folder Location" group: the default folder, the folder chooser, and a path typed into the
 // field (taken on Return, Enter or Tab; created on request).
 #include <QDir>
-#include <QStandardPaths>
 
 #include "app/Globals.h"
+#include "firmware/update/FolderScan.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "radio/RadioText.h"
 #include "radio/Report.h"
 #include "ui/mainwindow/Window1.h"
 
-namespace {
-
-std::string WithSeparator(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path;
-}
-
-}  // namespace
-
 void Window1::DefaultButton_Action() {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!data.isEmpty()) {
-        Globals::m_FolderPath =
-            QDir::cleanPath(QDir(data).absoluteFilePath(QStringLiteral("Norvail/Q7 Firmware"))).toStdString() + "/";
+    const std::string folder = FolderScan::DefaultFolder(false);
+    if (!folder.empty()) {
+        Globals::m_FolderPath = folder;
         FolderPath->SetText(Globals::m_FolderPath);
     }
     Checklocalfiles();
@@ -34,7 +24,7 @@ void Window1::DefaultButton_Action() {
 void Window1::BrowseButton_Action() {
     const std::string chosen = platform::SelectFolder("Select", Globals::m_FolderPath);
     if (!chosen.empty()) {
-        Globals::m_FolderPath = WithSeparator(chosen);
+        Globals::m_FolderPath = FolderScan::WithSeparator(chosen);
         FolderPath->SetText(Globals::m_FolderPath);
     }
     Checklocalfiles();
@@ -58,7 +48,7 @@ bool Window1::FolderPath_KeyDown(const std::string& key, int) {
 void Window1::CheckFolderPath() {
     const std::string candidate = FolderPath->Text();
     if (platform::FolderExists(candidate)) {
-        Globals::m_FolderPath = WithSeparator(candidate);
+        Globals::m_FolderPath = FolderScan::WithSeparator(candidate);
         Checklocalfiles();
         return;
     }
@@ -73,6 +63,6 @@ void Window1::CheckFolderPath() {
         MyMsgBox("Cannot create folder!\nInvalid Path!");
         return;
     }
-    Globals::m_FolderPath = WithSeparator(QDir::cleanPath(QString::fromStdString(candidate)).toStdString());
+    Globals::m_FolderPath = FolderScan::WithSeparator(QDir::cleanPath(QString::fromStdString(candidate)).toStdString());
     Checklocalfiles();
 }

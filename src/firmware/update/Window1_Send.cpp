@@ -66,16 +66,65 @@ bool SendPart(Part part, bool announce = true) {
     return ok;
 }
 
-// Marks the run for the timers, which leave the port and the folder alone meanwhile.
-struct SendRunning {
-    explicit SendRunning(Window1& w) : w_(w) { w_.m_FirmwareSendRunning = true; }
-    ~SendRunning() { w_.m_FirmwareSendRunning = false; }
-    Window1& w_;
-};
-
+// One send run. While it lasts the timers leave the port and the folder alone.
 class Run {
 public:
-    Run(Window1& w, platform::PushButton* button, bool allNew) : w_(w), button_(button), allNew_(allNew) {}
+    Run(Window1& w, platform::PushButton* button, bool allNew) : w_(w), button_(button), allNew_(allNew) {
+        w_.m_FirmwareSendRunning = true;
+    }
+    ~Run() { w_.m_FirmwareSendRunning = false; }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // The opening both sends share: the checks, then the progress window. False when the run
+    // ended there.
+    bool Open() {
+        w_.TabPanel1->SetEnabled(false);
+        if (allNew_) button_->SetEnabled(false);
+        bool closing = false;
+        if (!RadioChecks(closing) || !FileChecks(closing)) {
+            if (closing) Closing();
+            return false;
+        }
+        OpenProgress();
+        return true;
+    }
+
+    // The speed back as it was, then the closing steps.
+    void End() {
+        SetSpeed(saved_);
+        Closing();
+    }
+
+    static void Enable(platform::Control* c) {
+        if (c) c->SetEnabled(true);
+    }
+
+private:
+    void Closing() {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
+        Globals::SetStatusText("Elapsed time: " + std::to_string(seconds.count()) + " seconds", true);
+        if (Globals::m_TraceMode) {
+            if (!progressOpen_) Report::ProgressOpen("Loading Q7 Firmware");
+            if (ProgressWin::HasInstance()) ProgressWin::Instance()->CloseIt->SetEnabled(true);
+            Report::ProgressLine("Click \"Close\" to close this window");
+            Report::ProgressMaximum(100);
+            Report::ProgressValue(100);
+            platform::DoEvents(0);
+        } else {
+            Report::ProgressClose();
+        }
+        w_.CheckQ7Revisions();
+        if (allNew_) {
+            Enable(w_.TabPanel1);
+            Globals::SetStatusText("Ready", false);
+        } else {
+            Globals::SetStatusText("Ready", false);
+            Enable(button_);
+            Enable(w_.TabPanel1);
+            platform::DoEvents(0);
+        }
+    }
 
     // The radio checks; false when the run ends here. `closing` tells whether the closing steps
     // are still due.
@@ -140,38 +189,6 @@ public:
         Globals::SetStatusText("Loading firmware from " + Globals::m_FolderPath, true);
     }
 
-    void Restore() { SetSpeed(saved_); }
-
-    void Closing() {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
-        Globals::SetStatusText("Elapsed time: " + std::to_string(seconds.count()) + " seconds", true);
-        if (Globals::m_TraceMode) {
-            if (!progressOpen_) Report::ProgressOpen("Loading Q7 Firmware");
-            if (ProgressWin::HasInstance()) ProgressWin::Instance()->CloseIt->SetEnabled(true);
-            Report::ProgressLine("Click \"Close\" to close this window");
-            Report::ProgressMaximum(100);
-            Report::ProgressValue(100);
-            platform::DoEvents(0);
-        } else {
-            Report::ProgressClose();
-        }
-        w_.CheckQ7Revisions();
-        if (allNew_) {
-            Enable(w_.TabPanel1);
-            Globals::SetStatusText("Ready", false);
-        } else {
-            Globals::SetStatusText("Ready", false);
-            Enable(button_);
-            Enable(w_.TabPanel1);
-            platform::DoEvents(0);
-        }
-    }
-
-    static void Enable(platform::Control* c) {
-        if (c) c->SetEnabled(true);
-    }
-
-private:
     Window1& w_;
     platform::PushButton* button_;
     bool allNew_;
@@ -199,22 +216,13 @@ void Window1::SendQ7AllButton_Action() {
         RadioLink::TellUserBusy();
         return;
     }
-    SendRunning running(*this);
     platform::PushButton* button = SendQ7AllButton;
     Run run(*this, button, true);
-    TabPanel1->SetEnabled(false);
-    button->SetEnabled(false);
-    bool closing = false;
-    if (!run.RadioChecks(closing) || !run.FileChecks(closing)) {
-        if (closing) run.Closing();
-        return;
-    }
-    run.OpenProgress();
+    if (!run.Open()) return;
 
     auto failed = [&] {
         Run::Enable(button);
-        run.Restore();
-        run.Closing();
+        run.End();
     };
     if (newMCUavailable) {
         if (!SendPart(Part::MCU)) return failed();
@@ -239,8 +247,7 @@ void Window1::SendQ7AllButton_Action() {
         if (!SendPart(Part::DSP1, false)) return failed();
         if (!IsNA(Globals::m_strauxRevision) && !SendPart(Part::DSP2, false)) return failed();
     }
-    run.Restore();
-    run.Closing();
+    run.End();
 }
 
 void Window1::SendQ7Button_Action() {
@@ -248,25 +255,13 @@ void Window1::SendQ7Button_Action() {
         RadioLink::TellUserBusy();
         return;
     }
-    SendRunning running(*this);
-    platform::PushButton* button = SendQ7Button;
-    Run run(*this, button, false);
-    TabPanel1->SetEnabled(false);
-    bool closing = false;
-    if (!run.RadioChecks(closing) || !run.FileChecks(closing)) {
-        if (closing) run.Closing();
-        return;
-    }
-    run.OpenProgress();
+    Run run(*this, SendQ7Button, false);
+    if (!run.Open()) return;
 
     const bool advanced = Globals::m_AdvancedMode;
     auto chosen = [&](platform::CheckBox* box) { return !advanced || (box && box->Value()); };
-    auto finish = [&] {
-        run.Restore();
-        run.Closing();
-    };
-    if (chosen(MCUcheck) && !SendPart(Part::MCU)) return finish();
-    if (chosen(FPFcheck) && !SendPart(Part::FPF)) return finish();
+    if (chosen(MCUcheck) && !SendPart(Part::MCU)) return run.End();
+    if (chosen(FPFcheck) && !SendPart(Part::FPF)) return run.End();
     // The data-table file's revision against the radio's tables, in advanced mode.
     const double tableFile = FolderScan::DataTableFileRevision(Dtbl1Revision);
     if (chosen(DSP1check)) {
@@ -274,7 +269,7 @@ void Window1::SendQ7Button_Action() {
             !advanced || tableFile > RevisionCompare::Number(Globals::m_strDtbl1Revision) + 1e-9 ||
             (IsNA(Globals::m_strDspRevision) && RevisionCompare::Number(DSP1availableText->Text()) > 1.37 + 1e-9) ||
             DataTableTicked(*this);
-        if (!SendPart(Part::DSP1)) return finish();
+        if (!SendPart(Part::DSP1)) return run.End();
     }
     const bool dsp2 = advanced ? (DSP2check && DSP2check->Value()) : !IsNA(Globals::m_strauxRevision);
     if (dsp2) {
@@ -282,7 +277,7 @@ void Window1::SendQ7Button_Action() {
                                    FolderScan::DataTableFileRevision(Dtbl2Revision) >
                                        RevisionCompare::Number(Globals::m_strDtbl2Revision) + 1e-9 ||
                                    DataTableTicked(*this);
-        if (!SendPart(Part::DSP2)) return finish();
+        if (!SendPart(Part::DSP2)) return run.End();
     }
-    finish();
+    run.End();
 }
