@@ -17,10 +17,7 @@ void Drain() {
     for (int i = 0; i < 5; ++i) platform::DoEvents(0);
 }
 
-std::string MessageWindowText() {
-    if (!MyMsgBoxWin::HasInstance() || MyMsgBoxWin::Instance()->IsClosed()) return {};
-    return MyMsgBoxWin::Instance()->MyMsgBoxText->Text();
-}
+using radiotest::MessageWindowText;
 
 void CloseMessageWindow() {
     if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();

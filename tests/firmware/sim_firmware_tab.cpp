@@ -241,7 +241,8 @@ TEST_F(FirmwareTab, TheTimerSkipsItsTurnWhileTheRadioIsBusy) {
 }
 
 // While a download of a 2 MB file runs, held halfway by the server, a 10 ms timer of the window
-// keeps running and the send buttons stay disabled; released, the file arrives whole.
+// keeps running and the send buttons stay disabled; a send button a part box enables meanwhile
+// is refused with the busy notice and sends nothing; released, the file arrives whole.
 TEST_F(FirmwareTab, TheWindowStaysResponsiveDuringADownload) {
     const std::string big = testsupport::MakeHex(900'000);
     ASSERT_GE(big.size(), 2'000'000u);
@@ -258,13 +259,21 @@ TEST_F(FirmwareTab, TheWindowStaysResponsiveDuringADownload) {
     };
     int ticksWhileHeld = 0;
     bool sendEnabledMeanwhile = false;
+    std::string busyNotice;
     platform::Timer timer;
     timer.SetPeriod(10);
     timer.Action = [&] {
         if (!FirmwareDownload::Running()) return;
         if (w->SendQ7Button->Enabled() || w->SendQ7AllButton->Enabled()) sendEnabledMeanwhile = true;
         if (ticksWhileHeld >= 20 || received() == 0) return;
-        if (++ticksWhileHeld == 20) server.Release();
+        if (++ticksWhileHeld == 10) {
+            // As when a part box or the revision check enables the button and the user presses it.
+            w->SendQ7Button->SetEnabled(true);
+            w->SendQ7Button_Action();
+            busyNotice = radiotest::MessageWindowText();
+            w->SendQ7Button->SetEnabled(false);
+        }
+        if (ticksWhileHeld == 20) server.Release();
     };
     timer.SetMode(platform::Timer::ModeMultiple);
     w->CopyNewFilesButton_Action();
@@ -272,6 +281,8 @@ TEST_F(FirmwareTab, TheWindowStaysResponsiveDuringADownload) {
     EXPECT_EQ(firmwaretest::ReadFile(folder + "hmcu0460.hex"), big);
     EXPECT_EQ(ticksWhileHeld, 20);
     EXPECT_FALSE(sendEnabledMeanwhile);
+    EXPECT_EQ(busyNotice, RadioLink::kBusyMessage);
+    EXPECT_TRUE(loads.empty());
 }
 
 }  // namespace

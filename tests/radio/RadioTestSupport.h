@@ -21,9 +21,17 @@
 #include "radio/SaveRestoreQ7Config.h"
 #include "support/MainWindowSetup.h"
 #include "support/RecordingReporter.h"
+#include "ui/dialogs/MyMsgBoxWin.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace radiotest {
+
+// The text of the program's non-modal message window (the busy notice, for one), or "" when it
+// is not open.
+inline std::string MessageWindowText() {
+    if (!MyMsgBoxWin::HasInstance() || MyMsgBoxWin::Instance()->IsClosed()) return {};
+    return MyMsgBoxWin::Instance()->MyMsgBoxText->Text();
+}
 
 inline void ResetRadioGlobals() {
     Globals::m_FirmwareStatus.clear();

@@ -38,10 +38,7 @@ void Drain() {
     for (int i = 0; i < 5; ++i) platform::DoEvents(0);
 }
 
-std::string MessageWindowText() {
-    if (!MyMsgBoxWin::HasInstance() || MyMsgBoxWin::Instance()->IsClosed()) return {};
-    return MyMsgBoxWin::Instance()->MyMsgBoxText->Text();
-}
+using radiotest::MessageWindowText;
 
 // What a save leaves: the file and the commands the radio took.
 struct SaveRun {

@@ -6,6 +6,7 @@
 
 #include "app/Globals.h"
 #include "app/RevisionedFilename.h"
+#include "firmware/update/FirmwareDownload.h"
 #include "firmware/update/FolderScan.h"
 #include "firmware/update/Panadapter.h"
 #include "firmware/update/RevisionCompare.h"
@@ -199,6 +200,14 @@ private:
 
 bool DataTableTicked(Window1& w) { return w.DataTableCheck && w.DataTableCheck->Value(); }
 
+// A send waits for the radio and for a download of new files (the part boxes and the revision
+// check can enable a send button while one runs): the user is told, nothing is sent.
+bool SendMayStart() {
+    if (!RadioLink::Busy() && !FirmwareDownload::Running()) return true;
+    RadioLink::TellUserBusy();
+    return false;
+}
+
 }  // namespace
 
 bool Window1::detectD8() {
@@ -212,10 +221,7 @@ bool Window1::detectD8() {
 }
 
 void Window1::SendQ7AllButton_Action() {
-    if (RadioLink::Busy()) {
-        RadioLink::TellUserBusy();
-        return;
-    }
+    if (!SendMayStart()) return;
     platform::PushButton* button = SendQ7AllButton;
     Run run(*this, button, true);
     if (!run.Open()) return;
@@ -251,10 +257,7 @@ void Window1::SendQ7AllButton_Action() {
 }
 
 void Window1::SendQ7Button_Action() {
-    if (RadioLink::Busy()) {
-        RadioLink::TellUserBusy();
-        return;
-    }
+    if (!SendMayStart()) return;
     Run run(*this, SendQ7Button, false);
     if (!run.Open()) return;
 
