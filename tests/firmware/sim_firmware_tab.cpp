@@ -230,6 +230,10 @@ TEST_F(FirmwareTab, TheTimerSkipsItsTurnWhileTheRadioIsBusy) {
         RadioLink::Hold busy;
         ASSERT_TRUE(busy.Held());
         w->Timer1_Action();
+        // Ticking the box checks at once; with the radio busy the user is told and nothing is fetched.
+        w->AutoAlertCheck->SetValue(true);
+        EXPECT_EQ(radiotest::MessageWindowText(), RadioLink::kBusyMessage);
+        w->AutoAlertCheck->SetValue(false);
     }
     EXPECT_TRUE(firmwaretest::FolderNames(folder).empty());
     w->m_FirmwareSendRunning = true;

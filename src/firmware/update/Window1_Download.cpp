@@ -120,7 +120,12 @@ void Window1::AutoAlertCheck_Action() {
     } else {
         Timer1.SetMode(platform::Timer::ModeOff);
     }
-    if (!AutoAlertCheck->Value() || Globals::mstartup || !MayStart(*this)) return;
+    if (!AutoAlertCheck->Value() || Globals::mstartup || FirmwareDownload::Running()) return;
+    if (!MayStart(*this)) {
+        // The user ticked the box: the check it starts at once waits for the radio, and says so.
+        RadioLink::TellUserBusy();
+        return;
+    }
     GetRevButton->SetEnabled(false);
     StartDownload(*this);
     if (!IsClosed()) GetRevButton->SetEnabled(true);
