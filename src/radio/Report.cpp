@@ -40,10 +40,8 @@ void ProgressOpen(const std::string& title) {
 
 void ProgressLine(const std::string& text) {
     if (PassedToMainThread([text] { ProgressLine(text); })) return;
-    if (gReporter)
-        gReporter->ProgressLine(text);
-    else
-        platform::DoEvents(0);
+    if (gReporter) gReporter->ProgressLine(text);
+    platform::DoEvents(0);
 }
 
 void ProgressMaximum(int maximum) {

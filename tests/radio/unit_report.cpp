@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 #include <thread>
 
 #include "platform/Time.h"
@@ -39,6 +41,28 @@ TEST(Report, LinesFromAWorkerThreadAreShownByTheMainThread) {
     EXPECT_EQ(reporter.log, "checked on a worker\n");
     EXPECT_EQ(reporter.progressLines, std::vector<std::string>{"progress from a worker"});
     EXPECT_TRUE(reporter.onMainThread);
+}
+
+// A status or progress line gives pending events their turn, with a reporter installed or none.
+TEST(Report, EveryLineLetsPendingEventsRun) {
+    const struct {
+        const char* what;
+        std::function<void()> line;
+    } lines[] = {{"status line", [] { Report::Status("step"); }},
+                 {"progress line", [] { Report::ProgressLine("step"); }}};
+    testsupport::RecordingReporter reporter;
+    Report::Reporter* const reporters[] = {&reporter, nullptr};
+    for (Report::Reporter* installed : reporters) {
+        testsupport::ScopedReporter scope(installed);
+        for (const auto& l : lines) {
+            SCOPED_TRACE(std::string(l.what) + (installed ? " with a reporter" : " without one"));
+            bool ran = false;
+            QTimer::singleShot(0, [&] { ran = true; });
+            l.line();
+            EXPECT_TRUE(ran);
+            platform::DoEvents(0);  // nothing left for the next case
+        }
+    }
 }
 
 }  // namespace
