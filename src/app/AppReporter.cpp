@@ -67,7 +67,8 @@ public:
         question->LabelText->SetText(line1);
         question->LabelText2->SetText(line2);
         question->ShowModal();
-        return Window1::Instance()->m_MyYesWindowResponse;
+        // The main window may have gone while the question was up: then the answer is Cancel.
+        return Window1::HasInstance() && Window1::Instance()->m_MyYesWindowResponse;
     }
 
     void FirmwareRevision(Report::FirmwarePart part, Report::RevisionLabel which, const std::string& text) override {
