@@ -1,5 +1,8 @@
 #include "platform/FTPSession.h"
 
+#include <curl/curl.h>
+
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <atomic>
@@ -10,9 +13,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-#include <cctype>
 
-#include <curl/curl.h>
+#include "platform/Time.h"
 
 namespace platform {
 
@@ -26,11 +28,7 @@ void GlobalInitOnce() {
 // A protocol line as it may be shown: the password never is.
 std::string Shown(std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.size() >= 4) {
-        std::string head = line.substr(0, 4);
-        for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (head == "PASS") return "PASS";
-    }
+    if (line.size() >= 4 && qstrnicmp(line.data(), "PASS", 4) == 0) return "PASS";
     return line;
 }
 
@@ -78,6 +76,14 @@ struct FTPSession::Worker {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::chrono::steady_clock::time_point lastProgress{};
     curl_off_t lastBytes = -1;
+    long timeoutSeconds = 60;
+    int64_t timeoutUs = 0;
+    int64_t lastTraffic = 0;  // platform clock, microseconds
+    curl_off_t lastTrafficBytes = -1;
+    bool stalled = false;   // the running request was given up for want of traffic
+    bool tooLarge = false;  // the running request passed its size limit
+    int64_t limit = 0;      // the running request's size limit
+    int64_t written = 0;    // bytes the running request has taken
 
     // Runs `f` on the main thread unless the session has gone meanwhile.
     void Post(std::function<void(FTPSession&)> f) {
@@ -130,6 +136,7 @@ struct FTPSession::Worker {
 
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
         auto* w = static_cast<Worker*>(user);
+        if (type != CURLINFO_TEXT) w->lastTraffic = Microseconds();  // bytes went or came
         if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
         for (std::string& line : Lines(data, size)) {
             std::string shown = Shown(line);
@@ -144,6 +151,14 @@ struct FTPSession::Worker {
     static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
         auto* w = static_cast<Worker*>(user);
         if (w->abort) return 1;
+        // libcurl calls this at least once a second, also while it waits for a reply.
+        if (dlnow != w->lastTrafficBytes) {
+            w->lastTrafficBytes = dlnow;
+            w->lastTraffic = Microseconds();
+        } else if (Microseconds() - w->lastTraffic >= w->timeoutUs) {
+            w->stalled = true;
+            return 1;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (dlnow != w->lastBytes && now - w->lastProgress >= std::chrono::milliseconds(50)) {
             w->lastBytes = dlnow;
@@ -156,13 +171,28 @@ struct FTPSession::Worker {
         return 0;
     }
 
-    static size_t ToString(char* data, size_t size, size_t n, void* user) {
-        static_cast<std::string*>(user)->append(data, size * n);
-        return size * n;
+    // Counts what the running request takes; false once it passes the limit.
+    bool Take(size_t bytes) {
+        written += static_cast<int64_t>(bytes);
+        if (written <= limit) return true;
+        tooLarge = true;
+        return false;
     }
 
-    static size_t ToFile(char* data, size_t size, size_t n, void* user) {
-        return std::fwrite(data, size, n, static_cast<FILE*>(user)) * size;
+    struct Sink {
+        Worker* worker;
+        std::string* text = nullptr;
+        FILE* file = nullptr;
+    };
+
+    static size_t ToSink(char* data, size_t size, size_t n, void* user) {
+        auto* sink = static_cast<Sink*>(user);
+        if (!sink->worker->Take(size * n)) return 0;  // ends the transfer
+        if (sink->text) {
+            sink->text->append(data, size * n);
+            return size * n;
+        }
+        return std::fwrite(data, size, n, sink->file) * size;
     }
 
     // Sets what every request of the session shares; `path` is the URL's path ("/dir/name").
@@ -174,11 +204,10 @@ struct FTPSession::Worker {
         curl_easy_setopt(curl, CURLOPT_PASSWORD, s.password.c_str());
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
         curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        if (!s.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, s.caFile.c_str());
         const long t = s.timeoutSeconds > 0 ? s.timeoutSeconds : 60;
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, t);
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, t);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, t);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
@@ -190,9 +219,28 @@ struct FTPSession::Worker {
         errorBuffer[0] = 0;
         lastBytes = -1;
         lastProgress = {};
+        timeoutUs = int64_t(t) * 1'000'000;
+        lastTraffic = Microseconds();
+        lastTrafficBytes = -1;
+        stalled = false;
+        tooLarge = false;
+        limit = 0;
+        written = 0;
+        timeoutSeconds = t;
+    }
+
+    // What the running request writes goes to `sink`, at most `maxBytes` of it.
+    void Receive(Sink& sink, int64_t maxBytes) {
+        limit = maxBytes;
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Worker::ToSink);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     }
 
     std::string ErrorText(CURLcode code) const {
+        if (stalled) return "No traffic from the server for " + std::to_string(timeoutSeconds) + " seconds";
+        if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            return std::string(kTooLarge) + std::to_string(limit) + " bytes: abandoned";
         std::string text = curl_easy_strerror(code);
         if (errorBuffer[0]) text += ": " + std::string(errorBuffer);
         return text;
@@ -206,7 +254,8 @@ struct FTPSession::Worker {
     }
 };
 
-FTPSession::FTPSession(Settings settings) : settings_(std::move(settings)), worker_(std::make_shared<Worker>()) {
+FTPSession::FTPSession(Settings settings)
+    : settings_(std::move(settings)), worker_(std::make_shared<Worker>()) {
     GlobalInitOnce();
     worker_->owner = this;
     Worker* w = worker_.get();
@@ -279,9 +328,9 @@ void FTPSession::GetNameList(
         if (!w->curl) return w->Finish(std::move(finish), false, "Not logged on");
         w->Prepare(s, w->dir);
         std::string listing;
+        Worker::Sink sink{w, &listing};
         curl_easy_setopt(w->curl, CURLOPT_DIRLISTONLY, 1L);
-        curl_easy_setopt(w->curl, CURLOPT_WRITEFUNCTION, &Worker::ToString);
-        curl_easy_setopt(w->curl, CURLOPT_WRITEDATA, &listing);
+        w->Receive(sink, s.maxListingBytes);
         const std::string error = w->Perform();
         if (!error.empty()) return w->Finish(std::move(finish), false, error);
         w->Finish(std::move(finish), true, listing);
@@ -302,8 +351,8 @@ void FTPSession::GetFile(const std::string& name, const std::string& localPath, 
         FILE* file = std::fopen(localPath.c_str(), "wb");
         if (!file) return w->Finish(std::move(done), false, "Cannot create " + localPath);
         w->Prepare(s, path);
-        curl_easy_setopt(w->curl, CURLOPT_WRITEFUNCTION, &Worker::ToFile);
-        curl_easy_setopt(w->curl, CURLOPT_WRITEDATA, file);
+        Worker::Sink sink{w, nullptr, file};
+        w->Receive(sink, s.maxFileBytes);
         std::string error = w->Perform();
         if (std::fclose(file) != 0 && error.empty()) error = "Cannot write " + localPath;
         if (!error.empty()) return w->Finish(std::move(done), false, error);

@@ -9,6 +9,10 @@
 //
 // The password is never reported: the protocol line that carries it is shown as "PASS" alone.
 // TLS is used when the server offers it (explicit FTPS); a server without it is used plainly.
+//
+// An operation that sees no traffic (no byte sent or received) for the time-out is given up,
+// measured on the program's monotonic clock; a listing or a file larger than its limit is
+// abandoned as soon as it passes the limit.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +30,16 @@ public:
         // An operation that sees no traffic for this long ends with an error; also the bound of
         // the connection and of each server reply.
         int timeoutSeconds = 60;
+        // Certificates (PEM file) trusted for the server instead of the system's; empty: the
+        // system's.
+        std::string caFile;
+        // The most a name listing and a downloaded file may hold.
+        int64_t maxListingBytes = int64_t(1) << 20;
+        int64_t maxFileBytes = int64_t(16) << 20;
     };
+
+    // The error text of an operation abandoned at a size limit begins with this.
+    static constexpr const char* kTooLarge = "Larger than ";
 
     // ok false: `text` is the error; ok true: `text` is the operation's success text
     // ("Connected to <host>.", "Directory Change Complete.", "Directory Listing Complete.",
@@ -55,7 +68,7 @@ public:
     void GetNameList(std::function<void(bool ok, const std::string& listing, const std::string& error)> done);
     // Downloads `name`, one plain element of the current directory (no "/", "\\", "." or
     // ".."), into the local file `localPath` (created or replaced; on failure it may hold part of
-    // the file).
+    // the file, never more than the limit).
     void GetFile(const std::string& name, const std::string& localPath, Done done);
     // Says goodbye and closes the connection.
     void Logoff(Done done);

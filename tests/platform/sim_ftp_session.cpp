@@ -183,20 +183,44 @@ TEST_F(FtpSessionTest, RefusedLogonMissingDirectoryAndFailedListingEndTheirOpera
     EXPECT_FALSE(listed->text.empty());
 }
 
-TEST_F(FtpSessionTest, AStalledServerIsGivenUpAfterTheTimeOut) {
-    server.Put("hmcu0460.hex", testsupport::MakeHex(100));
-    ASSERT_TRUE(server.Start({"--stall", "hmcu0460.hex"}));
-    auto s = Session(2);
-    ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
-    ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
-    const int64_t start = platform::Microseconds();
-    std::string text;
-    EXPECT_FALSE(Run([&](auto done) { s->GetFile("hmcu0460.hex", local.filePath("x").toStdString(), done); },
-                     &text));
-    const int64_t seconds = (platform::Microseconds() - start) / 1'000'000;
-    EXPECT_GE(seconds, 1);
-    EXPECT_LE(seconds, 20);
-    EXPECT_FALSE(text.empty());
+// The time-out counts seconds without traffic on the program's clock: a RETR the server never
+// answers, and a transfer the server holds halfway, are given up once that much time has passed
+// since the last byte, and not before. The test moves the clock instead of waiting.
+TEST_F(FtpSessionTest, AStalledTransferIsGivenUpAtTheTimeOut) {
+    struct Case {
+        const char* option;
+        int64_t bytesBeforeStall;
+    } cases[] = {{"--stall", 0}, {"--hold", 1'000'000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        FtpServer s;
+        s.Put("big.hex", std::string(2'000'000, 'x'));
+        ASSERT_TRUE(s.Start({c.option, "big.hex"}));
+        FTPSession::Settings st;
+        st.host = "127.0.0.1";
+        st.port = s.Port();
+        st.password = kPassword;
+        st.timeoutSeconds = 60;
+        FTPSession session(st);
+        int64_t received = 0;
+        session.Progress = [&](int64_t bytes) { received = bytes; };
+        ASSERT_TRUE(Run([&](auto done) { session.Logon(done); }));
+        ASSERT_TRUE(Run([&](auto done) { session.ChangeDir("/Q7/firmware", done); }));
+        auto o = std::make_shared<Outcome>();
+        session.GetFile("big.hex", local.filePath("big").toStdString(), Record(o));
+        // Under way: the server has the RETR, and has sent what it sends before it stops.
+        ASSERT_TRUE(WaitFor([&] { return s.Retrieved().size() == 1 && received >= c.bytesBeforeStall; }));
+        platform::DoEvents(300);
+        platform::AdvanceClockForTesting(50'000);  // 50 s of silence: not yet given up
+        platform::DoEvents(1500);
+        EXPECT_FALSE(o->done);
+        platform::AdvanceClockForTesting(11'000);  // past 60 s
+        const int64_t start = platform::Microseconds();
+        ASSERT_TRUE(Await(o));
+        EXPECT_LT(platform::Microseconds() - start, 10'000'000);  // about a second; more on a busy machine
+        EXPECT_FALSE(o->ok);
+        EXPECT_EQ(o->text, "No traffic from the server for 60 seconds");
+    }
 }
 
 // A name is one element of the server's directory: "/" and ".." in it reach nothing else.
