@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/PrefKeys.h"
+#include "radio/RadioText.h"
 
 namespace VersionCheck {
 
@@ -15,13 +16,6 @@ std::string Trim(const std::string& s) {
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
     return s.substr(b, e - b);
-}
-
-bool HeadIs(const std::string& line, const char* key) {
-    if (line.size() < 5) return false;
-    for (size_t i = 0; i < 5; ++i)
-        if (std::toupper(static_cast<unsigned char>(line[i])) != key[i]) return false;
-    return true;
 }
 
 std::vector<long long> Fields(const std::string& version) {
@@ -49,9 +43,10 @@ Keys Parse(const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         const size_t end = text.find('\n', start);
-        const std::string line = Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        const bool current = HeadIs(line, "OSX_C");
-        if (current || HeadIs(line, "OSX_M")) {
+        const std::string line =
+            Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        const bool current = RadioText::startsWithNoCase(line, "OSX_C");
+        if (current || RadioText::startsWithNoCase(line, "OSX_M")) {
             std::string value = Trim(line.substr(0, line.find(';')));
             const size_t eq = value.find('=');
             if (eq != std::string::npos) value = Trim(value.substr(eq + 1));

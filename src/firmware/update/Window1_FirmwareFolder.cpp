@@ -1,7 +1,5 @@
 // The firmware folder scan: the newest file of each family, shown on the Firmware tab and kept
 // for the loaders; the required-files rule of the send sequences; the program version check.
-#include <cctype>
-
 #include "app/Globals.h"
 #include "app/RevisionedFilename.h"
 #include "firmware/loaders/FirmwareRevisions.h"
@@ -10,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
+#include "radio/RadioText.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
@@ -36,9 +35,7 @@ void ShowFamily(FirmwareRevisions::Part part, platform::Label* label, platform::
 }
 
 bool Contains(const std::string& text, char letter) {
-    for (char c : text)
-        if (std::tolower(static_cast<unsigned char>(c)) == letter) return true;
-    return false;
+    return RadioText::lower(text).find(letter) != std::string::npos;
 }
 
 }  // namespace
