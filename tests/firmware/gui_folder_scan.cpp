@@ -134,6 +134,26 @@ TEST_F(FolderScanTab, TypedPathsAreTakenOnReturnOrTab) {
     EXPECT_FALSE(w->FolderPath_KeyDown("x", 0));
 }
 
+// File names are case-sensitive here: a typed folder that differs from the stored one only in
+// case is another folder, and is taken.
+TEST_F(FolderScanTab, AFolderDifferingOnlyInCaseIsTaken) {
+    QTemporaryDir parent;
+    const std::string upper = parent.path().toStdString() + "/Firmware/",
+                      lower = parent.path().toStdString() + "/firmware/";
+    QDir().mkpath(QString::fromStdString(upper));
+    QDir().mkpath(QString::fromStdString(lower));
+    std::ofstream(lower + "hdsp452.hex") << "x";
+    Globals::m_FolderPath = upper;
+    w->Checklocalfiles();
+    EXPECT_EQ(w->DSP1availableText->Text(), "missing");
+
+    w->FolderPath->SetText(lower);
+    EXPECT_TRUE(w->FolderPath_KeyDown("\r", 0));
+    EXPECT_EQ(Globals::m_FolderPath, lower);
+    EXPECT_EQ(w->FolderPath->Text(), lower);
+    EXPECT_EQ(w->DSP1availableText->Text(), "04.52");
+}
+
 // The part boxes settle "Send Checked Items To Q7"; DSP2 asks first when the radio showed no DSP2.
 TEST_F(FolderScanTab, PartBoxesAndTheDsp2Warning) {
     testsupport::RecordingReporter answers;

@@ -6,7 +6,6 @@
 #include "firmware/update/FolderScan.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
-#include "radio/RadioText.h"
 #include "radio/Report.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -35,8 +34,10 @@ bool Window1::FolderPath_KeyDown(const std::string& key, int) {
     if (key.size() != 1) return false;
     const char c = key[0];
     if (c != 13 && c != 3 && c != 9) return false;
-    if (!FolderPath->Text().empty() && FolderPath->Text().back() != '/') FolderPath->SetText(FolderPath->Text() + "/");
-    if (!RadioText::equalsNoCase(FolderPath->Text(), Globals::m_FolderPath))
+    if (!FolderPath->Text().empty() && FolderPath->Text().back() != '/')
+        FolderPath->SetText(FolderPath->Text() + "/");
+    // File names are case-sensitive: a path that differs only in case names another folder.
+    if (FolderPath->Text() != Globals::m_FolderPath)
         CheckFolderPath();
     else
         Checklocalfiles();
