@@ -59,6 +59,7 @@ inline constexpr Text FTPHost{"FTPHost", "ftp.norvail.com"};
 inline constexpr Number FTPPort{"FTPPort", 21};
 inline constexpr Number FTPTimeout{"FTPTimeout", 60};  // seconds without traffic
 inline constexpr Text FTPPassword{"FTPPassword", "q7zadovuv@norvail.com"};  // anonymous logon's e-mail
+inline constexpr Text FTPCAFile{"FTPCAFile", ""};  // certificates (PEM) trusted instead of the system's
 // The page the program is installed from, named by the program version notices.
 inline constexpr Text DownloadPage{"DownloadPage", "https://www.norvail.com/q7/software/"};
 // Terminal.

@@ -1,12 +1,14 @@
 // The firmware download against a real local FTP server: the newest file of each family lands
-// in the firmware folder under its own name only once it is complete and checks; every server
-// fault ends with what the user is told, and nothing is written or deleted outside the folder.
+// in the firmware folder under its own name only once it is complete and passes the loaders' own
+// file check; every server fault ends with what the user is told, the run's closing line agrees
+// with what the folder holds, and nothing is written or deleted outside the folder.
 #include <gtest/gtest.h>
 
 #include "firmware/update/FTP.h"
 #include "firmware/update/FirmwareDownload.h"
 #include "firmware/FirmwareTestSupport.h"
 #include "firmware/ReportRecorder.h"
+#include "app/EasyPrefs.h"
 #include "platform/Time.h"
 #include "platform/Timer.h"
 
@@ -24,9 +26,11 @@ protected:
         folder = parent.path().toStdString() + "/firmware/";
         Globals::m_FolderPath = folder;
         Globals::mRETR = false;
-        FTP::SetVerifier(testsupport::HexFileChecks);
     }
-    void TearDown() override { FTP::Close(); }
+    void TearDown() override {
+        FTP::Close();
+        EasyPrefs::SetPrefString("FTPCAFile", "");
+    }
 
     bool Start(const QStringList& options = {}, int timeoutSeconds = 10) {
         if (!server.Start(options)) return false;
@@ -37,6 +41,15 @@ protected:
     Result Run(int64_t* copied = nullptr) { return FirmwareDownload::Run(local, copied); }
 
     std::string Local(const std::string& name) const { return ReadFile(folder + name); }
+
+    // The last line of the run that is always shown (the logoff's later "Ready" aside).
+    std::string ClosingLine(size_t from = 0) const {
+        for (size_t i = report.status.size(); i > from; --i) {
+            const auto& line = report.status[i - 1];
+            if (!line.second && line.first != "Ready") return line.first;
+        }
+        return {};
+    }
 
     QTemporaryDir parent;
     std::string folder;
@@ -128,49 +141,165 @@ TEST_F(DownloadTest, AFileCorruptTwiceIsFetchedAThirdTime) {
     EXPECT_FALSE(report.AnyStatusContains("Unable to copy file"));
 }
 
-// A file that never checks, or whose transfer is cut off, leaves no file under its name and the
-// folder's earlier file of the family as it was; the user is told it could not be copied.
-TEST_F(DownloadTest, BadTransfersNeverReplaceTheEarlierFile) {
-    struct Case {
+// Lets a stalled download's time-out pass at once: each of the first `times` RETRs of `name`,
+// which the server never answers, moves the clock past the time-out.
+class StallPasser {
+public:
+    StallPasser(const testsupport::FtpServer& server, const std::string& name, int times,
+                int timeoutSeconds) {
+        timer_.SetPeriod(20);
+        timer_.Action = [this, &server, name, times, timeoutSeconds] {
+            const int asked = static_cast<int>(server.Retrieved().count(QString::fromStdString(name)));
+            for (; passed_ < asked && passed_ < times; ++passed_)
+                platform::AdvanceClockForTesting((timeoutSeconds + 1) * 1000);
+        };
+        timer_.SetMode(platform::Timer::ModeMultiple);
+    }
+
+private:
+    platform::Timer timer_;
+    int passed_ = 0;
+};
+
+// How a run can end. The server lists a newer MCU file, which always arrives, and a newer DSP1
+// file, whose transfer the row spoils; the folder holds the earlier file of each. The run's closing
+// line says the folder is up to date only when both newer files are in it; otherwise it names the
+// one that is not. A transfer that fails uses up one of the three tries, as a failed check does.
+// A second "Copy New Files" gives the same account.
+TEST_F(DownloadTest, TheClosingLineAgreesWithTheFolder) {
+    const std::string dsp = testsupport::MakeHex(3000, 7);
+    // Checksums right, but a record type the loaders refuse.
+    const std::string unknownType = ":0100000655A4\r\n" + dsp;
+    struct Ending {
+        const char* what;
         QStringList options;
-        int tries;
-    } cases[] = {
-        {{"--corrupt", "hmcu0460.hex:9"}, 3},
-        // Half the file, then the server claims success: short of the size the server gave.
-        {{"--cut-off", "hmcu0460.hex"}, 1},
-        {{"--abort", "hmcu0460.hex"}, 1},  // half the file, then the server reports the cut
+        std::string served;  // the server's hdsp0301.hex
+        int stalls;          // RETRs of hdsp0301.hex that are never answered (99: every one)
+        int tries;           // RETRs of hdsp0301.hex in the first run
+        bool kept;
+    } endings[] = {
+        {"all newer files arrive", {}, dsp, 0, 1, true},
+        {"cut off, 426", {"--abort", "hdsp0301.hex"}, dsp, 0, 3, false},
+        {"cut off, a lying 226", {"--cut-off", "hdsp0301.hex"}, dsp, 0, 3, false},
+        {"stalled", {"--stall", "hdsp0301.hex"}, dsp, 99, 3, false},
+        {"always corrupt", {"--corrupt", "hdsp0301.hex"}, dsp, 0, 3, false},
+        {"a record type the loaders refuse", {}, unknownType, 0, 3, false},
+        {"cut off once, then whole", {"--abort", "hdsp0301.hex:1"}, dsp, 0, 2, true},
+        {"stalled twice, then whole", {"--stall", "hdsp0301.hex:2"}, dsp, 2, 3, true},
+        {"0x1A after the end record", {}, dsp + "\x1A", 0, 1, true},
+        {"blank lines after the end record", {}, dsp + "\r\n\r\n\n", 0, 1, true},
     };
-    const std::string earlier = testsupport::MakeHex(300, 42);
-    for (const Case& c : cases) {
+    const std::string earlierMcu = testsupport::MakeHex(300, 42), earlierDsp = testsupport::MakeHex(300, 43);
+    const std::string notCopied =
+        "Unable to copy \"hdsp0301.hex\" from Norvail: your folder does not have the most recent Q7 firmware "
+        "files.";
+    const std::string upToDate = "Your folder has the most recent Q7 firmware files from Norvail.";
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.what);
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        std::ofstream(folder + "hmcu0450.hex", std::ios::binary) << earlierMcu;
+        std::ofstream(folder + "hdsp0300.hex", std::ios::binary) << earlierDsp;
         testsupport::FtpServer s;
-        s.Put("hmcu0460.hex", testsupport::MakeHex(3000));
-        ASSERT_TRUE(s.Start(c.options));
-        firmwaretest::UseServer(s);
-        std::ofstream(folder + "hmcu0450.hex", std::ios::binary) << earlier;
+        s.Put("hmcu0460.hex", testsupport::MakeHex(2000, 5));
+        s.Put("hdsp0301.hex", e.served);
+        s.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.1;\n");
+        s.Put("hfwnotes.rtf", "{\\rtf1 notes}");
+        ASSERT_TRUE(s.Start(e.options));
+        firmwaretest::UseServer(s, 60);  // a stall's time-out passes only when the test moves the clock
+        StallPasser passer(s, "hdsp0301.hex", e.stalls, 60);
+        local = {};
         local.mcuPlain = "0450";
+        local.dsp1 = "0300";
         report.status.clear();
+
         int64_t copied = -1;
-        EXPECT_EQ(Run(&copied), Result::Done);
-        EXPECT_EQ(s.Retrieved().count("hmcu0460.hex"), c.tries) << c.options.join(' ').toStdString();
-        EXPECT_EQ(FolderNames(folder), (Names{"hmcu0450.hex"}));
-        EXPECT_EQ(Local("hmcu0450.hex"), earlier);
-        EXPECT_EQ(copied, 0);
-        EXPECT_EQ(report.CountShown("Unable to copy file \"hmcu0460.hex\""), 1u);
-        EXPECT_TRUE(report.HasShown("Your folder has the most recent Q7 firmware files from Norvail."));
+        ASSERT_EQ(Run(&copied), Result::Done);
+        EXPECT_EQ(s.Retrieved().count("hdsp0301.hex"), e.tries);
+        Names expected{"Q7VuridudVersionInfo.txt", "hdsp0300.hex", "hfwnotes.rtf", "hmcu0450.hex",
+                       "hmcu0460.hex"};
+        if (e.kept) expected.insert(expected.begin() + 2, "hdsp0301.hex");
+        EXPECT_EQ(FolderNames(folder), expected);
+        EXPECT_EQ(Local("hmcu0450.hex"), earlierMcu);
+        EXPECT_EQ(Local("hdsp0300.hex"), earlierDsp);
+        if (e.kept) {
+            EXPECT_EQ(Local("hdsp0301.hex"), e.served);
+        }
+        EXPECT_EQ(copied, e.kept ? 4 : 3);
+        EXPECT_TRUE(report.HasShown("Copied " + std::to_string(copied) + " files from Norvail to \"" +
+                                    folder + "\""));
+        EXPECT_EQ(ClosingLine(), e.kept ? "Copied 4 files from Norvail to \"" + folder + "\"" : notCopied);
+        EXPECT_EQ(report.CountShown("Unable to copy file \"hdsp0301.hex\""), e.kept ? 0u : 1u);
+        EXPECT_FALSE(report.HasShown(upToDate));
+
+        // "Copy New Files" again, the folder's newest files now as the scan finds them.
+        local.mcuPlain = "0460";
+        if (e.kept) local.dsp1 = "0301";
+        const size_t before = report.status.size();
+        ASSERT_EQ(Run(&copied), Result::Done);
+        EXPECT_EQ(FolderNames(folder), expected);
+        EXPECT_EQ(ClosingLine(before), e.kept ? upToDate : notCopied);
+        if (!e.kept) {
+            EXPECT_FALSE(report.HasShown(upToDate));
+        }
     }
 }
 
-TEST_F(DownloadTest, AStalledServerIsGivenUpInBoundedTime) {
+// A file larger than 16 MiB is abandoned as soon as that shows (before RETR when the server
+// tells its size, at 16 MiB otherwise) and not tried again: nothing under its name, no part of it
+// left, the log says why and the closing line names it.
+TEST_F(DownloadTest, AFileOverTheLimitIsAbandoned) {
+    struct Case {
+        QStringList options;
+        int tries;
+    } cases[] = {{{}, 0}, {{"--no-size"}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        testsupport::FtpServer s;
+        s.Put("hmcu0460.hex", std::string(size_t((int64_t(16) << 20)) + 1, '0'));
+        s.Put("hdsp0301.hex", testsupport::MakeHex(100));
+        ASSERT_TRUE(s.Start(c.options));
+        firmwaretest::UseServer(s, 60);
+        report.status.clear();
+        ASSERT_EQ(Run(), Result::Done);
+        EXPECT_EQ(s.Retrieved().count("hmcu0460.hex"), c.tries);
+        EXPECT_EQ(FolderNames(folder), (Names{"hdsp0301.hex"}));
+        EXPECT_TRUE(report.HasShown(
+            "\"hmcu0460.hex\" from Norvail is larger than 16 MiB; the transfer was abandoned."));
+        EXPECT_TRUE(report.HasShown("Unable to copy file \"hmcu0460.hex\""));
+        EXPECT_EQ(ClosingLine(),
+                  "Unable to copy \"hmcu0460.hex\" from Norvail: your folder does not have the most "
+                  "recent Q7 firmware files.");
+        QFile::remove(QString::fromStdString(folder + "hdsp0301.hex"));
+    }
+}
+
+// A listing larger than 1 MiB is abandoned: the listing failure's box, and the log says why.
+TEST_F(DownloadTest, AListingOverTheLimitIsAbandoned) {
     server.Put("hmcu0460.hex", testsupport::MakeHex(100));
-    server.Put("hdsp0301.hex", testsupport::MakeHex(100));
-    ASSERT_TRUE(Start({"--stall", "hmcu0460.hex"}, 2));
-    const int64_t start = platform::Microseconds();
-    EXPECT_EQ(Run(), Result::Done);
-    EXPECT_LT(platform::Microseconds() - start, 30'000'000);
-    // The stalled file is given up; the run goes on with the next family.
-    EXPECT_EQ(FolderNames(folder), (Names{"hdsp0301.hex"}));
-    EXPECT_TRUE(report.HasShown("Unable to copy file \"hmcu0460.hex\""));
-    EXPECT_TRUE(report.HasShown("Copied 1 files from Norvail to \"" + folder + "\""));
+    ASSERT_TRUE(Start({"--listing-bytes", QString::number((int64_t(1) << 20) + 1)}));
+    EXPECT_EQ(Run(), Result::NoListing);
+    EXPECT_EQ(report.messages, (Names{"Error getting directory listing from ftp server."}));
+    EXPECT_TRUE(
+        report.HasShown("The directory listing from Norvail is larger than 1 MiB; it was abandoned."));
+    EXPECT_TRUE(FolderNames(folder).empty());
+}
+
+// A server that offers TLS, with a certificate the program is told to trust (the setting
+// "FTPCAFile"): logon, listing and files all go over TLS, and the files arrive.
+TEST_F(DownloadTest, DownloadsOverTls) {
+    const std::string hex = testsupport::MakeHex(2000, 9);
+    server.Put("hmcu0460.hex", hex);
+    ASSERT_TRUE(Start({"--tls"}));
+    EasyPrefs::SetPrefString("FTPCAFile", server.CertificateFile());
+    int64_t copied = 0;
+    EXPECT_EQ(Run(&copied), Result::Done);
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(Local("hmcu0460.hex"), hex);
+    EXPECT_TRUE(report.AnyStatusContains("234 AUTH "));  // the server took AUTH SSL or AUTH TLS
+    EXPECT_TRUE(report.HasStatus("PROT P"));
+    EXPECT_TRUE(report.AnyStatusContains("200 Protection set to Private"));
+    EXPECT_TRUE(report.messages.empty());
 }
 
 TEST_F(DownloadTest, ListedNamesWithBlanksOrCapitalsAreFetchedTrimmed) {

@@ -182,6 +182,33 @@ TEST_F(FirmwareTab, CopyNewFilesThenSendTheNewParts) {
     w->SetAdvancedControls(false);
 }
 
+// A newer file whose transfer is cut off every time: "Copy New Files" ends naming it instead of
+// saying the folder is up to date, and the tab shows its family missing; pressed again, the same.
+TEST_F(FirmwareTab, CopyNewFilesNamesAFileItCouldNotCopy) {
+    ServeFirmware();
+    ASSERT_TRUE(server.Start({"--abort", "hdsp0310.hex"}));
+    firmwaretest::UseServer(server);
+    const std::string notCopied =
+        "Unable to copy \"hdsp0310.hex\" from Norvail: your folder does not have the most recent Q7 firmware "
+        "files.";
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = Log().find(text); at != std::string::npos; at = Log().find(text, at + 1)) ++n;
+        return n;
+    };
+    for (size_t press = 1; press <= 2; ++press) {
+        w->CopyNewFilesButton_Action();
+        EXPECT_EQ(count(notCopied), press);
+        EXPECT_EQ(count("Unable to copy file \"hdsp0310.hex\""), press);
+        EXPECT_EQ(Log().find("most recent Q7 firmware files from Norvail"), std::string::npos);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "hdsp0310.hex")));
+        EXPECT_EQ(Label(w->DSP1availableText), "missing");
+        EXPECT_EQ(Label(w->MCUavailableText), "04.60");
+        EXPECT_TRUE(w->CopyNewFilesButton->Enabled());
+    }
+    EXPECT_EQ(server.Retrieved().count("hdsp0310.hex"), 6);
+}
+
 // A failed part ends the run; nothing after it is sent, and the button comes back.
 TEST_F(FirmwareTab, AFailedPartEndsTheSend) {
     for (const char* name : {"hmcu0460.hex", "tboot0102.hex", "hdsp0310.hex", "haux0310.hex", "dtbl0137.hex",

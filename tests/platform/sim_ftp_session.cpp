@@ -223,6 +223,50 @@ TEST_F(FtpSessionTest, AStalledTransferIsGivenUpAtTheTimeOut) {
     }
 }
 
+// A listing or a file may hold up to its limit; one byte more and it is abandoned with the
+// limit's error, whether or not the server tells the size first.
+TEST_F(FtpSessionTest, ListingsAndFilesAreAbandonedPastTheirLimits) {
+    struct Case {
+        int64_t bytes;
+        bool noSize;
+        bool ok;
+    } cases[] = {{1000, false, true}, {1001, false, false}, {1000, true, true}, {1001, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + (c.noSize ? " without SIZE" : ""));
+        FtpServer s;
+        s.Put("f.hex", std::string(size_t(c.bytes), 'x'));
+        QStringList options{"--listing-bytes", QString::number(c.bytes)};
+        if (c.noSize) options << "--no-size";
+        ASSERT_TRUE(s.Start(options));
+        FTPSession::Settings st;
+        st.host = "127.0.0.1";
+        st.port = s.Port();
+        st.maxListingBytes = 1000;
+        st.maxFileBytes = 1000;
+        FTPSession session(st);
+        ASSERT_TRUE(Run([&](auto done) { session.Logon(done); }));
+        ASSERT_TRUE(Run([&](auto done) { session.ChangeDir("/Q7/firmware", done); }));
+        auto listed = std::make_shared<Outcome>();
+        std::string listing;
+        session.GetNameList([&, listed](bool ok, const std::string& l, const std::string& error) {
+            listed->done = true;
+            listed->ok = ok;
+            listed->text = error;
+            listing = l;
+        });
+        ASSERT_TRUE(Await(listed));
+        EXPECT_EQ(listed->ok, c.ok) << listed->text;
+        EXPECT_EQ(int64_t(listing.size()), c.ok ? c.bytes : 0);
+        EXPECT_EQ(listed->text, c.ok ? "" : "Larger than 1000 bytes: abandoned");
+
+        const std::string target = local.filePath("f").toStdString();
+        std::string text;
+        EXPECT_EQ(Run([&](auto done) { session.GetFile("f.hex", target, done); }, &text), c.ok) << text;
+        EXPECT_LE(QFile(QString::fromStdString(target)).size(), 1000);
+        EXPECT_EQ(text, c.ok ? "File Transfer Complete." : "Larger than 1000 bytes: abandoned");
+    }
+}
+
 // A name is one element of the server's directory: "/" and ".." in it reach nothing else.
 TEST_F(FtpSessionTest, ANameCannotLeaveTheServerDirectory) {
     std::ofstream(server.Root() + "Q7/outside.hex") << "outside";

@@ -8,8 +8,9 @@
 namespace testsupport {
 
 bool FtpServer::Start(const QStringList& options) {
-    QStringList args{QStringLiteral(Q7_FTP_SERVER_SCRIPT), root_.path(), QStringLiteral("--retr-log"),
-                     scratch_.filePath("retr.log")};
+    QStringList args{QStringLiteral(Q7_FTP_SERVER_SCRIPT), root_.path()};
+    args << QStringLiteral("--retr-log") << scratch_.filePath("retr.log");
+    args << QStringLiteral("--ca-out") << scratch_.filePath("ca.pem");
     args += options;
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral(Q7_PYTHON), args);
@@ -71,28 +72,6 @@ std::string MakeHex(size_t dataBytes, unsigned seed) {
     }
     out += ":00000001FF\r\n";
     return out;
-}
-
-bool HexFileChecks(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-        if (line.empty()) continue;
-        if (line[0] != ':' || line.size() < 11 || line.size() % 2 == 0) return false;
-        unsigned sum = 0;
-        for (size_t i = 1; i + 1 < line.size(); i += 2) {
-            unsigned v = 0;
-            if (std::sscanf(line.substr(i, 2).c_str(), "%2x", &v) != 1) return false;
-            sum += v;
-        }
-        unsigned count = 0;
-        std::sscanf(line.substr(1, 2).c_str(), "%2x", &count);
-        if (line.size() != 11 + 2 * count || (sum & 0xFF) != 0) return false;
-        if (line.substr(7, 2) == "01") return true;
-    }
-    return false;
 }
 
 }  // namespace testsupport

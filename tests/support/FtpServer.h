@@ -32,6 +32,8 @@ public:
     void Put(const std::string& name, const std::string& bytes) const;
     // The names RETR was asked for, in order (needs --retr-log, which Start adds).
     QStringList Retrieved() const;
+    // With --tls: the server's certificate (PEM), for a client that is to trust it.
+    std::string CertificateFile() const { return scratch_.filePath("ca.pem").toStdString(); }
 
 private:
     QTemporaryDir root_;
@@ -42,8 +44,5 @@ private:
 
 // Intel HEX text of `dataBytes` bytes in 16-byte data records and the end-of-file record.
 std::string MakeHex(size_t dataBytes, unsigned seed = 1);
-// A HEX check of our own for the tests: every record well formed with its checksum, and the
-// end-of-file record present.
-bool HexFileChecks(const std::string& path);
 
 }  // namespace testsupport

@@ -8,18 +8,25 @@ password) unless --refuse-logon is given. Fault cases, each to be combined freel
   --refuse-logon            every logon is refused
   --fail-list               NLST answers 550
   --listing NAME [...]      NLST sends these names (one per line) instead of the directory's
-  --corrupt NAME:N          the first N downloads of NAME get a damaged copy (one hex digit changed)
-  --cut-off NAME            downloads of NAME send the first half only, then report success
-  --abort NAME              downloads of NAME send the first half, then answer 426
-  --stall NAME              a download of NAME is never answered
+  --listing-bytes N         NLST sends N bytes of made-up names instead of the directory's
+  --corrupt NAME[:N]        downloads of NAME get a damaged copy (one hex digit changed)
+  --cut-off NAME[:N]        downloads of NAME send the first half only, then report success
+  --abort NAME[:N]          downloads of NAME send the first half, then answer 426
+  --stall NAME[:N]          a download of NAME is never answered
+                            (with ":N" only the first N downloads of NAME, else every one)
   --hold NAME               downloads of NAME send the first half, then wait until the test
                             releases them with the line "release" on standard input
   --throttle BYTES_PER_S    every download is sent at most this fast
+  --no-size                 SIZE is refused (550), so the client learns no size before RETR
   --retr-log FILE           each RETR's argument is appended to FILE, one line each
-  --tls                     offer TLS (AUTH TLS) with a self-signed certificate made on the spot
+  --tls                     offer TLS (AUTH TLS) with a self-signed certificate for 127.0.0.1
+                            made on the spot
+  --ca-out FILE             with --tls: the certificate (without its key) is written to FILE, for
+                            a client that is to trust it
 """
 import argparse
 import os
+import shutil
 import sys
 import tempfile
 import threading
@@ -27,9 +34,9 @@ import threading
 from pyftpdlib.authorizers import DummyAuthorizer, AuthenticationFailed
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, DTPHandler
 try:
-    from pyftpdlib.handlers import TLS_FTPHandler
+    from pyftpdlib.handlers import TLS_FTPHandler, TLS_DTPHandler
 except ImportError:  # without PyOpenSSL
-    TLS_FTPHandler = None
+    TLS_FTPHandler = TLS_DTPHandler = None
 from pyftpdlib.servers import FTPServer
 
 
@@ -39,6 +46,8 @@ def parse():
     p.add_argument("--refuse-logon", action="store_true")
     p.add_argument("--fail-list", action="store_true")
     p.add_argument("--listing", nargs="*")
+    p.add_argument("--listing-bytes", type=int)
+    p.add_argument("--no-size", action="store_true")
     p.add_argument("--corrupt", action="append", default=[])
     p.add_argument("--cut-off", action="append", default=[])
     p.add_argument("--abort", action="append", default=[])
@@ -47,6 +56,7 @@ def parse():
     p.add_argument("--throttle", type=int, default=0)
     p.add_argument("--retr-log")
     p.add_argument("--tls", action="store_true")
+    p.add_argument("--ca-out")
     return p.parse_args()
 
 
@@ -55,7 +65,7 @@ class Refusing(DummyAuthorizer):
         raise AuthenticationFailed("Logon refused.")
 
 
-def self_signed_certificate(folder):
+def self_signed_certificate(folder, ca_out):
     from OpenSSL import crypto
     key = crypto.PKey()
     key.generate_key(crypto.TYPE_RSA, 2048)
@@ -66,23 +76,44 @@ def self_signed_certificate(folder):
     cert.gmtime_adj_notAfter(3600)
     cert.set_issuer(cert.get_subject())
     cert.set_pubkey(key)
+    cert.add_extensions([crypto.X509Extension(b"subjectAltName", False, b"IP:127.0.0.1")])
     cert.sign(key, "sha256")
     path = os.path.join(folder, "server.pem")
     with open(path, "wb") as f:
         f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
         f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+    if ca_out:
+        with open(ca_out, "wb") as f:
+            f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
     return path
 
 
 def main():
     args = parse()
     scratch = tempfile.mkdtemp(prefix="q7ftp-")
-    corrupt_left = {}
-    for item in args.corrupt:
-        name, _, count = item.rpartition(":")
-        corrupt_left[name] = int(count)
+    # Downloads of each name each fault still applies to (None: every one).
+    faults = {}
+    for kind in ("corrupt", "cut_off", "abort", "stall"):
+        for item in getattr(args, kind):
+            name, colon, count = item.rpartition(":")
+            if not colon or not count.isdigit():
+                name, count = item, None
+            faults[(kind, name)] = None if count is None else int(count)
     lock = threading.Lock()
     released = threading.Event()
+
+    def fault(kind, name):
+        """Whether this download of NAME gets the fault; counts it."""
+        with lock:
+            if (kind, name) not in faults:
+                return False
+            left = faults[(kind, name)]
+            if left is None:
+                return True
+            if left <= 0:
+                return False
+            faults[(kind, name)] = left - 1
+            return True
 
     authorizer = Refusing() if args.refuse_logon else DummyAuthorizer()
     if not args.refuse_logon:
@@ -110,7 +141,7 @@ def main():
     base = FTPHandler
     if args.tls:
         base = TLS_FTPHandler
-        base.certfile = self_signed_certificate(scratch)
+        base.certfile = self_signed_certificate(scratch, args.ca_out)
         base.tls_control_required = False
         base.tls_data_required = False
 
@@ -134,7 +165,17 @@ def main():
                 data = "".join(n + "\r\n" for n in args.listing).encode("utf8")
                 self.push_dtp_data(data, cmd="NLST")
                 return path
+            if args.listing_bytes is not None:
+                names = "".join("f%07d.txt\n" % i for i in range(args.listing_bytes // 13 + 1))
+                self.push_dtp_data(names[: args.listing_bytes].encode("ascii"), cmd="NLST")
+                return path
             return FTPHandler.ftp_NLST(self, path)
+
+        def ftp_SIZE(self, path):
+            if args.no_size:
+                self.respond("502 SIZE not implemented.")
+                return None
+            return FTPHandler.ftp_SIZE(self, path)
 
         def ftp_RETR(self, file):
             name = os.path.basename(file)
@@ -142,18 +183,14 @@ def main():
             if args.retr_log:
                 with lock, open(args.retr_log, "a") as log:
                     log.write(name + "\n")
-            if name in args.stall:
+            if fault("stall", name):
                 return None  # no reply at all
-            if name in args.cut_off:
+            if fault("cut_off", name):
                 return FTPHandler.ftp_RETR(self, variant(file, "half"))
-            if name in args.abort:
+            if fault("abort", name):
                 self.abort_next = True
                 return FTPHandler.ftp_RETR(self, variant(file, "half"))
-            with lock:
-                left = corrupt_left.get(name, 0)
-                if left > 0:
-                    corrupt_left[name] = left - 1
-            if left > 0:
+            if fault("corrupt", name):
                 return FTPHandler.ftp_RETR(self, variant(file, "corrupt"))
             return FTPHandler.ftp_RETR(self, file)
 
@@ -181,7 +218,19 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.banner = "Q7 test server ready."
-    Handler.dtp_handler = Data if args.throttle > 0 or args.hold else DTPHandler
+    # libcurl starts the data connection's TLS handshake as soon as it has connected, before it
+    # sends the transfer command; pyftpdlib 1.5.7 takes a data channel that is readable that early
+    # for one the client has closed, and closes it. Let the handshake go on instead.
+    if args.throttle > 0 or args.hold:
+        Handler.dtp_handler = Data
+    elif args.tls:
+        class TlsData(TLS_DTPHandler):
+            def readable(self):
+                return self._ssl_accepting or super().readable()
+
+        Handler.dtp_handler = TlsData
+    else:
+        Handler.dtp_handler = DTPHandler
 
     import logging
     logging.basicConfig(level=logging.CRITICAL)
@@ -198,6 +247,7 @@ def main():
                 if line.strip() == "release":
                     released.set()
         finally:
+            shutil.rmtree(scratch, ignore_errors=True)
             os._exit(0)
 
     threading.Thread(target=watch_stdin, daemon=True).start()

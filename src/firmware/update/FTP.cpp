@@ -2,18 +2,18 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <atomic>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <thread>
 
-#include "app/PrefKeys.h"
 #include "app/Globals.h"
+#include "app/PrefKeys.h"
+#include "firmware/loaders/MCULoader.h"
 #include "firmware/update/FolderScan.h"
 #include "platform/Time.h"
 #include "radio/RadioText.h"
@@ -24,12 +24,12 @@ namespace FTP {
 namespace {
 
 std::unique_ptr<platform::FTPSession> gSession;
-int gGeneration = 0;  // grows with every new session
-Verifier gVerifier;
+int gGeneration = 0;       // grows with every new session
 std::string gPendingTemp;  // a downloaded file waiting for its check
 std::string gPendingName;
 std::string gPendingFolder;  // the folder it was fetched into
 bool gChosenDownloadFailed = false;  // FTPGetNewRevision chose a newer file and could not fetch it
+bool gAbandoned = false;             // the last download passed the size limit
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -89,6 +89,8 @@ bool Await(const std::shared_ptr<Outcome>& outcome) {
     return outcome->ok;
 }
 
+bool IsTooLarge(const std::string& error) { return error.rfind(platform::FTPSession::kTooLarge, 0) == 0; }
+
 platform::FTPSession::Done Recorder(const std::shared_ptr<Outcome>& outcome) {
     return [outcome](bool ok, const std::string& text) {
         outcome->done = true;
@@ -107,19 +109,6 @@ std::string Sha256(const std::string& path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result().toHex().toStdString();
-}
-
-// The last record of the file is the end-of-file record: a transfer cut off between two records
-// still fails.
-bool EndsWithEndOfFileRecord(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line, last;
-    while (std::getline(in, line)) {
-        const std::string t = Trim(line);
-        if (!t.empty()) last = t;
-    }
-    return last.size() >= 11 && last[0] == ':' && last.substr(7, 2) == "01";
 }
 
 // Runs `work` on a thread of its own while the main thread keeps handling events, so checking a
@@ -168,10 +157,11 @@ platform::FTPSession::Settings ServerSettings() {
         s.timeoutSeconds = static_cast<int>(PrefKeys::FTPTimeout.fallback);
     s.user = "anonymous";
     s.password = PrefKeys::Get(PrefKeys::FTPPassword);
+    s.caFile = PrefKeys::Get(PrefKeys::FTPCAFile);
+    s.maxListingBytes = kMaxListingBytes;
+    s.maxFileBytes = kMaxFileBytes;
     return s;
 }
-
-void SetVerifier(Verifier verifier) { gVerifier = std::move(verifier); }
 
 bool FTPLogon() {
     DropPending();
@@ -215,7 +205,11 @@ std::string FTPGetDirectory() {
         outcome->text = ok ? std::string() : error;
         *listing = names;
     });
-    if (!Await(outcome)) return "ERROR";
+    if (!Await(outcome)) {
+        if (IsTooLarge(outcome->text))
+            Report::Status("The directory listing from Norvail is larger than 1 MiB; it was abandoned.");
+        return "ERROR";
+    }
     Report::Status("Directory Listing Complete.", true);
     std::string joined;
     for (const std::string& line : SplitListing(*listing)) joined += line + "\n";
@@ -224,6 +218,7 @@ std::string FTPGetDirectory() {
 
 bool FTPGetFile(const std::string& name, bool commit) {
     DropPending();
+    gAbandoned = false;
     if (!gSession || !PlainName(name)) return false;
     const std::string folder = Globals::m_FolderPath;
     const std::string temp = TempPath(folder, name);
@@ -232,6 +227,10 @@ bool FTPGetFile(const std::string& name, bool commit) {
     gSession->GetFile(name, temp, Recorder(outcome));
     if (!Await(outcome)) {
         std::remove(temp.c_str());
+        if (IsTooLarge(outcome->text)) {
+            gAbandoned = true;
+            Report::Status(Quoted(name) + " from Norvail is larger than 16 MiB; the transfer was abandoned.");
+        }
         return false;
     }
     Report::Status("Copied " + Quoted(name) + " from Norvail");
@@ -283,9 +282,9 @@ bool FTPHexVerify() {
     gPendingFolder.clear();
     bool good = false;
     std::string sha;
-    const Verifier verifier = gVerifier;
+    // The loaders' own check: a file the loaders would take is kept, one they would refuse is not.
     OffMainThread([&] {
-        good = verifier && verifier(temp) && EndsWithEndOfFileRecord(temp);
+        good = MCULoader::Verify(temp);
         if (good) sha = Sha256(temp);
     });
     if (good) {
@@ -303,16 +302,18 @@ bool FTPHexVerify() {
 bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::string& prefix,
                           const std::string& suffix, int64_t& count, const std::string& localRevision) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (!FTPGetNewRevision(listing, prefix, suffix, count, localRevision)) {
-            // A newer file that could not be fetched is not the folder being up to date.
-            if (gChosenDownloadFailed) Report::Status("Unable to copy file " + Quoted(strFileName));
-            break;
+        if (FTPGetNewRevision(listing, prefix, suffix, count, localRevision)) {
+            if (FTPHexVerify()) return true;
+            --count;  // a file that failed its check is not kept
+            continue;
         }
-        if (FTPHexVerify()) break;
-        --count;  // a file that failed its check is not kept
-        if (attempt == 3) Report::Status("Unable to copy file " + Quoted(strFileName));
+        if (!gChosenDownloadFailed) return true;  // nothing newer on the server
+        // A transfer cut off or stalled is tried again; one past the size limit, or a session
+        // that has gone, would end the same way.
+        if (gAbandoned || !gSession) break;
     }
-    return true;
+    Report::Status("Unable to copy file " + Quoted(strFileName));
+    return false;
 }
 
 void FTPLogoff() {

@@ -6,7 +6,6 @@
 // once complete (a firmware file: once it has passed the HEX check), so a failed, cut-off or
 // corrupt transfer never replaces or leaves a file under the real name.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,13 @@
 
 namespace FTP {
 
-// The server, port, time-out and logon password, from the preferences (PrefKeys).
-platform::FTPSession::Settings ServerSettings();
+// The most a listing and a downloaded file may hold; past it the transfer is abandoned.
+inline constexpr int64_t kMaxListingBytes = int64_t(1) << 20;
+inline constexpr int64_t kMaxFileBytes = int64_t(16) << 20;
 
-// The HEX check of a downloaded firmware file (the loaders' record check); the download also
-// requires the end-of-file record. It runs on a worker thread, so it must touch nothing but the
-// file.
-using Verifier = std::function<bool(const std::string& path)>;
-void SetVerifier(Verifier verifier);
+// The server, port, time-out, logon password and certificates to trust, from the preferences
+// (PrefKeys), and the size limits.
+platform::FTPSession::Settings ServerSettings();
 
 // The server name of the file last chosen by FTPGetNewRevision.
 inline std::string strFileName;
@@ -39,10 +37,13 @@ bool FTPGetFile(const std::string& name, bool commit = true);
 // true when a file was downloaded (count grows by one).
 bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::string& prefix,
                        const std::string& suffix, int64_t& count, const std::string& localRevision);
-// Checks the file just downloaded: kept under its real name when it passes, deleted otherwise.
+// Checks the file just downloaded with the loaders' whole-file check (MCULoader::Verify): kept
+// under its real name when it passes, deleted otherwise.
 bool FTPHexVerify();
-// FTPGetNewRevision and FTPHexVerify, up to three tries; always true. A newer file whose download
-// fails, or that fails its check three times, gives the line "Unable to copy file" with its name.
+// FTPGetNewRevision and FTPHexVerify, up to three tries; a transfer that fails (cut off, stalled)
+// uses up a try as a failed check does. False when a newer file is listed and could not be
+// copied (the line "Unable to copy file" with its name was written; strFileName names it), true
+// when the folder has the family's newest file.
 bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::string& prefix,
                           const std::string& suffix, int64_t& count, const std::string& localRevision);
 // Logs off without waiting.

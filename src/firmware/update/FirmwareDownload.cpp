@@ -60,7 +60,10 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
     }
     const std::vector<std::string> names = FTP::UsableNames(FTP::SplitListing(listing));
 
-    for (const Family& f : kFamilies) FTP::FTPGetNewHexRevision(names, f.prefix, f.suffix, count, local.*f.local);
+    std::vector<std::string> notCopied;
+    for (const Family& f : kFamilies)
+        if (!FTP::FTPGetNewHexRevision(names, f.prefix, f.suffix, count, local.*f.local))
+            notCopied.push_back(FTP::strFileName);
     const int64_t firmwareFiles = count;
 
     for (const std::string& name : names) {
@@ -70,9 +73,17 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
     }
     if (firmwareFiles > 0) {
         if (FTP::FTPGetFile(FolderScan::kReleaseNotesName)) ++count;
-        Report::Status("Copied " + std::to_string(count) + " files from Norvail to \"" + Globals::m_FolderPath + "\"");
-    } else {
+        Report::Status("Copied " + std::to_string(count) + " files from Norvail to \"" +
+                       Globals::m_FolderPath + "\"");
+    } else if (notCopied.empty()) {
         Report::Status("Your folder has the most recent Q7 firmware files from Norvail.");
+    }
+    // Up to date only when every newer file arrived: otherwise the last line says which did not.
+    if (!notCopied.empty()) {
+        std::string names;
+        for (const std::string& name : notCopied) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        Report::Status("Unable to copy " + names +
+                       " from Norvail: your folder does not have the most recent Q7 firmware files.");
     }
     FTP::FTPLogoff();
     if (copied) *copied = count;

@@ -25,7 +25,9 @@ enum class Result {
     Done,  // the files were fetched (count says how many), logged off
 };
 
-// Runs one download into Globals::m_FolderPath. `copied` receives the number of files kept.
+// Runs one download into Globals::m_FolderPath. `copied` receives the number of files kept. The
+// run's closing line says the folder has the most recent firmware only when every newer firmware
+// file the server lists was kept; otherwise it names the files that could not be copied.
 Result Run(const LocalRevisions& local, int64_t* copied = nullptr);
 
 // True while a run is under way.

@@ -4,9 +4,7 @@
 
 #include "app/PrefKeys.h"
 #include "app/Globals.h"
-#include "firmware/update/FTP.h"
 #include "firmware/update/FirmwareDownload.h"
-#include "firmware/loaders/MCULoader.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
@@ -48,7 +46,6 @@ bool MayStart(Window1& w) {
 
 void Window1::DoMacDownload() {
     SendButtonsHeld held(*this);
-    FTP::SetVerifier(MCULoader::Verify);
     FirmwareDownload::LocalRevisions local{hMcuRevisionO, hMcuRevisionA, hMcuRevisionB, tbootRevision,
                                           hDspRevision,  hauxRevision,  Dtbl1Revision, hFpfRevision};
     const FirmwareDownload::Result result = FirmwareDownload::Run(local);
