@@ -440,7 +440,7 @@ bool FilterConfig::IsChangedControl() const {
 }
 
 void FilterConfig::OnControlChange() {
-    if (!m_fInitialized) return;
+    if (!m_fInitialized || m_applying) return;
     Apply->SetEnabled(IsChangedControl());
     if (m_fHib2Enabled) SetReceiverChoiceEnabled(!Apply->Enabled());
 }
@@ -656,13 +656,16 @@ void FilterConfig::Ok_Action() {
     if (!link.Held()) return;
     Exchange exchange(*this);
     Ok->SetEnabled(false);
+    m_applying = true;
     const bool ok = ApplyChanges();
     CloseBusyNotice();
     if (ok) {
+        m_applying = false;
         RequestClose();
         return;
     }
     if (!m_closePending) Report::Message(kProblemUpdating);
+    m_applying = false;
     Ok->SetEnabled(true);
     if (m_applyEnd != ApplyEnd::Refused) OnControlChange();
 }
@@ -675,6 +678,7 @@ void FilterConfig::Apply_Action() {
     if (!link.Held()) return;
     Exchange exchange(*this);
     Apply->SetEnabled(false);
+    m_applying = true;
     ShowBusyNotice("Writing Filter Data...");
     const bool ok = ApplyChanges();
     if (!ok) {
@@ -683,10 +687,13 @@ void FilterConfig::Apply_Action() {
         // change tracking shows what is still pending.
         if (m_applyEnd != ApplyEnd::Refused) {
             if (!m_closePending) Report::Message(kProblemUpdating);
+            m_applying = false;
             OnControlChange();
         }
+        m_applying = false;
         return;
     }
+    m_applying = false;
     if (m_closePending) {
         CloseBusyNotice();
         return;

@@ -232,6 +232,9 @@ private:
 
     bool m_exchange = false;
     bool m_closePending = false;
+    // While Ok or Apply writes, edits and focus changes do not re-evaluate Apply and the receiver
+    // choice: the handler sets them when the write has ended.
+    bool m_applying = false;
     bool m_selectingReceiver = false;
     // Transmit bytes (FilterBlock::TxByte) whose cached value is the radio's: read in this
     // opening or chosen by the user in it. Only these are written (3.83 on).

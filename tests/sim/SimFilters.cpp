@@ -1,5 +1,8 @@
 #include "SimFilters.h"
 
+#include <memory>
+#include <string>
+
 namespace q7sim {
 
 namespace {
@@ -59,6 +62,19 @@ void StoreFilterSet(Simulator& sim, const SimFilterSet& set) {
     sim.SetEeprom(kTxBank, kTxSSB, set.txSSB);
     sim.SetEeprom(kTxBank, kTxCW, set.txCW);
     sim.SetEeprom(kTxBank, kTxAM, set.txAM);
+}
+
+void SilentAfterRestart(Simulator& sim, int times) {
+    auto left = std::make_shared<int>(times);
+    sim.AddHandler("LDD20000", [left](Simulator& s, const std::string& cmd) -> std::string {
+        if (Simulator::Upper(cmd) != "LDD20000;") return "?;";
+        s.Reset();
+        if (*left != 0) {
+            if (*left > 0) --*left;
+            s.SetPresent(false);
+        }
+        return {};
+    });
 }
 
 SimFilterSet FilterSetOf(const Simulator& sim) {

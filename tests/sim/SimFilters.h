@@ -46,6 +46,10 @@ std::vector<uint8_t> FilterBlockBytes(const SimFilterSet& set);
 void StoreFilterSet(Simulator& sim, const SimFilterSet& set);
 SimFilterSet FilterSetOf(const Simulator& sim);
 
+// The next `times` restarts ("LDD20000;") leave the radio switched off: it never answers again
+// until the test switches it on (SetPresent).
+void SilentAfterRestart(Simulator& sim, int times = 1);
+
 // Gives a simulated radio the realistic filter set.
 class SimFilters {
 public:
