@@ -26,6 +26,17 @@ enum Field { Bandwidth, Offset, Loss };
 
 bool BlockCommands() { return SaveRestoreQ7Config::UsesBlockCommands(); }
 
+FilterBlock::TxByte TxByteOfRow(uint16_t row) {
+    switch (row) {
+        case FilterConfig::RowTxSSB:
+            return FilterBlock::TxSSB;
+        case FilterConfig::RowTxCW:
+            return FilterBlock::TxCW;
+        default:
+            return FilterBlock::TxAM;
+    }
+}
+
 }  // namespace
 
 // ---- Exchanges and closing -------------------------------------------------------------------
@@ -637,9 +648,7 @@ bool FilterConfig::ApplyTxFilterChange(int64_t mode, uint16_t row, bool& changed
     changed = true;
     if (!BlockCommands()) return RadioState::WriteTxFilter(mode, uint8_t(position));
     RadioState::m_abTxFilter[size_t(mode)] = uint8_t(position);
-    m_txKnown[size_t(row == RowTxSSB  ? FilterBlock::TxSSB
-                     : row == RowTxCW ? FilterBlock::TxCW
-                                      : FilterBlock::TxAM)] = true;
+    m_txKnown[size_t(TxByteOfRow(row))] = true;
     return true;
 }
 
@@ -658,14 +667,13 @@ void FilterConfig::Ok_Action() {
     Ok->SetEnabled(false);
     m_applying = true;
     const bool ok = ApplyChanges();
+    m_applying = false;
     CloseBusyNotice();
     if (ok) {
-        m_applying = false;
         RequestClose();
         return;
     }
     if (!m_closePending) Report::Message(kProblemUpdating);
-    m_applying = false;
     Ok->SetEnabled(true);
     if (m_applyEnd != ApplyEnd::Refused) OnControlChange();
 }
@@ -681,19 +689,16 @@ void FilterConfig::Apply_Action() {
     m_applying = true;
     ShowBusyNotice("Writing Filter Data...");
     const bool ok = ApplyChanges();
+    m_applying = false;
     if (!ok) {
         CloseBusyNotice();
-        // A broken rule has told its own message; every other failure is told here, and the
-        // change tracking shows what is still pending.
-        if (m_applyEnd != ApplyEnd::Refused) {
-            if (!m_closePending) Report::Message(kProblemUpdating);
-            m_applying = false;
-            OnControlChange();
-        }
-        m_applying = false;
+        // A broken rule has told its own message and Apply waits for the next edit; every other
+        // failure is told here, and the change tracking shows what is still pending.
+        if (m_applyEnd == ApplyEnd::Refused) return;
+        if (!m_closePending) Report::Message(kProblemUpdating);
+        OnControlChange();
         return;
     }
-    m_applying = false;
     if (m_closePending) {
         CloseBusyNotice();
         return;

@@ -413,6 +413,68 @@ TEST_F(FilterWindow, NothingChangedSendsNothing) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// Values the arrows never give, typed and still in their field when Apply is pressed: stored as
+// the radio holds them, and shown that way afterwards.
+TEST_F(FilterWindow, TypedValuesBetweenTheStepsAreStoredAsTheRadioHoldsThem) {
+    ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
+        Click(w.SubRX);
+        Type(w.FLBandwidth[3], "12.75");
+        w.FLOffset[3]->SetText("-0.125");  // not left yet
+        sim.ClearLogs();
+        Click(w.Apply);
+        EXPECT_EQ(w.FLBandwidth[3]->Text(), "13.00");
+        EXPECT_EQ(w.FLOffset[3]->Text(), "-0.12");
+    }));
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(sim.Eeprom(3, 8), 255);
+    EXPECT_EQ(int8_t(sim.Eeprom(3, 18)), -12);
+}
+
+// A value outside its field's limits, typed and not yet left, stops Ok and Apply before anything
+// is taken over: the radio never receives half of the edit.
+TEST_F(FilterWindow, AValueOutsideItsLimitsStopsTheWriteBeforeAnythingIsSent) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "Ok" : "Apply");
+        for (const int revision : {452, 382}) {
+            UseRevision(revision);
+            ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
+                Click(w.SubRX);
+                Type(w.FLOffset[0], "-0.1");
+                w.FLBandwidth[1]->SetText("14.00");
+                sim.ClearLogs();
+                const int before = boxes.Count();
+                Click(ok ? w.Ok : w.Apply);
+                EXPECT_TRUE(Writes(Commands()).empty());
+                ASSERT_EQ(boxes.Count(), before + 1);
+                EXPECT_EQ(boxes.Texts().back(), kProblemUpdating);
+                EXPECT_FALSE(w.IsClosed());
+                EXPECT_TRUE(w.IsChangedControl());
+                EXPECT_TRUE(w.Apply->Enabled());
+            }));
+        }
+    }
+    EXPECT_TRUE(q7sim::FilterSetOf(sim) == q7sim::RealisticFilterSet());
+}
+
+// A click on the other receiver while a switch waits for the radio is undone; the window ends
+// showing the receiver that was asked for first.
+TEST_F(FilterWindow, AClickDuringASwitchIsUndone) {
+    UseRevision(382);
+    ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
+        sim.AddFault(Fault::Hold("LDPR003.007", 1));
+        WhileHeld([&] { Click(w.Main); });
+        sim.ClearLogs();
+        Click(w.SubRX);
+        EXPECT_TRUE(w.SubRX->Value());
+        EXPECT_FALSE(w.Main->Value());
+        EXPECT_EQ(w.m_iReceiver, 1);
+        EXPECT_TRUE(w.m_fInitialized);
+        EXPECT_EQ(w.FLBandwidth[0]->Text(), "2.70");
+        EXPECT_EQ(ByteReads(Commands(), 3), SubFilterAddresses());
+    }));
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 // ---- The rules ------------------------------------------------------------------------------
 
 TEST_F(FilterWindow, ASetThatBreaksARuleIsRefusedWithItsMessageAndNothingIsSent) {
