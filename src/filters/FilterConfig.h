@@ -31,6 +31,7 @@ public:
     static bool HasInstance() { return platform::SingleInstance<FilterConfig>::Has(); }
 
     FilterConfig();
+    ~FilterConfig() override;
 
     // ---- Window state ----------------------------------------------------------------------
     int64_t m_iReceiver = 0;       // receiver shown: 0 main, 1 sub

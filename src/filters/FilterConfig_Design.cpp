@@ -113,6 +113,15 @@ FilterConfig::FilterConfig() {
     CancelClose = [this] { return RefuseCloseDuringExchange(); };
 }
 
+FilterConfig::~FilterConfig() {
+    // The controls go with the platform window, after this class is gone; a field that still has
+    // the focus then loses it, and its handler must not reach into what is left of the window.
+    for (const auto& c : Controls()) {
+        c->GotFocus = nullptr;
+        c->LostFocus = nullptr;
+    }
+}
+
 void FilterConfig::Layout() {
     TakeMenuBar1(*this);
     SetTitle("Norvail Q7 Crystal Filter Configuration");
