@@ -39,7 +39,6 @@ void Window1::TerminalTimer_Action() {}
 void Window1::TerminalKeyboardTimer_Action() {}
 
 // Tool windows opened from the Configuration and Calibration tabs.
-void Window1::EditFiltersButton_Action() {}
 void Window1::EditCWMemoriesButton_Action() {}
 void Window1::EditBannerButton_Action() {}
 void Window1::SetTimeButton_Action() {}
