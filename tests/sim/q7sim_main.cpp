@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SimLoaders.h"
+#include "SimTerminal.h"
 #include "Simulator.h"
 
 namespace {
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
 
     q7sim::Simulator sim;
     q7sim::SimLoaders loaders(sim);  // firmware loads are taken too
+    q7sim::SimTerminal terminal(sim);  // and the terminal's text, sent at about RTTY's pace
+    terminal.SetCharsPerSecond(6);
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);
