@@ -142,6 +142,19 @@ std::string ReplaceBracketMacros(const std::string& text);
 
 // ---- Received text and echo matching ---------------------------------------------------------
 
+// Text-buffer polls written whose report has not come yet (a radio that stops answering does
+// not make them pile up: three at most).
+inline int m_pollsAwaited = 0;
+// Reports still to come of polls written before the last "KY": their count of characters waiting
+// says nothing of that command's text, so they show their decoded text and echo nothing.
+inline int m_staleReports = 0;
+// Writes the text-buffer poll "TB;"; false when nothing was written.
+bool PollTextBuffer();
+// While the terminal stops: waits for the reports of its polls still on their way, at most the
+// time the longest report takes at the line's speed, twice over, and a quarter of a second; then
+// drops whatever arrived, so none of it lands in the next exchange.
+void DropLateReports();
+
 // Parses the complete ";"-ended reports of m_TBdata (an incomplete last one stays there) and
 // leaves the text to show in m_strOutput.
 void processTBdata();

@@ -1,10 +1,14 @@
 // What the radio sends back while the terminal runs: its text-buffer reports (MCU firmware 3.89
 // and later) or its own text output (earlier firmware), shown in the receive area with the echo
 // of the sent text in the echo colour. The echo frees room for the next characters to send.
+// The polls' reports still on their way when the terminal stops are its own to drop.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Serial.h"
+#include "platform/Time.h"
 #include "terminal/Terminal.h"
 
 namespace Terminal {
@@ -51,8 +55,17 @@ void processTBdata() {
     for (const std::string& field : fields) {
         if (field.size() < 2 || !sameNoCase(field[0], 'T') || !sameNoCase(field[1], 'B')) continue;
         report = true;
+        if (m_pollsAwaited > 0) --m_pollsAwaited;
+        const bool stale = m_staleReports > 0;
+        if (stale) --m_staleReports;
         const long waiting = leadingNumber(field.substr(2, 1));
         const long count = field.size() > 3 ? leadingNumber(field.substr(3, 2)) : 0;
+        if (stale) {
+            // Polled before the last "KY": "nothing waiting" would show its text as sent.
+            if (waiting == 0 && count > 0 && field.size() > 5)
+                received += field.substr(5, static_cast<size_t>(count));
+            continue;
+        }
         echo.clear();
         if (waiting == 0) {
             if (count > 0 && field.size() > 5) received += field.substr(5, static_cast<size_t>(count));
@@ -63,6 +76,29 @@ void processTBdata() {
         }
     }
     if (report) m_strOutput = received + echo;
+}
+
+bool PollTextBuffer() {
+    if (!WriteToRadio("TB;")) return false;
+    m_pollsAwaited = std::min(m_pollsAwaited + 1, 3);
+    return true;
+}
+
+void DropLateReports() {
+    platform::Serial& port = RadioLink::Port();
+    if (port.IsOpen() && m_pollsAwaited > 0) {
+        // "TB", two counts, 99 characters and ";": 105 bytes of ten bits.
+        const int64_t longestUs = int64_t(105) * 10 * 1000000 / std::max(port.Baud(), 1);
+        const int64_t deadline = platform::Microseconds() + 2 * longestUs + 250000;
+        while (platform::Microseconds() < deadline) {
+            const std::string seen = port.LookAhead();
+            if (std::count(seen.begin(), seen.end(), ';') >= m_pollsAwaited) break;
+            platform::DoEvents(5);
+        }
+    }
+    if (port.IsOpen()) port.ReadAll();
+    m_pollsAwaited = 0;
+    m_staleReports = 0;
 }
 
 void Match() {

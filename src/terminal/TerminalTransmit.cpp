@@ -106,7 +106,9 @@ bool SendKyCommand(const std::string& command) {
     if (m_fDiagnosticSpew) AppendToOutput(command, kDiagnosticColour);
     if (Globals::m_Verbose) setStatus(command);
     if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main)) return false;
-    return WriteToRadio(command);
+    if (!WriteToRadio(command)) return false;
+    m_staleReports = m_pollsAwaited;
+    return true;
 }
 
 void DropCarrier() {

@@ -56,6 +56,7 @@ void Window1::StartTerminal() {
         return;
     }
     Terminal::SetRunning(true);
+    Terminal::m_pollsAwaited = Terminal::m_staleReports = 0;
     Terminal::m_fCommunicating = true;
     DisplayStatus->SetText("Ready");
     DisplayStatus->SetVisible(true);
@@ -84,13 +85,16 @@ void Window1::StopTerminal() {
     TerminalTBtimer.SetMode(platform::Timer::ModeOff);
     TerminalTimer.SetMode(platform::Timer::ModeOff);
     TerminalKeyboardTimer.SetMode(platform::Timer::ModeOff);
+    // Still under the terminal's hold: what the radio sends meanwhile is read and dropped here,
+    // not left for the next user of the link.
+    Terminal::SetLinkHandler({});
     if (Globals::m_dwMcuRevision < Terminal::kTextBufferRevision) {
-        // Still under the terminal's hold: what the radio sends meanwhile is read and dropped
-        // here, not left for the next user of the link.
-        Terminal::SetLinkHandler({});
         if (Terminal::WriteToRadio("TT0;")) Serial1.XmitWait();
         platform::DoEvents(25);
         if (Serial1.IsOpen()) Serial1.ReadAll();
+    } else {
+        // A poll's report may still be on its way.
+        Terminal::DropLateReports();
     }
     DisplayStatus->SetVisible(false);
     Terminal::DropLink();

@@ -126,7 +126,7 @@ void Window1::TermSeparator_MouseDrag(int, int y) {
     AutoscrollCB->SetTop(AutoscrollCB->Top() + d);
 }
 
-void Window1::TerminalTBtimer_Action() { Terminal::WriteToRadio("TB;"); }
+void Window1::TerminalTBtimer_Action() { Terminal::PollTextBuffer(); }
 
 void Window1::TerminalTimer_Action() {
     TerminalTab::Attach(*this);

@@ -38,9 +38,12 @@ inline void ResetTerminalState() {
     Terminal::m_fTxOn = false;
     Terminal::m_fTxOff = false;
     Terminal::m_fDiagnosticSpew = false;
-    Terminal::m_dwTicksLastActivity = 0;
+    // Activity just now: switching transmit on finds the idle time-out not yet passed, however
+    // far earlier tests have moved the clock.
+    Terminal::m_dwTicksLastActivity = Terminal::Milliseconds();
     Terminal::m_dwTicksNonEmptyKyBuffer = 0;
     Terminal::m_dwIdleTimeout = 3000;
+    Terminal::m_pollsAwaited = Terminal::m_staleReports = 0;
 }
 
 // Runs the event loop until `done` holds or `ms` real milliseconds have passed.

@@ -66,6 +66,8 @@ protected:
         w->Show();
         ResetTerminalState();
         TerminalTab::Attach(*w);
+        Terminal::EnableControls(true);  // as a running terminal has them
+        w->OutputText->SetText("");
         for (int i = 0; i < 16; ++i) {
             w->mCWmemoriesButtonText[i] = "cw" + std::to_string(i);
             w->mRTTYmemoriesButtonText[i] = "rtty" + std::to_string(i);

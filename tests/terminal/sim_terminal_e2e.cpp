@@ -3,6 +3,9 @@
 // text-buffer reports from MCU firmware 3.89, its own text output before), received text and the
 // echo show in the receive area, memories and bracket macros act, the idle fill and the idle stop
 // come at their times on the program's clock, and the terminal holds the radio while it runs.
+#include <QTimer>
+
+#include "radio/SaveRestoreQ7Config.h"
 #include "terminal/TerminalTestSupport.h"
 
 namespace terminaltest {
@@ -124,7 +127,7 @@ TEST_F(TerminalTest, AReturnGoesOutAsEachModesLineEnd) {
         w->InputText->SetText("");
         Terminal::m_cpInputUnsent = 0;
         Terminal::m_strInput.clear();
-        const size_t before = radio.KyTexts().size();
+        const size_t before = Ky().size();
         Enter();
         TypeText("a\rb;");
         w->TransmitButton->Push();
@@ -197,20 +200,25 @@ TEST_F(TerminalTest, ControlKeyShortcutsActOnTheKeyboardTimer) {
     Enter();
     Globals::hasFocus = true;
     QWidget* target = Typing();
-    // Control-T switches transmit on.
-    Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
-    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
-    ASSERT_TRUE(WaitFor([] { return Terminal::m_fTransmitAllowed; }));
-    Hold(target, Qt::Key_T, false, Qt::ControlModifier);
-    // Control-0 adds memory 10.
-    Hold(target, Qt::Key_0, true, Qt::ControlModifier);
-    ASSERT_TRUE(WaitFor([&] { return w->InputText->Text() == "memory ten"; }));
-    Hold(target, Qt::Key_0, false, Qt::ControlModifier);
-    Hold(target, Qt::Key_Control, false);
+    // Holds Control and a key until `done`, repeating the presses as the keyboard does.
+    const auto holdUntil = [&](int key, const std::function<bool()>& done) {
+        const bool ok = WaitFor([&] {
+            Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+            Hold(target, key, true, Qt::ControlModifier);
+            return done();
+        });
+        Hold(target, key, false, Qt::ControlModifier);
+        Hold(target, Qt::Key_Control, false);
+        return ok;
+    };
+    // Control-T switches transmit on; Control-0 adds memory 10.
+    ASSERT_TRUE(holdUntil(Qt::Key_T, [] { return Terminal::m_fTransmitAllowed; }));
+    ASSERT_TRUE(holdUntil(Qt::Key_0, [&] { return w->InputText->Text() == "memory ten"; }));
     ASSERT_TRUE(WaitForKy(1));
     EXPECT_EQ(Ky().front(), "memory");
-    // Typing while Control was held added nothing.
+    // The keys typed while Control was held added nothing.
     EXPECT_EQ(w->InputText->Text(), "memory ten");
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
 }
 
 TEST_F(TerminalTest, TheTabShownWhileTheRadioIsBusyStartsNothing) {
@@ -252,6 +260,25 @@ TEST_F(TerminalTest, OtherExchangesWaitWhileTheTerminalRuns) {
     for (const auto& c : Commands()) EXPECT_TRUE(c == "AI0;" || c == "TB;") << c;
     Leave();
     EXPECT_FALSE(RadioLink::Busy());
+}
+
+// A report still on its way when the tab is left is the terminal's to take: it must not land in
+// the next exchange as that exchange's reply.
+TEST_F(TerminalTest, AReportLateOnTheLineDoesNotReachTheNextExchange) {
+    Enter();
+    ASSERT_TRUE(WaitForCommand("TB;"));
+    sim.AddFault(q7sim::Fault::Hold("TB", 1));
+    sim.ClearLogs();
+    ASSERT_TRUE(WaitForCommand("TB;"));
+    ASSERT_TRUE(sim.HoldsReplies());
+    // The report comes while the tab change waits for it.
+    QTimer::singleShot(10, [this] { sim.ReleaseHeld(); });
+    Leave();
+    EXPECT_FALSE(sim.HoldsReplies());
+    sim.ClearFaults();
+    RadioLink::Hold next;
+    ASSERT_TRUE(next.Held());
+    EXPECT_EQ(SaveRestoreQ7Config::SendCommandGetResponse("RVM;"), "RVM04.52;");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ protected:
         Terminal::m_strOutput.clear();
         Terminal::m_TBdata.clear();
         Terminal::m_fTxOn = Terminal::m_fTxOff = false;
+        Terminal::m_pollsAwaited = Terminal::m_staleReports = 0;
     }
     void TearDown() override { Terminal::Attach({}); }
 
@@ -121,6 +122,28 @@ TEST_F(TerminalText, TextBufferReports) {
         EXPECT_EQ(Terminal::m_TBdata, c.tail);
         EXPECT_EQ(Terminal::m_strInput, c.pending);  // only the matching takes from it
     }
+}
+
+// A poll written before a "KY" is answered with the buffer as it was before that text: its
+// "nothing waiting" must not show the text as sent.
+TEST_F(TerminalText, AReportPolledBeforeTheLastKyEchoesNothing) {
+    Terminal::m_strInput = "ab";
+    Terminal::m_pollsAwaited = 2;
+    Terminal::m_staleReports = 1;
+    Terminal::m_TBdata = "TB002HI;";
+    Terminal::processTBdata();
+    EXPECT_EQ(Terminal::m_strOutput, "HI");
+    EXPECT_EQ(Terminal::m_staleReports, 0);
+    EXPECT_EQ(Terminal::m_pollsAwaited, 1);
+    Terminal::m_TBdata = "TB100;";
+    Terminal::processTBdata();
+    EXPECT_EQ(Terminal::m_strOutput, "A");
+    EXPECT_EQ(Terminal::m_pollsAwaited, 0);
+    // Both in one event: the decoded text of the first, the echo of the second.
+    Terminal::m_pollsAwaited = Terminal::m_staleReports = 1;
+    Terminal::m_TBdata = "TB002HI;TB000;";
+    Terminal::processTBdata();
+    EXPECT_EQ(Terminal::m_strOutput, "HIAB");
 }
 
 TEST_F(TerminalText, AReportSplitOverTwoEventsShowsOnce) {
