@@ -169,6 +169,7 @@ void CommandMacroWin::CreateControls() {
 }
 
 void CommandMacroWin::Event_Open() {
+    if (!Window1::HasInstance()) return;
     Window1* main = Window1::Instance();
     SetTop(main->Top() + 80);
     SetLeft(main->Left() + 3);
@@ -184,6 +185,11 @@ void CommandMacroWin::Event_Open() {
 }
 
 void CommandMacroWin::PushButton1_Action() {
+    // The memories are the main window's: once it has gone there is nothing to store them in.
+    if (!Window1::HasInstance()) {
+        Close();
+        return;
+    }
     Window1* main = Window1::Instance();
     const Memories m = memoriesOf(*main, mode_);
     m.labels->resize(std::max<size_t>(m.labels->size(), 16));

@@ -1,15 +1,51 @@
 // The Terminal tab's buttons, its separator and its three timers.
+#include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/Globals.h"
 #include "editors/CommandMacroWin.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
+#include "terminal/FontPanel.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalTab.h"
+#include "terminal/TerminalText.h"
 #include "terminal/termOptionsWin.h"
 #include "ui/mainwindow/Window1.h"
+
+namespace {
+
+// The system's paste of the selected text with the middle button: where it would land among the
+// sent characters it goes to the end of the typing area instead, as every paste there does.
+class MiddleButtonPaste : public QObject {
+public:
+    MiddleButtonPaste(platform::TextArea* area, QTextEdit* edit) : QObject(edit), area_(area), edit_(edit) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease) return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() != Qt::MiddleButton) return false;
+        if (edit_->cursorForPosition(me->position().toPoint()).position() >= Terminal::m_cpInputUnsent)
+            return false;
+        if (e->type() == QEvent::MouseButtonRelease) {
+            TerminalText::CaretToEnd(area_);
+            area_->SetSelText(QGuiApplication::clipboard()->text(QClipboard::Selection).toStdString());
+        }
+        return true;
+    }
+
+private:
+    platform::TextArea* area_;
+    QTextEdit* edit_;
+};
+
+}  // namespace
 
 namespace TerminalTab {
 
@@ -34,6 +70,24 @@ void Attach(Window1& w) {
     s.memories[1] = &w.mRTTYmemoriesCommandText;
     s.memories[2] = &w.mPSKmemoriesCommandText;
     Terminal::Attach(s);
+    if (auto* edit = w.InputText ? qobject_cast<QTextEdit*>(w.InputText->widget()) : nullptr) {
+        // Text dropped among the sent characters would never be sent, or shift what was.
+        edit->setAcceptDrops(false);
+        edit->viewport()->installEventFilter(new MiddleButtonPaste(w.InputText, edit));
+    }
+    // When the main window goes, the engine lets go of its controls, and the terminal's own
+    // windows, which work on them, close.
+    if (QWidget* input = w.InputText ? w.InputText->widget() : nullptr) {
+        QObject::connect(input, &QObject::destroyed, [area = w.InputText] {
+            if (Terminal::TheScreen().InputText != area) return;  // another window's since
+            Terminal::Attach({});
+            QTimer::singleShot(0, [] {
+                if (FontPanel::HasInstance()) FontPanel::Instance()->Close();
+                if (termOptionsWin::HasInstance()) termOptionsWin::Instance()->Close();
+                if (CommandMacroWin::HasInstance()) CommandMacroWin::Instance()->Close();
+            });
+        });
+    }
 }
 
 }  // namespace TerminalTab

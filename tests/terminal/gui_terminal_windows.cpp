@@ -458,3 +458,28 @@ TEST_F(FontPanelTest, ASizeNotInTheListIsKept) {
 
 }  // namespace
 }  // namespace terminaltest
+
+namespace terminaltest {
+namespace {
+
+// The terminal's windows work on the main window's areas and memories: when it goes, they go too,
+// and none of them makes a new main window.
+TEST(TerminalWindowsAfterTheMainWindow, CloseWithIt) {
+    Window1* w = testutil::MainWindow();
+    TerminalTab::Attach(*w);
+    w->OptionsButton_Action();
+    termOptionsWin::Instance()->PushButton1->Push();
+    w->EditMemoriesButton_Action();
+    ASSERT_TRUE(FontPanel::HasInstance() && termOptionsWin::HasInstance() && CommandMacroWin::HasInstance());
+    w->Close();
+    testutil::DrainEvents();
+    testutil::DrainEvents();
+    EXPECT_FALSE(Window1::HasInstance());
+    EXPECT_FALSE(FontPanel::HasInstance());
+    EXPECT_FALSE(termOptionsWin::HasInstance());
+    EXPECT_FALSE(CommandMacroWin::HasInstance());
+    EXPECT_EQ(Terminal::TheScreen().InputText, nullptr);
+}
+
+}  // namespace
+}  // namespace terminaltest

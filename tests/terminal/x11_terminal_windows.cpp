@@ -1,7 +1,11 @@
 // On a real X server: the Terminal tab shown while another operation holds the radio puts the
 // busy notice on screen; the terminal options window, the font panel and the memories editor
 // come on screen when opened from the tab.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QTest>
+#include <QTextEdit>
 #include <QWindow>
 
 #include "app/AppReporter.h"
@@ -62,6 +66,24 @@ TEST_F(TerminalX11, TheTerminalsWindowsReachTheScreen) {
     // The main window and its terminal go on meanwhile.
     EXPECT_TRUE(w->m_TerminalActive);
     EXPECT_TRUE(WaitForCommand("TB;"));
+}
+
+// The system's middle-button paste of the selected text lands at the end, not among sent text.
+TEST_F(TerminalX11, AMiddleButtonPasteIntoSentTextGoesToTheEnd) {
+    Enter();
+    ASSERT_TRUE(w->m_TerminalActive);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) GTEST_SKIP() << "no selection clipboard";
+    w->InputText->SetText("sentopen");
+    Terminal::m_cpInputUnsent = 4;
+    clipboard->setText("clip", QClipboard::Selection);
+    auto* edit = qobject_cast<QTextEdit*>(w->InputText->widget());
+    ASSERT_NE(edit, nullptr);
+    const QPoint inSent = edit->cursorRect(QTextCursor(edit->document())).center() + QPoint(2, 0);
+    QTest::mouseClick(edit->viewport(), Qt::MiddleButton, {}, inSent);
+    platform::DoEvents(50);
+    EXPECT_EQ(w->InputText->Text(), "sentopenclip");
+    Terminal::m_cpInputUnsent = 0;
 }
 
 }  // namespace
