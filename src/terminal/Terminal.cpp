@@ -66,9 +66,8 @@ void InitializeTerminal() {
 }
 
 void InitializePermittedCharacters() {
-    auto& t = m_abPermittedChars;
-    auto set = [&t](int from, int to, uint8_t value) {
-        for (int c = from; c <= to; ++c) t[static_cast<size_t>(c)] = value;
+    auto set = [](int from, int to, uint8_t value) {
+        for (int c = from; c <= to; ++c) m_abPermittedChars[static_cast<size_t>(c)] = value;
     };
     set(0, 0, 0);
     set(1, 6, 4);

@@ -2,7 +2,9 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -201,9 +203,10 @@ void Window1::TerminalKeyboardTimer_Action() {
         static bool pausing = false;
         if (pausing) return;
         pausing = true;
+        const QPointer<QMainWindow> alive = widget();  // the window may close meanwhile
         platform::DoEvents(500);
         pausing = false;
-        m_keypressed = false;
+        if (alive) m_keypressed = false;
         return;
     }
     TerminalTab::Attach(*this);
