@@ -248,6 +248,18 @@ TEST_F(TerminalTest, TheTabShownWhileTheRadioIsBusyStartsNothing) {
     EXPECT_TRUE(HasCommand(Commands(), "AI0;"));
 }
 
+TEST_F(TerminalTest, ARadioInItsBootLoaderGetsNothing) {
+    Globals::m_FirmwareStatus = "BootLoader";
+    Enter();
+    EXPECT_FALSE(w->m_TerminalActive);
+    EXPECT_FALSE(w->InputText->Enabled());
+    EXPECT_FALSE(w->MemButton[0]->Enabled());
+    EXPECT_EQ(w->TerminalTimer.Mode(), platform::Timer::ModeOff);
+    Leave();
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(report.notices.empty());
+}
+
 TEST_F(TerminalTest, OtherExchangesWaitWhileTheTerminalRuns) {
     Enter();
     ASSERT_TRUE(WaitForCommand("TB;"));
