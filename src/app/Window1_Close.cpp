@@ -24,6 +24,8 @@ void StoreBox(const PrefKeys::Flag& key, const platform::CheckBox* box) {
 }  // namespace
 
 bool Window1::Event_CancelClose() {
+    // A running terminal ends its transmission and lets go of the radio first.
+    StopTerminal();
     if (!RadioLink::Busy()) return false;
     // Told from the event loop once this refusal has returned, so the notice window is not
     // among the windows a quit is about to ask.

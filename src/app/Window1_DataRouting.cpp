@@ -1,5 +1,5 @@
 // The serial data event: bytes the radio sends unasked go to whoever listens on the radio link:
-// the terminal or the command tester while its tab is shown, a running transmit gain
+// the command tester while its tab is shown, the running terminal, a running transmit gain
 // calibration. Otherwise nothing is read and the bytes wait in the port for the exchange that is
 // polling for them. While a radio operation holds the link its replies are its own.
 #include <QColor>
@@ -115,8 +115,5 @@ void Window1::ListenForTab(int64_t tab) {
         m_TesterListener.Listen([this](platform::Serial& port) { ShowTesterReplies(port); });
     else
         m_TesterListener.Stop();
-    if (tab == Globals::kTabTerminal)
-        m_TerminalListener.Listen([this](platform::Serial& port) { PassTerminalData(port); });
-    else
-        m_TerminalListener.Stop();
+    // The terminal takes its bytes through its own request while it runs (terminal/).
 }

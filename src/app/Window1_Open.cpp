@@ -95,7 +95,9 @@ void Window1::Event_Open() {
 
     Globals::m_ANT = PrefKeys::Get(PrefKeys::Antenna);
     m_DataMode = PrefKeys::Get(PrefKeys::DataMode);
-    Terminal::m_dwIdleTimeout = static_cast<uint32_t>(PrefKeys::Get(PrefKeys::IdleTimeout));
+    const int64_t idleTimeout = PrefKeys::Get(PrefKeys::IdleTimeout);
+    Terminal::m_dwIdleTimeout = static_cast<uint32_t>(
+        Terminal::IdleTimeoutInRange(idleTimeout) ? idleTimeout : PrefKeys::IdleTimeout.fallback);
     Terminal::m_termStyle = PrefKeys::Get(PrefKeys::TermStyle);
 
     if (OutputText) {

@@ -10,6 +10,10 @@ int ShowContextMenu(const std::vector<MenuChoice>& items) {
     QMenu menu;
     std::vector<QAction*> actions;
     for (const auto& item : items) {
+        if (item.text == "-") {  // a separator line, never chosen
+            actions.push_back(menu.addSeparator());
+            continue;
+        }
         QAction* a = menu.addAction(QString::fromStdString(item.text));
         a->setEnabled(item.enabled);
         actions.push_back(a);

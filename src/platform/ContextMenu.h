@@ -10,8 +10,8 @@ struct MenuChoice {
     bool enabled = true;
 };
 
-// Shows the items at the mouse position and waits for the user's choice.
-// Returns the index of the chosen item, or -1 when the menu was dismissed.
+// Shows the items at the mouse position and waits for the user's choice; an item "-" is a
+// separator line. Returns the index of the chosen item, or -1 when the menu was dismissed.
 int ShowContextMenu(const std::vector<MenuChoice>& items);
 
 }  // namespace platform

@@ -1,14 +1,28 @@
-// The main window's tab change: remembers the tab and prepares the tab now shown.
+// The main window's tab change: remembers the tab, starts the terminal with the radio when the
+// Terminal tab is shown and stops it when another tab is, and prepares the tab now shown.
 #include "app/Globals.h"
+#include "platform/Time.h"
+#include "terminal/Terminal.h"
+#include "terminal/TerminalTab.h"
 #include "ui/mainwindow/Window1.h"
+
+namespace {
+
+void startTimer(platform::Timer& t) { t.SetMode(platform::Timer::ModeMultiple); }
+
+}  // namespace
 
 void Window1::TabPanel1_Change() {
     // First, so serial data arriving from here on goes to the new tab's reader.
     Globals::m_TabPanel = TabPanel1->Value();
     ListenForTab(Globals::m_TabPanel);
+    TerminalTab::Attach(*this);
 
-    // Entering and leaving the Terminal tab starts and stops the terminal engine: that comes
-    // with the engine.
+    if (Globals::m_TabPanel == Globals::kTabTerminal) {
+        StartTerminal();
+    } else {
+        StopTerminal();
+    }
 
     if (Globals::m_TabPanel == Globals::kTabCommandTester) {
         const bool main = Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main);
@@ -25,4 +39,63 @@ void Window1::TabPanel1_Change() {
     } else if (Globals::m_TabPanel == Globals::kTabFirmware) {
         StatusField->SetFocus();
     }
+}
+
+void Window1::StartTerminal() {
+    TerminalTab::Attach(*this);
+    if (m_TerminalActive) return;
+    if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main)) {
+        Terminal::EnableControls(false);
+        return;
+    }
+    // The terminal's exchanges are its own while it runs: nothing else lands between a "KY" and
+    // a "TB;". Another operation holding the radio gets the busy notice, and the terminal stays
+    // stopped until the tab is shown again.
+    if (!Terminal::TakeLink([this](platform::Serial& port) { PassTerminalData(port); })) {
+        Terminal::EnableControls(false);
+        return;
+    }
+    Terminal::SetRunning(true);
+    Terminal::m_pollsAwaited = Terminal::m_staleReports = 0;
+    Terminal::m_fCommunicating = true;
+    DisplayStatus->SetText("Ready");
+    DisplayStatus->SetVisible(true);
+    m_TerminalActive = true;
+    Terminal::SetXmitAllowed(false);
+    if (Globals::m_dwMcuRevision >= Terminal::kTextBufferRevision) {
+        Terminal::WriteToRadio("AI0;");
+        startTimer(TerminalTBtimer);
+    } else {
+        Terminal::WriteToRadio("TT1;AI0;");
+    }
+    Terminal::EnableControls(true);
+    Terminal::InitializeTerminal();
+    startTimer(TerminalTimer);
+    startTimer(TerminalKeyboardTimer);
+}
+
+void Window1::StopTerminal() {
+    if (!m_TerminalActive) return;
+    m_TerminalActive = false;
+    TerminalTab::Attach(*this);
+    // The radio is never left keyed: a transmission still on is ended first.
+    Terminal::StopTransmitting();
+    Terminal::SetRunning(false);
+    // Nothing of the terminal acts while the radio's last bytes are awaited below.
+    TerminalTBtimer.SetMode(platform::Timer::ModeOff);
+    TerminalTimer.SetMode(platform::Timer::ModeOff);
+    TerminalKeyboardTimer.SetMode(platform::Timer::ModeOff);
+    // Still under the terminal's hold: what the radio sends meanwhile is read and dropped here,
+    // not left for the next user of the link.
+    Terminal::SetLinkHandler({});
+    if (Globals::m_dwMcuRevision < Terminal::kTextBufferRevision) {
+        if (Terminal::WriteToRadio("TT0;")) Serial1.XmitWait();
+        platform::DoEvents(25);
+        if (Serial1.IsOpen()) Serial1.ReadAll();
+    } else {
+        // A poll's report may still be on its way.
+        Terminal::DropLateReports();
+    }
+    DisplayStatus->SetVisible(false);
+    Terminal::DropLink();
 }

@@ -226,7 +226,11 @@ TEST_F(StartupTest, StoredValuesAreReadTheWayTheyAreMeant) {
              EXPECT_TRUE(w->OutputText->widget()->font().bold());
              EXPECT_TRUE(w->InputText->widget()->font().italic());
          }},
-        {"IdleTimeout\n4294967297\n", [](Window1*) { EXPECT_EQ(Terminal::m_dwIdleTimeout, 1u); }},
+        // A time-out outside 0 to 2147483647 ms is not taken: the default stands.
+        {"IdleTimeout\n4294967297\n", [](Window1*) { EXPECT_EQ(Terminal::m_dwIdleTimeout, 3000u); }},
+        {"IdleTimeout\n-1\n", [](Window1*) { EXPECT_EQ(Terminal::m_dwIdleTimeout, 3000u); }},
+        {"IdleTimeout\n2147483647\n", [](Window1*) { EXPECT_EQ(Terminal::m_dwIdleTimeout, 2147483647u); }},
+        {"IdleTimeout\n0\n", [](Window1*) { EXPECT_EQ(Terminal::m_dwIdleTimeout, 0u); }},
         {"verbose\nTRUE\n", [](Window1*) { EXPECT_TRUE(Globals::m_Verbose); }},
         {"Verbose\n1\n", [](Window1*) { EXPECT_FALSE(Globals::m_Verbose); }},
         {"macro1button\nlower\n",

@@ -9,6 +9,7 @@
 
 #include "SimFilters.h"
 #include "SimLoaders.h"
+#include "SimTerminal.h"
 #include "Simulator.h"
 
 namespace {
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     q7sim::Simulator sim;
     q7sim::SimLoaders loaders(sim);  // firmware loads are taken too
     q7sim::SimFilters filters(sim);  // the crystal filters a radio leaves the factory with
+    q7sim::SimTerminal terminal(sim);  // and the terminal's text, sent at about RTTY's pace
+    terminal.SetCharsPerSecond(6);
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);

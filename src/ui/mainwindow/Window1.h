@@ -224,6 +224,9 @@ public:
 
     // Control event handlers.
     void TabPanel1_Change();
+    // The terminal with the radio, started and stopped with the Terminal tab (terminal/).
+    void StartTerminal();
+    void StopTerminal();
     void SerialPortMenu_Open();
     void SerialPortMenu_Change();
     void SerialPortMenu_Close();
@@ -301,7 +304,6 @@ public:
     void ShowTesterReplies(platform::Serial& port);
     void PassTerminalData(platform::Serial& port);
     RadioLink::Listener m_TesterListener;
-    RadioLink::Listener m_TerminalListener;
 
     // (The menu items of the shared bar, by name, come from MenuBar1Items.)
 

@@ -17,26 +17,7 @@ void Window1::EditMacrosButton_Action() {}
 void Window1::ClearTextButton_Action() {}
 
 // Terminal.
-void Window1::CWButton_Action() {}
-void Window1::RTTYButton_Action() {}
-void Window1::PSKButton_Action() {}
-bool Window1::OutputText_MouseDown(int, int, bool) { return false; }
-bool Window1::OutputText_KeyDown(const std::string&, int) { return false; }
-bool Window1::InputText_KeyDown(const std::string&, int) { return false; }
-bool Window1::InputText_MouseDown(int, int, bool) { return false; }
-void Window1::TransmitButton_Action() {}
-void Window1::EditMemoriesButton_Action() {}
-void Window1::ClearButton_Action() {}
-void Window1::OptionsButton_Action() {}
-void Window1::MemButton_Action(int) {}
-void Window1::TermSeparator_MouseEnter() {}
-void Window1::TermSeparator_MouseExit() {}
-void Window1::TermSeparator_MouseDrag(int, int) {}
-bool Window1::TermSeparator_MouseDown(int, int) { return false; }
-void Window1::TerminalTBtimer_Action() {}
 void Window1::killTimer_Action() {}
-void Window1::TerminalTimer_Action() {}
-void Window1::TerminalKeyboardTimer_Action() {}
 
 // Tool windows opened from the Configuration and Calibration tabs.
 void Window1::EditCWMemoriesButton_Action() {}

@@ -1,0 +1,297 @@
+// The Terminal tab end to end against the simulated radio, through the main window's own
+// handlers: typed text reaches the radio as "KY" commands paced by the radio's echo (its
+// text-buffer reports from MCU firmware 3.89, its own text output before), received text and the
+// echo show in the receive area, memories and bracket macros act, the idle fill and the idle stop
+// come at their times on the program's clock, and the terminal holds the radio while it runs.
+#include <QTimer>
+
+#include "radio/SaveRestoreQ7Config.h"
+#include "terminal/TerminalTestSupport.h"
+
+namespace terminaltest {
+namespace {
+
+constexpr uint32_t kEcho = 0x009900;
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kProtected = 0x7F7F7F;
+
+// The "KY" texts without the idle fills, which a slow run may add between two steps.
+std::vector<std::string> WithoutFills(const std::vector<std::string>& ky) {
+    std::vector<std::string> out;
+    for (const auto& t : ky)
+        if (t != kIdleFill) out.push_back(t);
+    return out;
+}
+
+bool HasCommand(const std::vector<std::string>& commands, const std::string& c) {
+    return std::find(commands.begin(), commands.end(), c) != commands.end();
+}
+
+TEST_F(TerminalTest, PollingFirmwareSendsTypedTextPacedByTheRadiosReports) {
+    Terminal::m_dwIdleTimeout = 600000;  // this test is not about the idle stop
+    Enter();
+    ASSERT_TRUE(w->m_TerminalActive);
+    EXPECT_TRUE(HasCommand(Commands(), "AI0;"));
+    EXPECT_EQ(w->TerminalTBtimer.Mode(), platform::Timer::ModeMultiple);
+    ASSERT_TRUE(WaitForCommand("TB;"));
+
+    // Transmit off: the text waits.
+    TypeText("cq de w1aw");
+    EXPECT_EQ(w->DisplayStatus->Text(), "Press CTRL+T to toggle transmit");
+    EXPECT_TRUE(Ky().empty());
+
+    w->TransmitButton->Push();
+    EXPECT_EQ(w->TransmitButton->Caption(), "Stop");
+    ASSERT_TRUE(WaitForKy(1));
+    EXPECT_EQ(Ky(), (std::vector<std::string>{"cq de "}));
+    EXPECT_EQ(TerminalText::ColourAt(w->InputText, 0), kProtected);
+    EXPECT_EQ(TerminalText::ColourAt(w->InputText, 9), kBlack);
+
+    // Four characters on the air: the report's count frees room for the next four.
+    radio.Drain(4);
+    ASSERT_TRUE(WaitForKy(2));
+    EXPECT_EQ(Ky(), (std::vector<std::string>{"cq de ", "w1aw"}));
+    EXPECT_EQ(Received(), "CQ D");
+
+    ASSERT_TRUE(SendAndEcho());
+    EXPECT_EQ(Received(), "CQ DE W1AW");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(ReceivedColour(i), kEcho) << i;
+    EXPECT_EQ(TerminalText::ColourAt(w->InputText, 9), kProtected);
+
+    // What the radio decodes shows in black.
+    radio.Receive("RYRY");
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == 14; }));
+    EXPECT_EQ(Received(), "CQ DE W1AWRYRY");
+    EXPECT_EQ(ReceivedColour(10), kBlack);
+    EXPECT_EQ(WithoutFills(Ky()), (std::vector<std::string>{"cq de ", "w1aw"}));
+}
+
+TEST_F(TerminalTest, TextToTerminalFirmwareTakesTheRadiosOwnOutput) {
+    Terminal::m_dwIdleTimeout = 600000;
+    AssumeMain(388);
+    sim.SetRevision('M', 388);
+    Enter();
+    ASSERT_TRUE(w->m_TerminalActive);
+    const auto start = Commands();
+    EXPECT_EQ(start, (std::vector<std::string>{"TT1;", "AI0;"}));
+    EXPECT_EQ(sim.TextToTerminal(), 1);
+    EXPECT_EQ(w->TerminalTBtimer.Mode(), platform::Timer::ModeOff);
+
+    // With transmit on, each key goes out as it is typed.
+    w->TransmitButton->Push();
+    TypeText("abc");
+    ASSERT_TRUE(WaitForKy(3));
+    EXPECT_EQ(Ky(), (std::vector<std::string>{"a", "b", "c"}));
+    // The radio's echo comes by itself.
+    ASSERT_TRUE(SendAndEcho());
+    EXPECT_EQ(Received(), "ABC");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReceivedColour(i), kEcho);
+
+    radio.Receive("de k1abc");
+    ASSERT_TRUE(WaitFor([&] { return Received() == "ABCde k1abc"; }));
+    EXPECT_EQ(ReceivedColour(4), kBlack);
+
+    Leave();
+    const auto all = Commands();
+    EXPECT_EQ(all.back(), "TT0;");
+    EXPECT_EQ(sim.TextToTerminal(), 0);
+    EXPECT_FALSE(HasCommand(all, "TB;"));
+}
+
+TEST_F(TerminalTest, CwProsignsGoOutAsTypedAndMatchTheirTwoLetterEcho) {
+    AssumeMain(388);
+    sim.SetRevision('M', 388);
+    SetMode(Terminal::CW);
+    Enter();
+    TypeText("a=b");
+    w->TransmitButton->Push();
+    ASSERT_TRUE(WaitForKy(1));
+    EXPECT_EQ(Ky(), (std::vector<std::string>{"a=b"}));
+    EXPECT_EQ(Terminal::m_strInput, "aBTb");
+    ASSERT_TRUE(SendAndEcho());
+    ASSERT_TRUE(WaitFor([&] { return Received() == "ABTB"; }));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReceivedColour(i), kEcho);
+}
+
+TEST_F(TerminalTest, AReturnGoesOutAsEachModesLineEnd) {
+    struct Case {
+        int64_t mode;
+        const char* lineEnd;
+    };
+    for (const Case& c :
+         {Case{Terminal::CW, " "}, Case{Terminal::RTTY, "\r\n"}, Case{Terminal::PSK31, "\n"}}) {
+        SCOPED_TRACE(c.mode);
+        Leave();
+        SetMode(c.mode);
+        Terminal::m_dwIdleTimeout = 600000;
+        w->InputText->SetText("");
+        Terminal::m_cpInputUnsent = 0;
+        Terminal::m_strInput.clear();
+        const size_t before = Ky().size();
+        Enter();
+        TypeText("a\rb;");
+        w->TransmitButton->Push();
+        ASSERT_TRUE(WaitForKy(before + 1));
+        EXPECT_EQ(Ky()[before], std::string("a") + c.lineEnd + "b,");
+        w->TransmitButton->Push();  // off
+        radio.Drain();
+    }
+}
+
+TEST_F(TerminalTest, MemoryWithBracketMacrosSwitchesTransmitOnAndOffByItself) {
+    w->mRTTYmemoriesCommandText[0] = "[txon]CQ[CRLF]de[TxOff]";
+    Terminal::m_dwIdleTimeout = 600000;  // the stop comes from the macro, not the time-out
+    Enter();
+    w->MemButton[0]->Push();
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    ASSERT_TRUE(WaitForKy(1));
+    EXPECT_EQ(Ky(), (std::vector<std::string>{"CQ\r\nde"}));
+    // Once the radio has sent it all, transmit stops with the end of transmission.
+    ASSERT_TRUE(SendAndEcho());
+    ASSERT_TRUE(WaitForKy(2));
+    EXPECT_EQ(Ky(), (std::vector<std::string>{"CQ\r\nde", kEot}));
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    EXPECT_EQ(w->TransmitButton->Caption(), "Transmit");
+    // The stored text is kept as typed.
+    EXPECT_EQ(w->mRTTYmemoriesCommandText[0], "[txon]CQ[CRLF]de[TxOff]");
+}
+
+TEST_F(TerminalTest, IdleFillKeepsTheTransmissionAliveUntilTheIdleTimeout) {
+    Terminal::m_dwIdleTimeout = 10000;
+    Enter();
+    TypeText("ryry");
+    w->TransmitButton->Push();
+    ASSERT_TRUE(WaitForKy(1));
+    ASSERT_TRUE(SendAndEcho());
+
+    // More than 3.5 s on the program's clock since the echo was outstanding: an idle fill.
+    platform::AdvanceClockForTesting(3600);
+    ASSERT_TRUE(WaitFor([&] { return radio.LastKyText() == kIdleFill; }));
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    EXPECT_EQ(Terminal::m_strInput, "");  // the fill is not awaited as echo
+
+    // Ten seconds since the last text: transmit stops.
+    platform::AdvanceClockForTesting(6500);
+    ASSERT_TRUE(WaitFor([&] { return !Terminal::m_fTransmitAllowed; }));
+    const auto ky = Ky();
+    EXPECT_EQ(ky.back(), kEot);
+    EXPECT_EQ(WithoutFills(ky), (std::vector<std::string>{"ryry", kEot}));
+    radio.Drain();
+    EXPECT_FALSE(radio.Keyed());
+}
+
+TEST_F(TerminalTest, CwNeverStopsByItself) {
+    Terminal::m_dwIdleTimeout = 0;
+    SetMode(Terminal::CW);
+    Enter();
+    TypeText("e");
+    w->TransmitButton->Push();
+    ASSERT_TRUE(WaitForKy(1));
+    ASSERT_TRUE(SendAndEcho());
+    platform::AdvanceClockForTesting(60000);
+    platform::DoEvents(700);  // more than one idle check
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    EXPECT_EQ(Ky(), (std::vector<std::string>{"e"}));
+}
+
+TEST_F(TerminalTest, ControlKeyShortcutsActOnTheKeyboardTimer) {
+    Terminal::m_dwIdleTimeout = 600000;
+    w->mRTTYmemoriesCommandText[9] = "memory ten";
+    Enter();
+    Globals::hasFocus = true;
+    QWidget* target = Typing();
+    // Holds Control and a key until `done`, repeating the presses as the keyboard does.
+    const auto holdUntil = [&](int key, const std::function<bool()>& done) {
+        const bool ok = WaitFor([&] {
+            Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+            Hold(target, key, true, Qt::ControlModifier);
+            return done();
+        });
+        Hold(target, key, false, Qt::ControlModifier);
+        Hold(target, Qt::Key_Control, false);
+        return ok;
+    };
+    // Control-T switches transmit on; Control-0 adds memory 10.
+    ASSERT_TRUE(holdUntil(Qt::Key_T, [] { return Terminal::m_fTransmitAllowed; }));
+    ASSERT_TRUE(holdUntil(Qt::Key_0, [&] { return w->InputText->Text() == "memory ten"; }));
+    ASSERT_TRUE(WaitForKy(1));
+    EXPECT_EQ(Ky().front(), "memory");
+    // The keys typed while Control was held added nothing.
+    EXPECT_EQ(w->InputText->Text(), "memory ten");
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+}
+
+TEST_F(TerminalTest, TheTabShownWhileTheRadioIsBusyStartsNothing) {
+    {
+        RadioLink::Hold other;
+        ASSERT_TRUE(other.Held());
+        Enter();
+    }
+    EXPECT_FALSE(w->m_TerminalActive);
+    ASSERT_FALSE(report.notices.empty());
+    EXPECT_EQ(report.notices.back(), RadioLink::kBusyMessage);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(w->TerminalTBtimer.Mode(), platform::Timer::ModeOff);
+    EXPECT_EQ(w->TerminalTimer.Mode(), platform::Timer::ModeOff);
+    EXPECT_EQ(w->TerminalKeyboardTimer.Mode(), platform::Timer::ModeOff);
+    EXPECT_FALSE(w->InputText->Enabled());
+    w->TransmitButton->Push();  // disabled: nothing
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    platform::DoEvents(300);
+    EXPECT_TRUE(Commands().empty());
+
+    // Shown again once the radio is free, it starts.
+    Leave();
+    Enter();
+    EXPECT_TRUE(w->m_TerminalActive);
+    EXPECT_TRUE(w->InputText->Enabled());
+    EXPECT_TRUE(HasCommand(Commands(), "AI0;"));
+}
+
+TEST_F(TerminalTest, ARadioInItsBootLoaderGetsNothing) {
+    Globals::m_FirmwareStatus = "BootLoader";
+    Enter();
+    EXPECT_FALSE(w->m_TerminalActive);
+    EXPECT_FALSE(w->InputText->Enabled());
+    EXPECT_FALSE(w->MemButton[0]->Enabled());
+    EXPECT_EQ(w->TerminalTimer.Mode(), platform::Timer::ModeOff);
+    Leave();
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(report.notices.empty());
+}
+
+TEST_F(TerminalTest, OtherExchangesWaitWhileTheTerminalRuns) {
+    Enter();
+    ASSERT_TRUE(WaitForCommand("TB;"));
+    report.notices.clear();
+    w->GetRevButton_Action();  // a user's command: refused with the busy notice
+    ASSERT_FALSE(report.notices.empty());
+    EXPECT_EQ(report.notices.back(), RadioLink::kBusyMessage);
+    w->Timer1_Action();  // the 6-hour check: skips its turn
+    platform::DoEvents(300);
+    for (const auto& c : Commands()) EXPECT_TRUE(c == "AI0;" || c == "TB;") << c;
+    Leave();
+    EXPECT_FALSE(RadioLink::Busy());
+}
+
+// A report still on its way when the tab is left is the terminal's to take: it must not land in
+// the next exchange as that exchange's reply.
+TEST_F(TerminalTest, AReportLateOnTheLineDoesNotReachTheNextExchange) {
+    Enter();
+    ASSERT_TRUE(WaitForCommand("TB;"));
+    sim.AddFault(q7sim::Fault::Hold("TB", 1));
+    sim.ClearLogs();
+    ASSERT_TRUE(WaitForCommand("TB;"));
+    ASSERT_TRUE(sim.HoldsReplies());
+    // The report comes while the tab change waits for it.
+    QTimer::singleShot(10, [this] { sim.ReleaseHeld(); });
+    Leave();
+    EXPECT_FALSE(sim.HoldsReplies());
+    sim.ClearFaults();
+    RadioLink::Hold next;
+    ASSERT_TRUE(next.Held());
+    EXPECT_EQ(SaveRestoreQ7Config::SendCommandGetResponse("RVM;"), "RVM04.52;");
+}
+
+}  // namespace
+}  // namespace terminaltest

@@ -1,0 +1,168 @@
+// Every way of leaving the terminal while it transmits, in each mode and on both kinds of
+// firmware: the last thing the program writes is the mode's stop sequence (in RTTY and PSK31 the
+// end-of-transmission "KY" after the text), "TT0;" where the radio sends text by itself, and
+// nothing after it; the radio, once it has sent what it holds, is not keyed.
+#include <memory>
+
+#include "app/App.h"
+#include "terminal/TerminalTestSupport.h"
+
+namespace terminaltest {
+namespace {
+
+enum class Way { TabChange, CloseWindow, Quit, IdleTimeout };
+
+const char* Name(Way way) {
+    switch (way) {
+        case Way::TabChange:
+            return "tab change";
+        case Way::CloseWindow:
+            return "window closed";
+        case Way::Quit:
+            return "quit";
+        case Way::IdleTimeout:
+            return "idle time-out";
+    }
+    return "";
+}
+
+std::string Shown(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (c == 4)
+            out += "<EOT>";
+        else if (c == 127)
+            out += "<DEL>";
+        else
+            out += c;
+    }
+    return out;
+}
+
+class TerminalStop : public TerminalTest {
+protected:
+    // Shows the Terminal tab on a freshly opened main window with transmit on and "ab" handed to
+    // the radio, which has not sent it yet.
+    void StartTransmitting(int64_t mode, double revision) {
+        w = testutil::MainWindow();
+        if (!Port().IsOpen()) {
+            ASSERT_TRUE(Port().Open(sim.SlavePath()));
+        }
+        AssumeMain(revision);
+        sim.SetRevision('M', static_cast<int>(revision));
+        ResetTerminalState();
+        Terminal::m_dwIdleTimeout = 600000;
+        w->InputText->SetText("");
+        SetMode(mode);
+        w->Show();
+        Enter();
+        ASSERT_TRUE(w->m_TerminalActive);
+        const size_t before = radio.KyTexts().size();
+        TypeText("ab");
+        w->TransmitButton->Push();
+        ASSERT_TRUE(WaitForKy(before + 1));
+        ASSERT_EQ(radio.LastKyText(), "ab");
+        Settle();
+        sim.ClearLogs();
+    }
+};
+
+TEST_F(TerminalStop, EveryWayOfLeavingEndsTheTransmission) {
+    struct Case {
+        int64_t mode;
+        double revision;
+        Way way;
+    };
+    std::vector<Case> cases;
+    for (int64_t mode : {Terminal::CW, Terminal::RTTY, Terminal::PSK31})
+        for (double revision : {452.0, 388.0})
+            for (Way way : {Way::TabChange, Way::CloseWindow, Way::Quit, Way::IdleTimeout})
+                if (!(mode == Terminal::CW && way == Way::IdleTimeout))  // CW has no idle stop
+                    cases.push_back({mode, revision, way});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + ", firmware " +
+                     std::to_string(int(c.revision)) + ", " + Name(c.way));
+        StartTransmitting(c.mode, c.revision);
+        if (HasFatalFailure()) return;
+        const bool dataMode = c.mode != Terminal::CW;
+        const bool textToTerminal = c.revision < 389;
+
+        std::unique_ptr<App> app;
+        switch (c.way) {
+            case Way::TabChange:
+                Leave();
+                break;
+            case Way::CloseWindow:
+                w->Close();
+                break;
+            case Way::Quit:
+                app = std::make_unique<App>();
+                app->Quit();
+                break;
+            case Way::IdleTimeout:
+                ASSERT_TRUE(SendAndEcho());
+                sim.ClearLogs();
+                Terminal::m_dwIdleTimeout = 3000;
+                platform::AdvanceClockForTesting(3001);
+                ASSERT_TRUE(WaitFor([] { return !Terminal::m_fTransmitAllowed; }));
+                break;
+        }
+        // Long enough for every timer of the terminal to have had its turn.
+        platform::DoEvents(600);
+        testutil::DrainEvents();
+
+        std::vector<std::string> expected;
+        if (dataMode) expected.push_back("KY " + kEot + ";");
+        if (textToTerminal && c.way != Way::IdleTimeout) expected.push_back("TT0;");
+        const std::vector<std::string> commands = Commands();
+        // Polls before the stop are the running terminal's; the idle stop leaves the terminal
+        // running, so its polls go on after it too (they send nothing).
+        size_t first = 0;
+        while (first < commands.size() && commands[first] == "TB;") ++first;
+        std::vector<std::string> written;
+        for (size_t i = first; i < commands.size(); ++i)
+            if (!(c.way == Way::IdleTimeout && commands[i] == "TB;")) written.push_back(Shown(commands[i]));
+        for (auto& e : expected) e = Shown(e);
+        EXPECT_EQ(written, expected);
+
+        EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+        radio.Drain();
+        EXPECT_FALSE(radio.Keyed());
+        if (c.way == Way::IdleTimeout || c.way == Way::TabChange) {
+            EXPECT_EQ(w->TransmitButton->Caption(), "Transmit");
+        }
+        if (c.way == Way::CloseWindow || c.way == Way::Quit) {
+            EXPECT_FALSE(Window1::HasInstance());  // the close went on
+        }
+        if (c.way != Way::IdleTimeout) {
+            EXPECT_FALSE(RadioLink::Busy());
+            if (textToTerminal) {
+                EXPECT_EQ(sim.TextToTerminal(), 0);
+            }
+        }
+
+        // Back to the Port tab with a stopped terminal for the next case.
+        if (Window1::HasInstance()) Leave();
+        app.reset();
+        testutil::DrainEvents();
+    }
+}
+
+// A mode button changed to CW in the middle of an RTTY transmission: the radio still transmits
+// in RTTY, so stopping still ends it.
+TEST_F(TerminalStop, ChangingTheModeButtonDuringADataTransmissionStillEndsIt) {
+    StartTransmitting(Terminal::RTTY, 452);
+    SetMode(Terminal::CW);
+    radio.SetMode(q7sim::SimTerminal::Mode::RTTY);  // the radio itself is still in RTTY
+    w->TransmitButton->Push();
+    std::vector<std::string> written;
+    for (const auto& c : Commands())
+        if (c != "TB;") written.push_back(c);
+    EXPECT_EQ(written, (std::vector<std::string>{"KY " + kEot + ";"}));
+    radio.Drain();
+    EXPECT_FALSE(radio.Keyed());
+}
+
+}  // namespace
+}  // namespace terminaltest
