@@ -14,7 +14,6 @@ namespace {
 
 class DspLoadTest : public LoaderSimTest {
 protected:
-    ReportRecorder report;
     Bytes boot = hexfiles::Pattern(300, 11);
     Bytes firmware = hexfiles::Pattern(1000, 12);
     Bytes table = hexfiles::Pattern(200, 13);
@@ -207,7 +206,7 @@ TEST_F(DspLoadTest, AnUnreadableRevisionIsAMismatch) {
     Files(false);
     loaders.SetRevisionAfterLoad('D', -1);
     sim.SetRevisionReply('D', "RVD2.4;");
-    MsgBoxHook boxes;
+    radiotest::MsgBoxRecorder boxes;
     EXPECT_FALSE(DSPLoader::Load2());
     EXPECT_EQ(Globals::m_strDspRevision, "N/A");
     ASSERT_EQ(report.messages.size(), 1u);

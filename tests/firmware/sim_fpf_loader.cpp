@@ -14,7 +14,6 @@ constexpr const char* kFailureBox =
 
 class FpfLoadTest : public LoaderSimTest {
 protected:
-    ReportRecorder report;
     FpfFile file = MakeFpf(20, 7);
 
     void SetUp() override {
@@ -45,8 +44,8 @@ TEST_F(FpfLoadTest, LoadsTheImageWithItsCheckWord) {
         if (c.rfind("LDF290", 0) == 0) ++finals;
     EXPECT_EQ(finals, 1u);
     // The bar counts the file's characters of the records sent (43 per 16-byte record).
-    EXPECT_EQ(report.barMaximum, int(file.text.size()));
-    EXPECT_EQ(report.barValue, 20 * 43);
+    EXPECT_EQ(report.progressMaximum, int(file.text.size()));
+    EXPECT_EQ(report.progressValue, 20 * 43);
     EXPECT_TRUE(report.messages.empty());
 }
 

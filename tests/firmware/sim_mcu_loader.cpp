@@ -16,8 +16,7 @@ constexpr const char* kBFile = "hmcu0453b.hex";
 
 class McuLoadTest : public LoaderSimTest {
 protected:
-    ReportRecorder report;
-    MsgBoxHook boxes;
+    radiotest::MsgBoxRecorder boxes;
     Bytes aImage = McuImage(12, 1);
     Bytes bImage = McuImage(12, 2);
 
@@ -68,7 +67,7 @@ TEST_F(McuLoadTest, LoadsTheABoardImageAndConfirmsTheNewRevision) {
     EXPECT_TRUE(report.HasProgress("Loaded MCU firmware revision 04.53\nQ7 responded with revision 04.53"));
     EXPECT_TRUE(report.HasStatus("MCU firmware load is complete"));
     EXPECT_EQ(report.maxima.front(), 509);
-    EXPECT_EQ(report.barMaximum, 0);  // busy display once the blocks are sent
+    EXPECT_EQ(report.progressMaximum, 0);  // busy display once the blocks are sent
     EXPECT_FALSE(RadioLink::Busy());
     EXPECT_TRUE(report.messages.empty());
 }

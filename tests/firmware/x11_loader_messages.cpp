@@ -20,8 +20,8 @@ class LoaderMessagesX11 : public LoaderSimTest {
 protected:
     void SetUp() override {
         radiotest::EnsureMainWindow();
-        AppReporter::Install();
         LoaderSimTest::SetUp();
+        AppReporter::Install();
         Window1::Instance()->Show();
     }
 };
