@@ -64,10 +64,12 @@ TEST_F(FpfLoadTest, BrokenFilesAreRefusedBeforeTheFlashIsErased) {
         std::string inMessage;
     };
     const Case cases[] = {
-        {"check record of 14 bytes", hexfiles::Join(shortCheck), "line 4: the check record at address 0xFF00 holds 14 bytes"},
+        {"check record of 14 bytes", hexfiles::Join(shortCheck),
+         "line 4: the check record at address 0xFF00 holds 14 bytes"},
         {"record of 32 bytes", hexfiles::Join(longRecord), "line 2: record of 32 bytes"},
         {"bad record checksum", badSum, "line 2: Intel Hex checksum verification failed"},
-        {"no end-of-file record", file.text.substr(0, file.text.size() - 13), "End File record was not found"},
+        {"no end-of-file record", file.text.substr(0, file.text.size() - 13),
+         "End File record was not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,6 +92,19 @@ TEST_F(FpfLoadTest, GarbledAndLostBlocksAreRecovered) {
     EXPECT_EQ(loaders.FpfImage(), file.expected);
 }
 
+// An answer left on the line before the load is no acknowledgement of its first block: a block
+// the radio then refuses is sent again, and the radio holds the whole image.
+TEST_F(FpfLoadTest, AStaleAnswerIsNotTakenForTheFirstBlocksAcknowledgement) {
+    platform::SetTimeScale(0.01);
+    sim.SetPacing(true, true);
+    loaders.GarbleBlock(1);
+    sim.Send("A");
+    sim.WaitUntilSent(2000);
+    for (int i = 0; i < 100 && Port().BytesAvailable() == 0; ++i) Port().WaitForData(10);
+    ASSERT_TRUE(FPFLoader::Load()) << (report.messages.empty() ? "" : report.messages[0]);
+    EXPECT_EQ(loaders.FpfImage(), file.expected);
+}
+
 TEST_F(FpfLoadTest, ARefusedFinalChecksumTellsTheUserWhatToDo) {
     platform::SetTimeScale(0.01);
     loaders.RefuseFinalChecksum();
@@ -108,7 +123,8 @@ TEST_F(FpfLoadTest, ARadioThatGoesSilentEndsTheLoadInBoundedTime) {
     const int64_t start = NowMs();
     EXPECT_FALSE(FPFLoader::Load());
     EXPECT_LT(NowMs() - start, 20000);
-    EXPECT_TRUE(report.HasStatus("Send FPF firmware failed at load address " + std::to_string(0x40 + 5 * 16)));
+    EXPECT_TRUE(
+        report.HasStatus("Send FPF firmware failed at load address " + std::to_string(0x40 + 5 * 16)));
     ASSERT_EQ(report.messages.size(), 1u);
     EXPECT_EQ(report.messages[0], kFailureBox);
     EXPECT_FALSE(RadioLink::Busy());

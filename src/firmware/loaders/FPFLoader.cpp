@@ -8,14 +8,14 @@
 #include "firmware/loaders/DSPLoader.h"
 #include "firmware/loaders/FirmwareRevisions.h"
 #include "firmware/loaders/LoaderLink.h"
-#include "radio/RadioText.h"
-#include "radio/RtfModule.h"
 #include "platform/Serial.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
+#include "radio/RadioText.h"
 #include "radio/Report.h"
+#include "radio/RtfModule.h"
 
 namespace FPFLoader {
 
@@ -46,8 +46,8 @@ MCULoader::HexCheck CheckImage(const std::string& path) {
         if (ended || bad.line) continue;
         if (r.m_bcb > kMaxRecord) {
             bad.line = r.RecordLine();
-            bad.reason = "record of " + std::to_string(r.m_bcb) + " bytes at address " + Address(r.m_dwAddress) +
-                         " is longer than 16 bytes";
+            bad.reason = "record of " + std::to_string(r.m_bcb) + " bytes at address " +
+                         Address(r.m_dwAddress) + " is longer than 16 bytes";
         } else if (r.m_dwAddress == kCheckRecord) {
             ended = true;
             if (r.m_bcb != kMaxRecord) {
@@ -88,7 +88,8 @@ bool LoadFile2() {
             r.m_abData[14] = uint8_t(word >> 8);
             r.m_abData[15] = uint8_t(word);
         }
-        if (!SendBlockCheckResponse(r.m_abData.data(), r.m_bcb, check ? kFinalFlags : 0, uint16_t(progress))) {
+        if (!SendBlockCheckResponse(r.m_abData.data(), r.m_bcb, check ? kFinalFlags : 0,
+                                    uint16_t(progress))) {
             Report::Status("Send FPF firmware failed at load address " + std::to_string(address));
             return false;
         }
@@ -125,6 +126,9 @@ bool Load() {
         Report::Status("Erasing Flash Memory");
         Report::ProgressLine("Erasing Flash Memory");
         LoaderLink::Pause(kEraseWaitMs);
+        // Whatever the line brought before (an answer left from an earlier exchange) would be
+        // taken for the first block's acknowledgement.
+        LoaderLink::Port().Flush();
         Report::Status("Sending firmware file " + Quoted(name) + " to FPF");
         Report::ProgressLine("Sending " + Quoted(name) + " to FPF");
         platform::DoEvents(0);
@@ -160,7 +164,8 @@ bool Load() {
     FirmwareRevisions::SetInstalled(Part::FPF, Globals::m_strFpfRevision);
     if (!ok)
         Report::Message(
-            "FPF programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then re-try "
+            "FPF programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then "
+            "re-try "
             "the firmware load.");
     return ok;
 }

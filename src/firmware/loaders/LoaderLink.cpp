@@ -41,6 +41,18 @@ int64_t SyncAnswerTicks() { return std::max<int64_t>(1, std::llround(120 * platf
 
 void Pause(int ms) { platform::Sleep(platform::ScaledMs(ms)); }
 
+void Wait(int ms) { platform::Sleep(ms); }
+
+void DiscardUntilQuiet(int quietMs, int maxMs) {
+    platform::Serial& port = Port();
+    const int64_t end = platform::Microseconds() + int64_t(maxMs) * 1000;
+    for (;;) {
+        port.ReadAll();
+        const int64_t leftMs = (end - platform::Microseconds()) / 1000;
+        if (leftMs <= 0 || !port.WaitForData(int(std::min<int64_t>(quietMs, leftMs)))) return;
+    }
+}
+
 bool Tracing() { return Globals::m_TraceMode; }
 
 void Trace(const std::string& text) {
@@ -70,6 +82,5 @@ std::string ReadReply(int64_t startTicks, int64_t ticks, const std::string& want
         if (RadioText::equalsNoCase(c, wanted)) return reply;
     }
 }
-
 
 }  // namespace LoaderLink

@@ -25,8 +25,12 @@ int64_t MicrosecondsLeft(int64_t startTicks, int64_t ticks);
 // the protocols' long fixed pauses.
 int64_t SyncAnswerTicks();
 
-// A fixed pause of the protocol (blocks the thread; the test time scale shortens it).
+// A fixed pause of the protocol (the test time scale shortens it).
 void Pause(int ms);
+// A wait of the protocol's own timing, such as the 50 ms of a boot-loader probe (never scaled).
+void Wait(int ms);
+// Takes and drops what arrives until nothing has come for `quietMs` (`maxMs` at most in all).
+void DiscardUntilQuiet(int quietMs, int maxMs);
 
 // Trace mode: a line in the progress window; nothing otherwise.
 bool Tracing();
