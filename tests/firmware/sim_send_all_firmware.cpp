@@ -4,8 +4,12 @@
 // panadapter (which takes the check's "=" and ";" for a command it does not know). Every part
 // must arrive intact and the radio must report the new revisions.
 #include "LoaderTestSupport.h"
+#include "app/App.h"
 #include "app/AppReporter.h"
+#include "platform/Timer.h"
 #include "radio/RadioTestSupport.h"
+#include "ui/dialogs/MyMsgBoxWin.h"
+#include "ui/dialogs/ProgressWin.h"
 #include "ui/mainwindow/Window1.h"
 
 using namespace loadertest;
@@ -113,6 +117,40 @@ TEST_F(SendAllFirmware, AHealthyRadioTakesEveryPartEveryTime) {
         ExpectAllLoaded();
         if (HasFailure()) break;
     }
+}
+
+// Quitting while a send runs is refused with the busy notice, while a part loads and between two
+// parts alike, and the send goes on to its end.
+TEST_F(SendAllFirmware, QuittingIsRefusedUntilTheSendEnds) {
+    App app;
+    w->Show();
+    bool triedWhileLoading = false, triedBetweenParts = false, quitting = false, closed = false;
+    std::vector<std::string> notices;
+    platform::Timer timer;
+    timer.SetPeriod(5);
+    timer.Action = [&] {
+        if (!w->m_FirmwareSendRunning || !ProgressWin::HasInstance()) return;
+        bool& tried = RadioLink::Busy() ? triedWhileLoading : triedBetweenParts;
+        if (tried) return;
+        tried = true;
+        app.Quit();
+        for (int i = 0; i < 3; ++i) platform::DoEvents(0);
+        quitting = quitting || app.Quitting();
+        closed = closed || w->IsClosed();
+        notices.push_back(radiotest::MessageWindowText());
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+    };
+    timer.SetMode(platform::Timer::ModeMultiple);
+    SendAll();
+    timer.SetMode(platform::Timer::ModeOff);
+    EXPECT_TRUE(triedWhileLoading);
+    EXPECT_TRUE(triedBetweenParts);
+    EXPECT_FALSE(quitting);
+    EXPECT_FALSE(closed);
+    const std::string refused =
+        "The Q7 is busy with an operation. Please wait until it has finished before quitting.";
+    EXPECT_EQ(notices, (std::vector<std::string>{refused, refused}));
+    ExpectAllLoaded();
 }
 
 // At full speed: every restart and erase takes its real time.

@@ -103,6 +103,7 @@ bool LoadFile2() {
 bool Load() {
     RadioLink::Hold hold;
     if (!hold.Held()) return false;
+    LoaderLink::LoadStarts();
     const std::string& name = RevisionedFilename::m_strpath;
     const std::string path = Globals::m_FolderPath + name;
     bool ok = false;

@@ -13,8 +13,15 @@ namespace LoaderLink {
 
 platform::Serial& Port();
 
+// Every wait here lets the window's events run while it lasts (at least every 20 ms), so the
+// program stays responsive through a long wait for a silent radio; the caller holds the link.
+
+// A load begins (its link held): the progress window may be told of a long wait again.
+void LoadStarts();
+
 // Takes one byte as soon as it arrives; empty once more than `ticks` ticks (1/60 s) have passed
-// since `startTicks`. Waits on the port, never in fixed pauses.
+// since `startTicks`. Waits on the port, never in fixed pauses. A wait of a second or more says in
+// the progress window that the program is waiting for the radio (once, until it answers again).
 std::string ReadByteWithin(int64_t startTicks, int64_t ticks);
 
 // Microseconds until a wait of more than `ticks` ticks begun at `startTicks` ends (0 when over).

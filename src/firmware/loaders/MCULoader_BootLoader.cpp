@@ -159,7 +159,7 @@ bool SynchronizeCommon(uint8_t code, uint32_t count, uint32_t& sent, std::string
     if (count == 0) return true;
     platform::Serial& port = Port();
     // What the radio still had on its way is let in and dropped before the first sync character.
-    platform::Sleep(kSyncSettleMs);
+    LoaderLink::Wait(kSyncSettleMs);
     port.Flush();
     // One byte of that code on the wire: the radio counts bytes to find its block boundary.
     const std::string sync(1, char(code));

@@ -252,6 +252,7 @@ bool Load2(const std::string& fileName) {
 bool Load() {
     RadioLink::Hold hold;
     if (!hold.Held()) return false;
+    LoaderLink::LoadStarts();
     bool result = false;
     if (RevisionedFilename::GetRevision() < kOldestRevision) {
         platform::Beep();
