@@ -55,8 +55,9 @@ TEST_F(LoadersWithProgressWindow, McuLoadAtFullSpeed) {
     EXPECT_EQ(loaders.McuImage(0x0800, 0x0800 + uint32_t(image.size())), McuExpected(image));
     EXPECT_EQ(Main()->MCUinstalledText->Text(), "04.53");
     const std::string log = Log();
-    for (const char* line : {"Preparing Q7 for MCU firmware download", "Sending firmware file \"hmcu0453.hex\" to MCU",
-                             "Verifying MCU firmware load", "MCU firmware load is complete"})
+    for (const char* line :
+         {"Preparing Q7 for MCU firmware download", "Sending firmware file \"hmcu0453.hex\" to MCU",
+          "Verifying MCU firmware load", "MCU firmware load is complete"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_EQ(Bar()->Maximum(), 0);
     EXPECT_TRUE(boxes.Texts().empty());
@@ -99,9 +100,10 @@ TEST_F(LoadersWithProgressWindow, DspLoadShowsItsStepsAndTheLabel) {
     EXPECT_EQ(loaders.DspData('D'), firmware);
     EXPECT_EQ(Main()->DSP1installedText->Text(), "02.40");
     const std::string log = Log();
-    for (const char* line : {"Verifying file \"hdsp0240.hex\"", "\"hdsp0240.hex\" verification succeeded",
-                             "Sending firmware file \"tboot0101.bin\" to DSP1", "Waiting for MCU reset to complete",
-                             "Verifying DSP1 firmware load", " verification succeeded ", "DSP1 firmware load is complete"})
+    for (const char* line :
+         {"Verifying file \"hdsp0240.hex\"", "\"hdsp0240.hex\" verification succeeded",
+          "Sending firmware file \"tboot0101.bin\" to DSP1", "Waiting for MCU reset to complete",
+          "Verifying DSP1 firmware load", " verification succeeded ", "DSP1 firmware load is complete"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
@@ -113,8 +115,9 @@ TEST_F(LoadersWithProgressWindow, ABrokenFileGetsOneMessageBox) {
     RevisionedFilename::m_mstrPath = RevisionedFilename::m_strpath = "hmcu0453.hex";
     Main()->MCUinstalledText->SetText("04.52");
     EXPECT_FALSE(MCULoader::Load());
-    ASSERT_EQ(boxes.Texts().size(), 2u);
-    EXPECT_EQ(boxes.Texts()[0].rfind("The firmware file \"hmcu0453.hex\" is damaged at line 2: ", 0), 0u) << boxes.Texts()[0];
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0].rfind("The firmware file \"hmcu0453.hex\" is damaged at line 2: ", 0), 0u)
+        << boxes.Texts()[0];
     EXPECT_NE(Log().find("\"hmcu0453.hex\" verification failed"), std::string::npos);
     EXPECT_EQ(Main()->MCUinstalledText->Text(), "04.52");
     ExpectRadioUntouched();

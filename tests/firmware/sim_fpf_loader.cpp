@@ -77,9 +77,10 @@ TEST_F(FpfLoadTest, BrokenFilesAreRefusedBeforeTheFlashIsErased) {
         report.messages.clear();
         sim.ClearLogs();
         EXPECT_FALSE(FPFLoader::Load());
-        ASSERT_EQ(report.messages.size(), 2u);
+        // The radio was never touched: no advice to switch it off and on.
+        ASSERT_EQ(report.messages.size(), 1u);
         EXPECT_NE(report.messages[0].find(c.inMessage), std::string::npos) << report.messages[0];
-        EXPECT_EQ(report.messages[1], kFailureBox);
+        EXPECT_NE(report.messages[0].find("Nothing was sent to the Q7."), std::string::npos);
         ExpectRadioUntouched();
     }
 }
@@ -116,13 +117,13 @@ TEST_F(FpfLoadTest, ARefusedFinalChecksumTellsTheUserWhatToDo) {
 }
 
 // Against a silent radio the block waits 2 s, then 120 ";" are sent with a 120-tick wait for
-// each (scaled here by 0.01 to 1 tick); unscaled about 4 minutes.
+// each (scaled here down to the least the loader takes, 3 ticks); unscaled about 4 minutes.
 TEST_F(FpfLoadTest, ARadioThatGoesSilentEndsTheLoadInBoundedTime) {
     platform::SetTimeScale(0.01);
     loaders.SilentAfterFrames(5);
     const int64_t start = NowMs();
     EXPECT_FALSE(FPFLoader::Load());
-    EXPECT_LT(NowMs() - start, 20000);
+    EXPECT_LT(NowMs() - start, 45000);
     EXPECT_TRUE(
         report.HasStatus("Send FPF firmware failed at load address " + std::to_string(0x40 + 5 * 16)));
     ASSERT_EQ(report.messages.size(), 1u);

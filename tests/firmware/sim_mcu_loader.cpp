@@ -215,14 +215,15 @@ TEST_F(McuLoadTest, BrokenFilesAreRefusedBeforeTheRadioIsTouched) {
             Write(kBFile, hexfiles::Join({hexfiles::ExtLinear(0), "junk"}));
         }
         EXPECT_FALSE(MCULoader::Load());
-        ASSERT_EQ(report.messages.size(), 2u);
+        // The radio was never touched: no advice to switch it off and on.
+        ASSERT_EQ(report.messages.size(), 1u);
         const std::string name = c.bBroken ? kBFile : kAFile;
         EXPECT_EQ(
             report.messages[0].rfind(
                 "The firmware file \"" + name + "\" is damaged at line " + std::to_string(c.line) + ": ", 0),
             0u)
             << report.messages[0];
-        ExpectFailureBox();
+        EXPECT_NE(report.messages[0].find("Nothing was sent to the Q7."), std::string::npos);
         ExpectRadioUntouched();
         RevisionedFilename::m_mbstrpath = "-";
         FirmwareRevisions::hMcuRevisionB.clear();

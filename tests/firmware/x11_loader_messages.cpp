@@ -1,6 +1,7 @@
 // A firmware load that refuses its file, with the application's reporter on a real X server: the
-// box naming the damaged file and its line comes on screen and waits for OK, then the box saying
-// the programming failed, and the radio hears nothing at all.
+// box naming the damaged file and its line comes on screen and waits for OK, and nothing more (the
+// radio was never touched, so there is no advice to switch it off and on); the radio hears
+// nothing at all.
 #include <QCoreApplication>
 #include <QTimer>
 #include <memory>
@@ -54,13 +55,12 @@ TEST_F(LoaderMessagesX11, ADamagedFileIsToldOnScreenAndTheRadioIsUntouched) {
     QCoreApplication::exec();
 
     EXPECT_FALSE(loaded);
-    ASSERT_EQ(watchers.size(), 2u);
+    ASSERT_GE(watchers.size(), 1u);
     EXPECT_TRUE(testsupport::StayedUntilPressed(*watchers[0]));
     EXPECT_TRUE(watchers[0]->exposed);
     EXPECT_EQ(watchers[0]->text.rfind("The firmware file \"hmcu0453.hex\" is damaged at line 4: ", 0), 0u)
         << watchers[0]->text;
-    EXPECT_TRUE(testsupport::StayedUntilPressed(*watchers[1]));
-    EXPECT_EQ(watchers[1]->text.rfind("MCU programming failed.", 0), 0u) << watchers[1]->text;
+    EXPECT_TRUE(watchers.size() == 1 || !watchers[1]->seen) << "a second box: " << watchers[1]->text;
     ExpectRadioUntouched();
     EXPECT_FALSE(RadioLink::Busy());
 }

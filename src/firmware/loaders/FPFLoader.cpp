@@ -108,6 +108,7 @@ bool Load() {
     const std::string path = Globals::m_FolderPath + name;
     bool ok = false;
     bool responding = true;
+    bool refused = true;  // until the radio is sent something
     [&] {
         Report::ProgressLine("Validating file " + Quoted(RevisionedFilename::m_fstrpath));
         if (!MCULoader::ValidateIntelHex(name)) return;
@@ -117,7 +118,11 @@ bool Load() {
             MCULoader::TellVerificationFailed("FPF", name, image);
             return;
         }
-        if (!MCULoader::bs.Start(path)) return;
+        if (!MCULoader::bs.Start(path)) {
+            MCULoader::TellFileRefused(name, MCULoader::HexCheck{});
+            return;
+        }
+        refused = false;
         std::error_code ec;
         const auto length = std::filesystem::file_size(path, ec);
         Report::ProgressMaximum(ec ? 0 : int(length));
@@ -163,7 +168,8 @@ bool Load() {
     MCULoader::bs.Close();
     if (!responding) return false;  // the label keeps "Loading" until the revisions are read again
     FirmwareRevisions::SetInstalled(Part::FPF, Globals::m_strFpfRevision);
-    if (!ok)
+    // A refused file has been told, and the radio was never touched: it needs no restart.
+    if (!ok && !refused)
         Report::Message(
             "FPF programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then "
             "re-try "

@@ -65,7 +65,7 @@ std::string ReadByteWithin(int64_t startTicks, int64_t ticks) {
     }
 }
 
-int64_t SyncAnswerTicks() { return std::max<int64_t>(1, std::llround(120 * platform::TimeScale())); }
+int64_t SyncAnswerTicks() { return std::max<int64_t>(3, std::llround(120 * platform::TimeScale())); }
 
 void Pause(int ms) { Wait(platform::ScaledMs(ms)); }
 

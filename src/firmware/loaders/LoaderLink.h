@@ -29,7 +29,8 @@ int64_t MicrosecondsLeft(int64_t startTicks, int64_t ticks);
 
 // How long a resynchronisation waits for the answer to one sync character: 120 ticks. Against
 // a silent radio these waits add up to minutes, so tests shorten them with the time scale like
-// the protocols' long fixed pauses.
+// the protocols' long fixed pauses, though never below 3 ticks (50 ms): an answer that a busy
+// machine delays a little is still taken.
 int64_t SyncAnswerTicks();
 
 // A fixed pause of the protocol (the test time scale shortens it).
