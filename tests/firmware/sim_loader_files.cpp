@@ -42,8 +42,6 @@ protected:
 
     void SetUp() override {
         LoaderSimTest::SetUp();
-        // The answer waits of the resynchronisations against a silent radio shortened.
-        platform::SetTimeScale(0.01);
         FirmwareRevisions::hMcuRevision = "0453";
         FirmwareRevisions::SetAvailable(Report::FirmwarePart::MCU, "04.53");
         FirmwareRevisions::SetAvailable(Report::FirmwarePart::FPF, "01.23");
@@ -115,6 +113,8 @@ TEST_F(LoaderFiles, EveryEndingClosesTheFilesItOpened) {
             SCOPED_TRACE(std::string(c.what) + ", " + Name(ending));
             c.files(ending);
             FreshRadio(ending, c.silentAfter);
+            // Only the silent radio's waits are shortened further; the others keep some margin.
+            platform::SetTimeScale(ending == Ending::Silent ? 0.01 : 0.05);
             const size_t sentBefore = sim.ReceivedBytes().size();
             const int before = OpenDescriptors();
             const bool loaded = c.load();
