@@ -26,7 +26,8 @@ void StoreBox(const PrefKeys::Flag& key, const platform::CheckBox* box) {
 bool Window1::Event_CancelClose() {
     // A running terminal ends its transmission and lets go of the radio first.
     StopTerminal();
-    if (!RadioLink::Busy()) return false;
+    // A firmware send holds the link only while a part loads, and runs on between two parts.
+    if (!RadioLink::Busy() && !m_FirmwareSendRunning) return false;
     // Told from the event loop once this refusal has returned, so the notice window is not
     // among the windows a quit is about to ask.
     QTimer::singleShot(0, widget(), [] {

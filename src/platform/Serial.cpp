@@ -412,6 +412,18 @@ void Serial::Flush() {
     if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
 }
 
+void Serial::DiscardUntilQuiet(int quietMs, int maxMs) {
+    XmitWait();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    for (;;) {
+        Flush();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !WaitForData(int(std::min<int64_t>(quietMs, left)))) break;
+    }
+    Flush();
+}
+
 bool Serial::Reset() {
     std::lock_guard lock(mutex_);
     if (path_.empty()) {

@@ -58,6 +58,9 @@ public:
     bool WaitForData(int timeoutMs);
     // Discards what was received and not taken (and the driver's input queue).
     void Flush();
+    // Once everything written has been sent, discards what arrives until nothing has come for
+    // quietMs (maxMs at most): the answers to what was written are not left for the next reader.
+    void DiscardUntilQuiet(int quietMs, int maxMs);
     // Closes and reopens the device with the same settings.
     bool Reset();
 

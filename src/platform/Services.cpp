@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 #include <cstdio>
 
@@ -24,6 +25,11 @@ namespace {
 
 std::function<void(const std::string&)>& msgBoxHook() {
     static std::function<void(const std::string&)> h;
+    return h;
+}
+
+std::function<int(const ButtonBox&)>& buttonBoxHook() {
+    static std::function<int(const ButtonBox&)> h;
     return h;
 }
 
@@ -44,6 +50,9 @@ std::string withSlash(std::string path) {
 }  // namespace
 
 void SetMsgBoxHook(std::function<void(const std::string& text)> hook) { msgBoxHook() = std::move(hook); }
+void SetMsgBoxWithButtonsHook(std::function<int(const ButtonBox& box)> hook) {
+    buttonBoxHook() = std::move(hook);
+}
 void SetFileDialogHook(FileHook hook) { fileHook() = std::move(hook); }
 
 void MsgBox(const std::string& text) {
@@ -62,6 +71,39 @@ void MsgBox(const std::string& text) {
     box.setText(qs(text));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+}
+
+int MsgBoxWithButtons(const ButtonBox& box) {
+    const int count = int(box.buttons.size());
+    auto valid = [count](int i) { return i >= 0 && i < count ? i : 0; };
+    if (buttonBoxHook()) {
+        auto hook = buttonBoxHook();  // a copy: the hook may replace itself
+        return valid(hook(box));
+    }
+    if (count == 0) return 0;
+    if (offscreen() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "q7 message: %s\n", box.text.c_str());
+        return valid(box.defaultButton);
+    }
+    ModalBoxScope up;
+    const QMessageBox::Icon icon = box.icon == BoxIcon::Stop      ? QMessageBox::Critical
+                                   : box.icon == BoxIcon::Caution ? QMessageBox::Warning
+                                                                  : QMessageBox::Information;
+    QMessageBox dialog(icon, QCoreApplication::applicationName(), qs(box.text), QMessageBox::NoButton,
+                       QApplication::activeWindow());
+    if (!box.explanation.empty()) dialog.setInformativeText(qs(box.explanation));
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i < count; ++i) {
+        const QMessageBox::ButtonRole role =
+            i == valid(box.cancelButton) ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        buttons.push_back(dialog.addButton(qs(box.buttons[size_t(i)]), role));
+    }
+    dialog.setDefaultButton(buttons[size_t(valid(box.defaultButton))]);
+    dialog.setEscapeButton(buttons[size_t(valid(box.cancelButton))]);
+    dialog.exec();
+    for (int i = 0; i < count; ++i)
+        if (dialog.clickedButton() == buttons[size_t(i)]) return i;
+    return valid(box.cancelButton);
 }
 
 std::string GetOpenFile(const std::string& title, const std::string& folder, const std::string& filter) {

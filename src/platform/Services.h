@@ -11,6 +11,20 @@ namespace platform {
 // The platform's plain modal message box with an OK button.
 void MsgBox(const std::string& text);
 
+// A modal message box with buttons of its own: an icon, the message, an explanation under it (may
+// be empty) and the buttons' captions. Return presses `defaultButton`; Escape presses
+// `cancelButton`. Returns the index of the button pressed.
+enum class BoxIcon { Stop, Caution, Note };
+struct ButtonBox {
+    BoxIcon icon = BoxIcon::Note;
+    std::string text;
+    std::string explanation;
+    std::vector<std::string> buttons;
+    int defaultButton = 0;
+    int cancelButton = 0;
+};
+int MsgBoxWithButtons(const ButtonBox& box);
+
 // File dialogs; an empty result means cancelled. `filter` uses Qt's syntax, such as
 // "Configuration files (*.Q7Config)". SelectFolder's result ends with "/".
 std::string GetOpenFile(const std::string& title, const std::string& folder = {},
@@ -22,6 +36,10 @@ std::string SelectFolder(const std::string& title, const std::string& folder = {
 // restores them). Under the offscreen platform without a hook, a message box is only written
 // to standard error and a file dialog returns "" (cancelled), so nothing waits for a user.
 void SetMsgBoxHook(std::function<void(const std::string& text)> hook);
+// The box with buttons of its own: the hook answers with the index of the button to press. Under
+// the offscreen platform without a hook it is written to standard error and answered with its
+// default button.
+void SetMsgBoxWithButtonsHook(std::function<int(const ButtonBox& box)> hook);
 enum class FileDialogKind { Open, Save, Folder };
 // nameOrFilter: the filter (Open), the default name (Save) or empty (Folder).
 void SetFileDialogHook(std::function<std::string(FileDialogKind kind, const std::string& title,

@@ -20,6 +20,9 @@ constexpr int64_t kValueReadTicks = 120;
 constexpr int64_t kFixedLengthTicks = 60;
 constexpr int64_t kIdentTicks = 30;
 constexpr int kPollMs = 5;
+// After the ended boot-loader probe: the line must have been quiet this long (1 s at most).
+constexpr int kSettleQuietMs = 100;
+constexpr int kSettleMaxMs = 1000;
 
 constexpr double kUnreadable = 9999;
 const char* const kUnreadableText = "99.99";
@@ -129,8 +132,9 @@ bool SenseStatus(int passes) {
     }
     Globals::m_FirmwareStatus = Globals::FirmwareStatusText(Globals::FirmwareStatus::Main);
     port.Write(";");
-    port.XmitWait();  // the ";" must be on the line before anything is dropped
-    port.Flush();
+    // The radio answers the ended probe as a command it does not know ("?;"); that answer must
+    // not be taken for the reply to the next command.
+    port.DiscardUntilQuiet(kSettleQuietMs, kSettleMaxMs);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the firmware loader tests: a simulated radio with its load protocols on the
-// radio link's port, a firmware folder of our own test files, and the images those files
-// describe, computed here independently of the loaders.
+// Shared pieces of the firmware loader tests: the simulated-radio fixture with the radio's load
+// protocols and a firmware folder of our own test files, and the images those files describe,
+// computed here independently of the loaders.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "HexFiles.h"
-#include "ReportRecorder.h"
 #include "SimLoaders.h"
 #include "Simulator.h"
 #include "app/Globals.h"
@@ -19,6 +18,7 @@
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
+#include "radio/RadioTestSupport.h"
 
 namespace loadertest {
 
@@ -127,38 +127,21 @@ inline void ResetLoaderGlobals() {
         FirmwareRevisions::SetAvailable(part, "missing");
 }
 
-// Records the platform's message boxes (the app's reporter and no reporter show them there).
-class MsgBoxHook {
-public:
-    MsgBoxHook() {
-        platform::SetMsgBoxHook([this](const std::string& text) { texts.push_back(text); });
-    }
-    ~MsgBoxHook() { platform::SetMsgBoxHook(nullptr); }
-    std::vector<std::string> texts;
-};
-
-// A simulated radio with its load protocols on the radio link's port and a firmware folder.
-class LoaderSimTest : public ::testing::Test {
+// A simulated radio with its load protocols on the radio link's port, a firmware folder, the
+// radio in main firmware at 38400 bit/s, and the long fixed waits of the protocols shortened.
+// What the engines report is in `report`.
+class LoaderSimTest : public radiotest::SimRadioTest {
 protected:
-    q7sim::Simulator sim;
     q7sim::SimLoaders loaders{sim};
     QTemporaryDir folder;
 
-    static platform::Serial& Port() { return RadioLink::Port(); }
-
     void SetUp() override {
+        SimRadioTest::SetUp();
+        // The loader tests let silent waits take their (scaled) time.
+        sim.SetWithheldReplyHook(nullptr);
         ResetLoaderGlobals();
         Globals::m_FolderPath = folder.path().toStdString() + "/";
         platform::SetTimeScale(0.05);
-        Port().Close();
-        Port().SetBaud(38400);
-        ASSERT_TRUE(Port().Open(sim.SlavePath())) << Port().LastError();
-        writtenAtOpen_ = Port().TotalWritten();
-    }
-    void TearDown() override {
-        Port().Close();
-        platform::SetTimeScale(1.0);
-        Globals::m_Verbose = false;
     }
 
     void Write(const std::string& name, const std::string& text) {
@@ -167,23 +150,7 @@ protected:
     void WriteBinary(const std::string& name, const Bytes& bytes) {
         hexfiles::WriteBytes(Globals::m_FolderPath + name, bytes);
     }
-
-    // Lets the radio take what is on the line and send what it owes.
-    void Settle() {
-        // Everything the port wrote since it was opened on this radio has been taken and handled.
-        sim.WaitUntilReceived(Port().TotalWritten() - writtenAtOpen_, 5000);
-        sim.WaitUntilSent(5000);
-    }
-    // The program wrote nothing at all to the radio.
-    void ExpectRadioUntouched() {
-        Settle();
-        EXPECT_TRUE(sim.ReceivedBytes().empty()) << "the radio saw: " << sim.ReceivedBytes().substr(0, 40);
-        EXPECT_TRUE(sim.Commands().empty());
-    }
     static int64_t NowMs() { return platform::Microseconds() / 1000; }
-
-private:
-    uint64_t writtenAtOpen_ = 0;
 };
 
 }  // namespace loadertest

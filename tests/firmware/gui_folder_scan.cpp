@@ -56,7 +56,8 @@ TEST_F(FolderScanTab, AnEmptyFolderShowsEverythingMissing) {
     w->DSP1check->SetEnabled(true);
     w->DSP1check->SetValue(true);
     w->Checklocalfiles();
-    for (platform::Label* l : {w->MCUavailableText, w->FPFavailableText, w->DSP1availableText, w->DSP2availableText})
+    for (platform::Label* l :
+         {w->MCUavailableText, w->FPFavailableText, w->DSP1availableText, w->DSP2availableText})
         EXPECT_EQ(l->Text(), "missing");
     EXPECT_FALSE(w->DSP1check->Value());
     EXPECT_FALSE(w->DSP1check->Enabled());
@@ -94,7 +95,7 @@ TEST_F(FolderScanTab, TellsWhenTheProgramIsTooOldOrANewerOneIsOut) {
         Names kinds;
         for (const std::string& t : recorder.Texts())
             kinds.push_back(t.rfind("A newer revision of the Q7 Zadovuv is required", 0) == 0 ? "required"
-                            : t.rfind("A newer Q7 Zadovuv revision is available.", 0) == 0  ? "available"
+                            : t.rfind("A newer Q7 Zadovuv revision is available.", 0) == 0    ? "available"
                                                                                               : t);
         EXPECT_EQ(kinds, c.messages);
     }
@@ -154,10 +155,15 @@ TEST_F(FolderScanTab, AFolderDifferingOnlyInCaseIsTaken) {
     EXPECT_EQ(w->DSP1availableText->Text(), "04.52");
 }
 
-// The part boxes settle "Send Checked Items To Q7"; DSP2 asks first when the radio showed no DSP2.
+// The part boxes settle "Send Checked Items To Q7"; DSP2 asks first when the radio showed no DSP2,
+// in a caution box with "OK" (the default) and "Cancel".
 TEST_F(FolderScanTab, PartBoxesAndTheDsp2Warning) {
-    testsupport::RecordingReporter answers;
-    testsupport::ScopedReporter installed(&answers);
+    std::vector<platform::ButtonBox> asked;
+    int answer = 1;
+    platform::SetMsgBoxWithButtonsHook([&](const platform::ButtonBox& box) {
+        asked.push_back(box);
+        return answer;
+    });
     for (auto* box : {w->MCUcheck, w->FPFcheck, w->DSP1check, w->DSP2check}) {
         box->SetEnabled(true);
         box->SetValue(false);
@@ -171,21 +177,36 @@ TEST_F(FolderScanTab, PartBoxesAndTheDsp2Warning) {
     w->FPFcheck->SetValue(false);
     EXPECT_FALSE(w->SendQ7Button->Enabled());
 
-    w->DSP2installedText->SetText("N/A");
-    answers.questionAnswer = false;
-    w->DSP2check->SetValue(true);
-    EXPECT_EQ(answers.questions.size(), 1u);
-    EXPECT_FALSE(w->DSP2check->Value());
-    EXPECT_FALSE(w->SendQ7Button->Enabled());
-    answers.questionAnswer = true;
-    w->DSP2check->SetValue(true);
-    EXPECT_TRUE(w->DSP2check->Value());
-    EXPECT_TRUE(w->SendQ7Button->Enabled());
-    w->DSP2check->SetValue(false);
+    for (const char* shown : {"N/A", "??.??", "--"}) {
+        SCOPED_TRACE(shown);
+        w->DSP2installedText->SetText(shown);
+        asked.clear();
+        answer = 1;  // "Cancel"
+        w->DSP2check->SetValue(true);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].icon, platform::BoxIcon::Caution);
+        EXPECT_EQ(asked[0].text, "Check this box only if you have the HIB2 sub receiver option installed");
+        EXPECT_EQ(
+            asked[0].explanation,
+            "If you continue to load DSP2 without the sub receiver installed, the load verification will "
+            "fail.");
+        EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"OK", "Cancel"}));
+        EXPECT_EQ(asked[0].defaultButton, 0);
+        EXPECT_EQ(asked[0].cancelButton, 1);
+        EXPECT_FALSE(w->DSP2check->Value());
+        EXPECT_FALSE(w->SendQ7Button->Enabled());
+        answer = 0;  // "OK"
+        w->DSP2check->SetValue(true);
+        EXPECT_TRUE(w->DSP2check->Value());
+        EXPECT_TRUE(w->SendQ7Button->Enabled());
+        w->DSP2check->SetValue(false);
+    }
+    asked.clear();
     w->DSP2installedText->SetText("02.10");
     w->DSP2check->SetValue(true);  // a DSP2 revision is known: no question
-    EXPECT_EQ(answers.questions.size(), 2u);
+    EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(w->SendQ7Button->Enabled());
+    platform::SetMsgBoxWithButtonsHook({});
 
     Globals::m_isQ7 = false;  // another model: every change disables the button
     w->MCUcheck->SetValue(true);

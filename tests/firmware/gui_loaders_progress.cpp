@@ -19,12 +19,12 @@ namespace {
 
 class LoadersWithProgressWindow : public LoaderSimTest {
 protected:
-    MsgBoxHook boxes;
+    radiotest::MsgBoxRecorder boxes;
 
     void SetUp() override {
         radiotest::EnsureMainWindow();
-        AppReporter::Install();
         LoaderSimTest::SetUp();
+        AppReporter::Install();
         Report::ProgressOpen("Loading Q7 Firmware");
     }
     void TearDown() override {
@@ -50,16 +50,17 @@ TEST_F(LoadersWithProgressWindow, McuLoadAtFullSpeed) {
 
     Main()->MCUinstalledText->SetText("04.52");
     const int64_t start = NowMs();
-    ASSERT_TRUE(MCULoader::Load()) << (boxes.texts.empty() ? "" : boxes.texts[0]);
+    ASSERT_TRUE(MCULoader::Load()) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
     EXPECT_GE(NowMs() - start, 9500);  // both restarts were waited for
     EXPECT_EQ(loaders.McuImage(0x0800, 0x0800 + uint32_t(image.size())), McuExpected(image));
     EXPECT_EQ(Main()->MCUinstalledText->Text(), "04.53");
     const std::string log = Log();
-    for (const char* line : {"Preparing Q7 for MCU firmware download", "Sending firmware file \"hmcu0453.hex\" to MCU",
-                             "Verifying MCU firmware load", "MCU firmware load is complete"})
+    for (const char* line :
+         {"Preparing Q7 for MCU firmware download", "Sending firmware file \"hmcu0453.hex\" to MCU",
+          "Verifying MCU firmware load", "MCU firmware load is complete"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_EQ(Bar()->Maximum(), 0);
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST_F(LoadersWithProgressWindow, FpfLoadAtFullSpeedWithTrace) {
@@ -70,7 +71,7 @@ TEST_F(LoadersWithProgressWindow, FpfLoadAtFullSpeedWithTrace) {
     RevisionedFilename::m_fstrpath = RevisionedFilename::m_strpath = "hfpf0123.hex";
     FirmwareRevisions::SetAvailable(Report::FirmwarePart::FPF, "01.23");
     loaders.SetRevisionAfterLoad('F', 123);
-    ASSERT_TRUE(FPFLoader::Load()) << (boxes.texts.empty() ? "" : boxes.texts[0]);
+    ASSERT_TRUE(FPFLoader::Load()) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
     Globals::m_TraceMode = false;
     EXPECT_EQ(loaders.FpfImage(), file.expected);
     EXPECT_EQ(Main()->FPFinstalledText->Text(), "01.23");
@@ -94,14 +95,15 @@ TEST_F(LoadersWithProgressWindow, DspLoadShowsItsStepsAndTheLabel) {
     RevisionedFilename::m_dstrPath = RevisionedFilename::m_strpath = "hdsp0240.hex";
     FirmwareRevisions::SetAvailable(Report::FirmwarePart::DSP1, "02.40");
     loaders.SetRevisionAfterLoad('D', 240);
-    ASSERT_TRUE(DSPLoader::Load2()) << (boxes.texts.empty() ? "" : boxes.texts[0]);
+    ASSERT_TRUE(DSPLoader::Load2()) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
     EXPECT_EQ(loaders.DspBoot('D'), boot);
     EXPECT_EQ(loaders.DspData('D'), firmware);
     EXPECT_EQ(Main()->DSP1installedText->Text(), "02.40");
     const std::string log = Log();
-    for (const char* line : {"Verifying file \"hdsp0240.hex\"", "\"hdsp0240.hex\" verification succeeded",
-                             "Sending firmware file \"tboot0101.bin\" to DSP1", "Waiting for MCU reset to complete",
-                             "Verifying DSP1 firmware load", " verification succeeded ", "DSP1 firmware load is complete"})
+    for (const char* line :
+         {"Verifying file \"hdsp0240.hex\"", "\"hdsp0240.hex\" verification succeeded",
+          "Sending firmware file \"tboot0101.bin\" to DSP1", "Waiting for MCU reset to complete",
+          "Verifying DSP1 firmware load", " verification succeeded ", "DSP1 firmware load is complete"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
@@ -113,8 +115,9 @@ TEST_F(LoadersWithProgressWindow, ABrokenFileGetsOneMessageBox) {
     RevisionedFilename::m_mstrPath = RevisionedFilename::m_strpath = "hmcu0453.hex";
     Main()->MCUinstalledText->SetText("04.52");
     EXPECT_FALSE(MCULoader::Load());
-    ASSERT_EQ(boxes.texts.size(), 2u);
-    EXPECT_EQ(boxes.texts[0].rfind("The firmware file \"hmcu0453.hex\" is damaged at line 2: ", 0), 0u) << boxes.texts[0];
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0].rfind("The firmware file \"hmcu0453.hex\" is damaged at line 2: ", 0), 0u)
+        << boxes.Texts()[0];
     EXPECT_NE(Log().find("\"hmcu0453.hex\" verification failed"), std::string::npos);
     EXPECT_EQ(Main()->MCUinstalledText->Text(), "04.52");
     ExpectRadioUntouched();

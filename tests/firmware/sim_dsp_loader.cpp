@@ -14,7 +14,6 @@ namespace {
 
 class DspLoadTest : public LoaderSimTest {
 protected:
-    ReportRecorder report;
     Bytes boot = hexfiles::Pattern(300, 11);
     Bytes firmware = hexfiles::Pattern(1000, 12);
     Bytes table = hexfiles::Pattern(200, 13);
@@ -44,7 +43,8 @@ protected:
         RevisionedFilename::m_dstrPath = "hdsp0240" + ext;
         RevisionedFilename::m_astrPath = "haux0241" + ext;
         RevisionedFilename::m_dtstrpath = "dtbl0138" + ext;
-        RevisionedFilename::m_strpath = dsp2 ? RevisionedFilename::m_astrPath : RevisionedFilename::m_dstrPath;
+        RevisionedFilename::m_strpath =
+            dsp2 ? RevisionedFilename::m_astrPath : RevisionedFilename::m_dstrPath;
     }
 
     static Bytes Cat(Bytes a, const Bytes& b) {
@@ -70,10 +70,8 @@ TEST_F(DspLoadTest, LoadsBinaryAndHexFilesWithAndWithoutTheDataTable) {
         bool table;
     };
     const Case cases[] = {
-        {"DSP1, binary, with table", false, false, true},
-        {"DSP1, HEX, with table", true, false, true},
-        {"DSP1, HEX, without table", true, false, false},
-        {"DSP2, binary, without table", false, true, false},
+        {"DSP1, binary, with table", false, false, true}, {"DSP1, HEX, with table", true, false, true},
+        {"DSP1, HEX, without table", true, false, false}, {"DSP2, binary, without table", false, true, false},
         {"DSP2, HEX, with table", true, true, true},
     };
     for (const Case& c : cases) {
@@ -161,12 +159,14 @@ TEST_F(DspLoadTest, BrokenFilesAreRefusedBeforeTheRadioIsTouched) {
             Write("hdsp0240.hex", c.firmware);
         Write("dtbl0138.hex", c.table);
         Globals::m_LoadDataTable = true;
-        FirmwareRevisions::SetAvailable(Report::FirmwarePart::DSP1, c.tableWithOldDsp1File ? "01.36" : "02.40");
+        FirmwareRevisions::SetAvailable(Report::FirmwarePart::DSP1,
+                                        c.tableWithOldDsp1File ? "01.36" : "02.40");
         report.messages.clear();
         sim.ClearLogs();
         EXPECT_FALSE(DSPLoader::Load2());
         ASSERT_EQ(report.messages.size(), 1u);
-        EXPECT_EQ(report.messages[0].rfind("The firmware file \"" + c.refused + "\"", 0), 0u) << report.messages[0];
+        EXPECT_EQ(report.messages[0].rfind("The firmware file \"" + c.refused + "\"", 0), 0u)
+            << report.messages[0];
         ExpectRadioUntouched();
         EXPECT_EQ(report.labelHistory.back(), Globals::m_strDspRevision);
     }
@@ -188,15 +188,15 @@ TEST_F(DspLoadTest, GarbledAndLostBlocksAreRecovered) {
 }
 
 // Against a silent radio every block waits 2 s and its resynchronisation sends 120 ";", waiting
-// 120 ticks for each (here scaled by 0.01 to 1 tick); the closing block is tried the same way.
-// Unscaled that is about 8 minutes; here well under a minute.
+// 120 ticks for each (here scaled down to the least the loader takes, 3 ticks); the closing
+// block is tried the same way. Unscaled that is about 8 minutes; here about half a minute.
 TEST_F(DspLoadTest, ARadioThatGoesSilentEndsTheLoadInBoundedTime) {
     platform::SetTimeScale(0.01);
     Files(false);
     loaders.SilentAfterFrames(2);
     const int64_t start = NowMs();
     EXPECT_FALSE(DSPLoader::Load2());
-    EXPECT_LT(NowMs() - start, 40000);
+    EXPECT_LT(NowMs() - start, 90000);
     EXPECT_TRUE(report.HasProgress("Waiting for MCU reset to complete"));
     EXPECT_FALSE(report.HasStatus("DSP1 firmware load is complete"));
     EXPECT_FALSE(RadioLink::Busy());
@@ -207,11 +207,12 @@ TEST_F(DspLoadTest, AnUnreadableRevisionIsAMismatch) {
     Files(false);
     loaders.SetRevisionAfterLoad('D', -1);
     sim.SetRevisionReply('D', "RVD2.4;");
-    MsgBoxHook boxes;
+    radiotest::MsgBoxRecorder boxes;
     EXPECT_FALSE(DSPLoader::Load2());
     EXPECT_EQ(Globals::m_strDspRevision, "N/A");
     ASSERT_EQ(report.messages.size(), 1u);
-    EXPECT_EQ(report.messages[0], "Downloaded DSP1 revision \"02.40\". Radio responded with revision \"99.99\"");
+    EXPECT_EQ(report.messages[0],
+              "Downloaded DSP1 revision \"02.40\". Radio responded with revision \"99.99\"");
     EXPECT_TRUE(report.HasStatus("DSP1 verification failed"));
     EXPECT_TRUE(report.HasProgress(" verification failed "));
     EXPECT_EQ(report.labelHistory.back(), "N/A");

@@ -7,18 +7,18 @@
 #include <QTemporaryDir>
 #include <set>
 
-#include "radio/RadioTestSupport.h"
 #include "SimLoaders.h"
 #include "SimPanadapter.h"
-#include "firmware/LoaderTestSupport.h"
 #include "app/AppReporter.h"
 #include "app/RevisionedFilename.h"
 #include "firmware/FirmwareTestSupport.h"
+#include "firmware/LoaderTestSupport.h"
 #include "firmware/update/FirmwareDownload.h"
 #include "firmware/update/FolderScan.h"
 #include "firmware/update/SendParts.h"
 #include "platform/Timer.h"
 #include "radio/RadioLink.h"
+#include "radio/RadioTestSupport.h"
 #include "ui/dialogs/MessageWindow.h"
 #include "ui/dialogs/MyYesWindow.h"
 
@@ -57,7 +57,8 @@ protected:
         // Loads as the radio would take them: the revision of the file sent becomes the radio's.
         SendParts::Current() = {[this] { return Loaded("MCU", 'M'); }, [this] { return Loaded("FPF", 'F'); },
                                 [this] {
-                                    const bool dsp1 = RevisionedFilename::m_strpath == RevisionedFilename::m_dstrPath;
+                                    const bool dsp1 =
+                                        RevisionedFilename::m_strpath == RevisionedFilename::m_dstrPath;
                                     return Loaded(dsp1 ? "DSP1" : "DSP2", dsp1 ? 'D' : 'A');
                                 }};
         closer.SetPeriod(20);
@@ -92,8 +93,8 @@ protected:
     }
 
     void ServeFirmware() {
-        for (const char* name : {"hmcu0452.hex", "hmcu0460.hex", "tboot0102.hex", "hdsp0301.hex", "hdsp0310.hex",
-                                 "haux0310.hex", "dtbl0138.hex", "hfpf0120.hex"})
+        for (const char* name : {"hmcu0452.hex", "hmcu0460.hex", "tboot0102.hex", "hdsp0301.hex",
+                                 "hdsp0310.hex", "haux0310.hex", "dtbl0138.hex", "hfpf0120.hex"})
             server.Put(name, testsupport::MakeHex(200, name[1]));
         server.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.9;\nOSX_C=1.0.0;\n");
         server.Put("hfwnotes.rtf", "{\\rtf1 notes}");
@@ -133,8 +134,8 @@ TEST_F(FirmwareTab, CopyNewFilesThenSendTheNewParts) {
 
     w->CopyNewFilesButton_Action();
     EXPECT_EQ(firmwaretest::FolderNames(folder),
-              (Names{"Q7VuridudVersionInfo.txt", "dtbl0138.hex", "haux0310.hex", "hdsp0310.hex", "hfpf0120.hex",
-                     "hfwnotes.rtf", "hmcu0460.hex", "tboot0102.hex"}));
+              (Names{"Q7VuridudVersionInfo.txt", "dtbl0138.hex", "haux0310.hex", "hdsp0310.hex",
+                     "hfpf0120.hex", "hfwnotes.rtf", "hmcu0460.hex", "tboot0102.hex"}));
     EXPECT_EQ(Label(w->MCUavailableText), "04.60");
     EXPECT_EQ(Label(w->FPFavailableText), "01.20");
     EXPECT_EQ(Label(w->DSP1availableText), "03.10");
@@ -229,12 +230,14 @@ TEST_F(FirmwareTab, MissingFilesStopTheSend) {
     std::ofstream(folder + "hmcu0460.hex") << testsupport::MakeHex(50);
     w->SendQ7Button_Action();
     EXPECT_TRUE(loads.empty());
-    EXPECT_EQ(boxes.Texts(),
-              (Names{"One or more required firmware files is missing.\n\nCopy new files from Norvail server"}));
+    EXPECT_EQ(
+        boxes.Texts(),
+        (Names{"One or more required firmware files is missing.\n\nCopy new files from Norvail server"}));
     EXPECT_TRUE(w->TabPanel1->Enabled());
 }
 
-// An old panadapter switched on stops the send when the user cancels.
+// An old panadapter switched on is asked to be switched off, in a stop box with "Cancel" (the
+// default) and "Retry": Cancel stops the send, Retry after the D8 was switched off goes on.
 TEST_F(FirmwareTab, AnOldPanadapterStopsTheSend) {
     for (const char* name : {"hmcu0460.hex", "tboot0102.hex", "hdsp0310.hex", "haux0310.hex", "dtbl0137.hex",
                              "hfpf0130.hex", "Q7VuridudVersionInfo.txt"})
@@ -242,10 +245,30 @@ TEST_F(FirmwareTab, AnOldPanadapterStopsTheSend) {
     q7sim::Panadapter d8(sim);
     d8.SetOn(true);
     d8.SetRevision(36);
+    std::vector<platform::ButtonBox> asked;
+    int answer = 0;
+    platform::SetMsgBoxWithButtonsHook([&](const platform::ButtonBox& box) {
+        asked.push_back(box);
+        if (answer == 1) d8.SetOn(false);  // the user switches it off, then presses "Retry"
+        return answer;
+    });
     w->SendQ7Button_Action();
-    EXPECT_EQ(questions, (Names{"D8 must be switched off to send Q7 firmware."}));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].icon, platform::BoxIcon::Stop);
+    EXPECT_EQ(asked[0].text, "D8 must be switched off to send Q7 firmware.");
+    EXPECT_EQ(asked[0].explanation, "");
+    EXPECT_EQ(asked[0].buttons, (Names{"Cancel", "Retry"}));
+    EXPECT_EQ(asked[0].defaultButton, 0);
+    EXPECT_EQ(asked[0].cancelButton, 1);
+    EXPECT_TRUE(questions.empty());
     EXPECT_TRUE(loads.empty());
     EXPECT_TRUE(w->TabPanel1->Enabled());
+
+    answer = 1;
+    w->SendQ7Button_Action();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(Parts(), (Names{"MCU", "FPF", "DSP1", "DSP2"}));
+    platform::SetMsgBoxWithButtonsHook({});
 }
 
 // The 6-hour timer leaves the server, the folder and the port alone while the radio is in use.

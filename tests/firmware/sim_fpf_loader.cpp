@@ -14,7 +14,6 @@ constexpr const char* kFailureBox =
 
 class FpfLoadTest : public LoaderSimTest {
 protected:
-    ReportRecorder report;
     FpfFile file = MakeFpf(20, 7);
 
     void SetUp() override {
@@ -45,8 +44,8 @@ TEST_F(FpfLoadTest, LoadsTheImageWithItsCheckWord) {
         if (c.rfind("LDF290", 0) == 0) ++finals;
     EXPECT_EQ(finals, 1u);
     // The bar counts the file's characters of the records sent (43 per 16-byte record).
-    EXPECT_EQ(report.barMaximum, int(file.text.size()));
-    EXPECT_EQ(report.barValue, 20 * 43);
+    EXPECT_EQ(report.progressMaximum, int(file.text.size()));
+    EXPECT_EQ(report.progressValue, 20 * 43);
     EXPECT_TRUE(report.messages.empty());
 }
 
@@ -65,10 +64,12 @@ TEST_F(FpfLoadTest, BrokenFilesAreRefusedBeforeTheFlashIsErased) {
         std::string inMessage;
     };
     const Case cases[] = {
-        {"check record of 14 bytes", hexfiles::Join(shortCheck), "line 4: the check record at address 0xFF00 holds 14 bytes"},
+        {"check record of 14 bytes", hexfiles::Join(shortCheck),
+         "line 4: the check record at address 0xFF00 holds 14 bytes"},
         {"record of 32 bytes", hexfiles::Join(longRecord), "line 2: record of 32 bytes"},
         {"bad record checksum", badSum, "line 2: Intel Hex checksum verification failed"},
-        {"no end-of-file record", file.text.substr(0, file.text.size() - 13), "End File record was not found"},
+        {"no end-of-file record", file.text.substr(0, file.text.size() - 13),
+         "End File record was not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,9 +77,10 @@ TEST_F(FpfLoadTest, BrokenFilesAreRefusedBeforeTheFlashIsErased) {
         report.messages.clear();
         sim.ClearLogs();
         EXPECT_FALSE(FPFLoader::Load());
-        ASSERT_EQ(report.messages.size(), 2u);
+        // The radio was never touched: no advice to switch it off and on.
+        ASSERT_EQ(report.messages.size(), 1u);
         EXPECT_NE(report.messages[0].find(c.inMessage), std::string::npos) << report.messages[0];
-        EXPECT_EQ(report.messages[1], kFailureBox);
+        EXPECT_NE(report.messages[0].find("Nothing was sent to the Q7."), std::string::npos);
         ExpectRadioUntouched();
     }
 }
@@ -87,6 +89,19 @@ TEST_F(FpfLoadTest, GarbledAndLostBlocksAreRecovered) {
     platform::SetTimeScale(0.01);
     loaders.GarbleBlock(2);
     loaders.LoseByte(10);
+    ASSERT_TRUE(FPFLoader::Load()) << (report.messages.empty() ? "" : report.messages[0]);
+    EXPECT_EQ(loaders.FpfImage(), file.expected);
+}
+
+// An answer left on the line before the load is no acknowledgement of its first block: a block
+// the radio then refuses is sent again, and the radio holds the whole image.
+TEST_F(FpfLoadTest, AStaleAnswerIsNotTakenForTheFirstBlocksAcknowledgement) {
+    platform::SetTimeScale(0.01);
+    sim.SetPacing(true, true);
+    loaders.GarbleBlock(1);
+    sim.Send("A");
+    sim.WaitUntilSent(2000);
+    for (int i = 0; i < 100 && Port().BytesAvailable() == 0; ++i) Port().WaitForData(10);
     ASSERT_TRUE(FPFLoader::Load()) << (report.messages.empty() ? "" : report.messages[0]);
     EXPECT_EQ(loaders.FpfImage(), file.expected);
 }
@@ -102,14 +117,15 @@ TEST_F(FpfLoadTest, ARefusedFinalChecksumTellsTheUserWhatToDo) {
 }
 
 // Against a silent radio the block waits 2 s, then 120 ";" are sent with a 120-tick wait for
-// each (scaled here by 0.01 to 1 tick); unscaled about 4 minutes.
+// each (scaled here down to the least the loader takes, 3 ticks); unscaled about 4 minutes.
 TEST_F(FpfLoadTest, ARadioThatGoesSilentEndsTheLoadInBoundedTime) {
     platform::SetTimeScale(0.01);
     loaders.SilentAfterFrames(5);
     const int64_t start = NowMs();
     EXPECT_FALSE(FPFLoader::Load());
-    EXPECT_LT(NowMs() - start, 20000);
-    EXPECT_TRUE(report.HasStatus("Send FPF firmware failed at load address " + std::to_string(0x40 + 5 * 16)));
+    EXPECT_LT(NowMs() - start, 45000);
+    EXPECT_TRUE(
+        report.HasStatus("Send FPF firmware failed at load address " + std::to_string(0x40 + 5 * 16)));
     ASSERT_EQ(report.messages.size(), 1u);
     EXPECT_EQ(report.messages[0], kFailureBox);
     EXPECT_FALSE(RadioLink::Busy());

@@ -16,8 +16,7 @@ constexpr const char* kBFile = "hmcu0453b.hex";
 
 class McuLoadTest : public LoaderSimTest {
 protected:
-    ReportRecorder report;
-    MsgBoxHook boxes;
+    radiotest::MsgBoxRecorder boxes;
     Bytes aImage = McuImage(12, 1);
     Bytes bImage = McuImage(12, 2);
 
@@ -37,14 +36,17 @@ protected:
         FirmwareRevisions::hMcuRevisionB = "0453";
     }
 
-    Bytes Held(size_t bytes) { return loaders.McuImage(MCULoader::kImageStart, MCULoader::kImageStart + uint32_t(bytes)); }
+    Bytes Held(size_t bytes) {
+        return loaders.McuImage(MCULoader::kImageStart, MCULoader::kImageStart + uint32_t(bytes));
+    }
 
     // The failure box always comes last.
     void ExpectFailureBox() {
         ASSERT_FALSE(report.messages.empty());
-        EXPECT_EQ(report.messages.back(),
-                  "MCU programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then "
-                  "re-try the firmware load.");
+        EXPECT_EQ(
+            report.messages.back(),
+            "MCU programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then "
+            "re-try the firmware load.");
     }
 };
 
@@ -68,9 +70,50 @@ TEST_F(McuLoadTest, LoadsTheABoardImageAndConfirmsTheNewRevision) {
     EXPECT_TRUE(report.HasProgress("Loaded MCU firmware revision 04.53\nQ7 responded with revision 04.53"));
     EXPECT_TRUE(report.HasStatus("MCU firmware load is complete"));
     EXPECT_EQ(report.maxima.front(), 509);
-    EXPECT_EQ(report.barMaximum, 0);  // busy display once the blocks are sent
+    EXPECT_EQ(report.progressMaximum, 0);  // busy display once the blocks are sent
     EXPECT_FALSE(RadioLink::Busy());
     EXPECT_TRUE(report.messages.empty());
+}
+
+// Entering the boot loader at the line rate: nothing that was waiting on the line before the
+// boot loader listens, and no answer that comes late to its probe, is taken for the answer to a
+// later probe or to the identification; each probe has its 50 ms before the next.
+TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
+    sim.SetPacing(true, true);
+    struct Case {
+        const char* what;
+        bool inBootLoader;
+        std::string waiting;  // on the line before the load
+        int lateMs;           // the first probe answers come this late
+    } cases[] = {
+        {"a stale \"?;\" from an earlier exchange", false, "?;?;", 0},
+        {"late answers to the probes", false, "", 70},
+        {"already in the boot loader, stale bytes waiting", true, ".?;", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        report.messages.clear();
+        sim.ClearFaults();
+        sim.SetMode(c.inBootLoader ? q7sim::FirmwareMode::BootLoader : q7sim::FirmwareMode::Main);
+        Globals::m_FirmwareStatus = c.inBootLoader ? "BootLoader" : "Main";
+        if (c.lateMs) sim.AddFault(q7sim::Fault::Late(c.lateMs, ".", 2));
+        if (!c.waiting.empty()) {
+            sim.Send(c.waiting);
+            sim.WaitUntilSent(2000);
+            for (int i = 0; i < 100 && Port().BytesAvailable() < c.waiting.size(); ++i)
+                Port().WaitForData(10);
+        }
+        sim.ClearLogs();
+        EXPECT_TRUE(MCULoader::Load()) << (report.messages.empty() ? "" : report.messages[0]);
+        EXPECT_EQ(Held(aImage.size()), McuExpected(aImage));
+        EXPECT_TRUE(report.messages.empty());
+        std::vector<int64_t> probes;
+        for (const q7sim::CommandRecord& r : sim.CommandLog())
+            if (r.text == ".") probes.push_back(r.timeUs);
+        ASSERT_FALSE(probes.empty());
+        for (size_t i = 1; i < probes.size(); ++i)
+            EXPECT_GE(probes[i] - probes[i - 1], 40'000) << "probe " << i + 1;
+    }
 }
 
 TEST_F(McuLoadTest, ABoardAsksForTheBImageWhenItIsPrepared) {
@@ -92,7 +135,8 @@ TEST_F(McuLoadTest, TheOtherBoardsImageIsNeverSent) {
     };
     const Case cases[] = {
         {"B board, no B file", q7sim::BootLoaderVariant::B, false, kAFile, "has a B board"},
-        {"B board, B file older than the chosen file", q7sim::BootLoaderVariant::B, true, kAFile, "has a B board"},
+        {"B board, B file older than the chosen file", q7sim::BootLoaderVariant::B, true, kAFile,
+         "has a B board"},
         {"A board, only a B file", q7sim::BootLoaderVariant::A, false, kBFile, "is for B boards"},
         {"older boot loader (\"I;\"), only a B file", q7sim::BootLoaderVariant::Legacy, false, kBFile,
          "is for B boards"},
@@ -171,14 +215,15 @@ TEST_F(McuLoadTest, BrokenFilesAreRefusedBeforeTheRadioIsTouched) {
             Write(kBFile, hexfiles::Join({hexfiles::ExtLinear(0), "junk"}));
         }
         EXPECT_FALSE(MCULoader::Load());
-        ASSERT_EQ(report.messages.size(), 2u);
+        // The radio was never touched: no advice to switch it off and on.
+        ASSERT_EQ(report.messages.size(), 1u);
         const std::string name = c.bBroken ? kBFile : kAFile;
-        EXPECT_EQ(report.messages[0].rfind("The firmware file \"" + name + "\" is damaged at line " +
-                                               std::to_string(c.line) + ": ",
-                                           0),
-                  0u)
+        EXPECT_EQ(
+            report.messages[0].rfind(
+                "The firmware file \"" + name + "\" is damaged at line " + std::to_string(c.line) + ": ", 0),
+            0u)
             << report.messages[0];
-        ExpectFailureBox();
+        EXPECT_NE(report.messages[0].find("Nothing was sent to the Q7."), std::string::npos);
         ExpectRadioUntouched();
         RevisionedFilename::m_mbstrpath = "-";
         FirmwareRevisions::hMcuRevisionB.clear();
@@ -240,7 +285,8 @@ TEST_F(McuLoadTest, AnotherRevisionAfterTheRestartIsAMismatch) {
     loaders.SetRevisionAfterLoad('M', 452);
     EXPECT_FALSE(MCULoader::Load());
     ASSERT_EQ(report.messages.size(), 2u);
-    EXPECT_EQ(report.messages[0], "Downloaded MCU revision \"04.53\". Radio responded with revision \"04.52\"");
+    EXPECT_EQ(report.messages[0],
+              "Downloaded MCU revision \"04.53\". Radio responded with revision \"04.52\"");
     EXPECT_TRUE(report.HasStatus("MCU verification failed"));
     EXPECT_EQ(report.Installed(Report::FirmwarePart::MCU), "04.52");
 }

@@ -100,6 +100,43 @@ TEST_F(PanadapterTest, OddRevisionRepliesGoOn) {
     EXPECT_EQ(HeardAfterSettling(), (Heard{"=", "#RVM;", ";", "=", "#RVM;", ";", "=", "#RVM;", ";"}));
 }
 
+// Whatever the check ends with, the radio's answer to it (without a D8 the radio takes "=" and
+// ";" for a command it does not know) is not left waiting for the send that follows.
+TEST_F(PanadapterTest, NothingIsLeftUnreadForTheNextStep) {
+    struct Case {
+        const char* what;
+        bool on;
+        bool echo;
+        std::string revisionReply;
+        Heard heard;
+    } cases[] = {
+        {"no D8", false, false, "", {"=", ";"}},
+        {"an echoing line", false, true, "", {"=", ";"}},
+        {"a new D8", true, false, "#RVM01.37;", {"=", "#RVM;", "#PT;"}},
+        {"an odd revision reply", true, false, "#RVM0.37;", {"=", "#RVM;", ";"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d8.SetOn(c.on);
+        d8.SetEcho(c.echo);
+        d8.SetRevisionReply(c.revisionReply);
+        const size_t before = d8.Heard().size();
+        EXPECT_FALSE(Check());
+        const Heard all = HeardAfterSettling();
+        EXPECT_EQ(Heard(all.begin() + std::ptrdiff_t(before), all.end()), c.heard);
+        EXPECT_EQ(port.ReadAll(), "");
+    }
+    // The radio answered the check's own lines where it heard them, and the next command gets
+    // its own reply.
+    port.Write("RVM;");
+    std::string reply;
+    for (int i = 0; i < 200 && reply.find(';') == std::string::npos; ++i) {
+        port.WaitForData(10);
+        reply += port.ReadAll();
+    }
+    EXPECT_EQ(reply, "RVM04.52;");
+}
+
 // A hello that arrives in two pieces is joined before it is compared.
 TEST_F(PanadapterTest, AHelloInPiecesIsJoined) {
     d8.SetOn(true);

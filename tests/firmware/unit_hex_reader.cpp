@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "HexFiles.h"
-#include "ReportRecorder.h"
+#include "support/RecordingReporter.h"
 #include "app/Globals.h"
 #include "firmware/loaders/MCULoader.h"
 
@@ -15,7 +15,7 @@ namespace {
 class HexReaderTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    loadertest::ReportRecorder report;
+    testsupport::InstalledRecordingReporter report;
 
     std::string Path(const std::string& name) { return dir.path().toStdString() + "/" + name; }
     std::string Write(const std::string& text, const std::string& name = "t.hex") {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <atomic>
 #include <QFile>
 #include <QStandardPaths>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -153,6 +153,13 @@ protected:
     std::string Written() {
         Settle();
         return sim.ReceivedBytes();
+    }
+
+    // The program wrote nothing at all to the radio since the last ClearLogs.
+    void ExpectRadioUntouched() {
+        Settle();
+        EXPECT_TRUE(sim.ReceivedBytes().empty()) << "the radio saw: " << sim.ReceivedBytes().substr(0, 40);
+        EXPECT_TRUE(sim.Commands().empty());
     }
 
 private:

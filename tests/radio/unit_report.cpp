@@ -66,3 +66,27 @@ TEST(Report, EveryLineLetsPendingEventsRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tests' recording reporters, installed for a scope or for their own life, put back the
+// reporter that was there before them.
+TEST(Report, ATestsReporterPutsBackTheOneBeforeIt) {
+    testsupport::RecordingReporter outer;
+    testsupport::ScopedReporter outerScope(&outer);
+    {
+        testsupport::RecordingReporter inner;
+        testsupport::ScopedReporter innerScope(&inner);
+        EXPECT_EQ(Report::Installed(), &inner);
+    }
+    EXPECT_EQ(Report::Installed(), &outer);
+    {
+        testsupport::InstalledRecordingReporter own;
+        EXPECT_EQ(Report::Installed(), &own);
+        Report::Message("kept");
+        EXPECT_EQ(own.messages, std::vector<std::string>{"kept"});
+    }
+    EXPECT_EQ(Report::Installed(), &outer);
+}
+
+}  // namespace

@@ -53,6 +53,7 @@ std::string Panadapter::Byte(Simulator& sim, uint8_t b) {
     const bool answering = on_ && !passThrough_;
     if (inFrame_) {
         frame_ += char(b);
+        if (frameTaken_) sim.TakeOffLine();
         if (b != ';') return out;
         inFrame_ = false;
         heard_.push_back(frame_);
@@ -64,12 +65,15 @@ std::string Panadapter::Byte(Simulator& sim, uint8_t b) {
     }
     if (b == '#' && !midCommand_) {
         inFrame_ = true;
+        frameTaken_ = answering;
+        if (frameTaken_) sim.TakeOffLine();
         frame_.assign(1, '#');
         return out;
     }
     if (b == '=' && !midCommand_) {
         heard_.push_back("=");
         if (!answering) return out;
+        sim.TakeOffLine();
         if (splitMs_ <= 0) {
             out += "D8";
         } else {

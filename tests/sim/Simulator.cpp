@@ -556,6 +556,11 @@ void Simulator::Send(const std::string& bytes) {
     Wake();
 }
 
+void Simulator::TakeOffLine() {
+    std::lock_guard lock(m_);
+    tapTook_ = true;
+}
+
 void Simulator::SetLineTap(LineTap tap) {
     std::lock_guard lock(m_);
     lineTap_ = std::move(tap);
@@ -757,9 +762,16 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
     r.lineSpeed = line;
     r.accepted = awake && sameSpeed;
     rawLog_.push_back(std::move(r));
+    std::string heard;  // what reaches the radio
     if (lineTap_) {
         LineTap tap = lineTap_;  // the tap may replace itself
-        for (size_t i = 0; i < n; ++i) Queue(tap(*this, data[i]), 0);
+        for (size_t i = 0; i < n; ++i) {
+            tapTook_ = false;
+            Queue(tap(*this, data[i]), 0);
+            if (!tapTook_) heard += char(data[i]);
+        }
+        data = reinterpret_cast<const uint8_t*>(heard.data());
+        n = heard.size();
     }
     if (!awake || !sameSpeed) {
         // A command the radio does not hear gets no reply.
@@ -834,11 +846,6 @@ void Simulator::Dispatch(const std::string& command) {
         Emit(";", body);  // a listening radio answers a lone terminator with one
         return;
     }
-    if (!std::isalpha(static_cast<unsigned char>(body[0]))) {
-        // Not a command: line noise such as the boot-loader probe's "." that the program ends
-        // with ";" in main firmware. Answering it would leave a reply behind the program's flush.
-        return;
-    }
     const Handler* best = nullptr;
     size_t bestLen = 0;
     for (const auto& [prefix, h] : handlers_) {
@@ -848,6 +855,8 @@ void Simulator::Dispatch(const std::string& command) {
         }
     }
     if (!best) {
+        // Whatever it does not know gets "?;", letters or not: the panadapter's "=" or the
+        // boot-loader probe's "." that the program ends with ";" as well.
         Emit("?;", body);
         return;
     }

@@ -186,6 +186,9 @@ public:
     // Runs on the simulator's thread with its state locked. An empty function removes it.
     using LineTap = std::function<std::string(Simulator&, uint8_t byte)>;
     void SetLineTap(LineTap tap);
+    // From inside the tap: the device takes the byte it was given off the line (it sits in front
+    // of the radio and keeps what is meant for it), so the radio never hears that byte.
+    void TakeOffLine();
     // Runs fn on the simulator's thread after delayMs real milliseconds.
     void Schedule(int delayMs, std::function<void(Simulator&)> fn);
     // The radio ignores the line for this long (real milliseconds), as while it restarts.
@@ -305,6 +308,7 @@ private:
     std::map<std::string, Handler> bootHandlers_;
     RawHandler bootDownload_;
     LineTap lineTap_;
+    bool tapTook_ = false;
     std::function<void(Simulator&)> bootDownloadStart_;
     std::map<uint8_t, DspHandler> dspHandlers_;
 

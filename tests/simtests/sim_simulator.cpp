@@ -256,15 +256,16 @@ TEST_F(SimTest, SpeedCommandMovesTheRadioWithoutReply) {
 
 // ----- boot loader -----
 
-TEST_F(SimTest, MainFirmwareDoesNotEchoTheBootLoaderProbe) {
+// The main firmware does not echo the boot-loader probe; ended with ";" (as the program does) it
+// is a command the radio does not know, as is the panadapter's "=".
+TEST_F(SimTest, MainFirmwareAnswersTheEndedProbeAsAnUnknownCommand) {
     port.Write(".");
     SettleAfter(sim, 1);
     EXPECT_EQ(port.ReadWaiting(), "");
-    // The program ends the stray "." with ";" and flushes: nothing may come back after that.
-    port.Write(";");
-    SettleAfter(sim, 2);
-    EXPECT_EQ(port.ReadWaiting(), "");
-    EXPECT_EQ(sim.Commands(), (std::vector<std::string>{".;"}));
+    EXPECT_EQ(port.Exchange(";"), "?;");
+    EXPECT_EQ(port.Exchange("=;"), "?;");
+    EXPECT_EQ(port.Exchange("#PT;"), "?;");
+    EXPECT_EQ(sim.Commands(), (std::vector<std::string>{".;", "=;", "#PT;"}));
     EXPECT_EQ(port.Exchange("RVM;"), "RVM04.52;");
 }
 

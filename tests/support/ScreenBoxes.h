@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -39,6 +40,10 @@ public:
     bool waited = true;      // stillWaiting held on every turn it was up
     bool pressed = false;    // OK (or the button asked for) was pressed
     std::string defaultButton;  // the caption of the box's default button
+
+    std::string escapeButton;          // the caption of the button Escape presses
+    std::string explanation;           // the box's informative text
+    std::vector<std::string> buttons;  // the captions of its buttons, as the box orders them
     int turnsUp = 0;
 
 private:
@@ -49,6 +54,9 @@ private:
             seen = true;
             text = box->text().toStdString();
             if (box->defaultButton()) defaultButton = box->defaultButton()->text().toStdString();
+            if (box->escapeButton()) escapeButton = box->escapeButton()->text().toStdString();
+            explanation = box->informativeText().toStdString();
+            for (QAbstractButton* b : box->buttons()) buttons.push_back(b->text().toStdString());
         }
         if (!box) {
             vanished = true;

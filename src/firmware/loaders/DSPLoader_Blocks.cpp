@@ -56,7 +56,7 @@ bool SendHeaderAndData(const std::string& header, const uint8_t* data, uint32_t 
             return true;
         }
         if (!SynchronizeToSemicolon(kSyncCount, sent, answer)) return false;
-        platform::Sleep(kBetweenAttemptsMs);
+        LoaderLink::Wait(kBetweenAttemptsMs);
         ++retries;
     }
     return false;

@@ -166,6 +166,7 @@ bool LoadHexFile2(const std::string& name) {
 bool Load2() {
     RadioLink::Hold hold;
     if (!hold.Held()) return false;
+    LoaderLink::LoadStarts();
     m_dwProgressPosBase = 0;
     m_dwcbAllFiles = 0;
     const bool dsp1 = RevisionedFilename::m_strpath == RevisionedFilename::m_dstrPath;

@@ -8,14 +8,14 @@
 #include "firmware/loaders/DSPLoader.h"
 #include "firmware/loaders/FirmwareRevisions.h"
 #include "firmware/loaders/LoaderLink.h"
-#include "radio/RadioText.h"
-#include "radio/RtfModule.h"
 #include "platform/Serial.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
+#include "radio/RadioText.h"
 #include "radio/Report.h"
+#include "radio/RtfModule.h"
 
 namespace FPFLoader {
 
@@ -46,8 +46,8 @@ MCULoader::HexCheck CheckImage(const std::string& path) {
         if (ended || bad.line) continue;
         if (r.m_bcb > kMaxRecord) {
             bad.line = r.RecordLine();
-            bad.reason = "record of " + std::to_string(r.m_bcb) + " bytes at address " + Address(r.m_dwAddress) +
-                         " is longer than 16 bytes";
+            bad.reason = "record of " + std::to_string(r.m_bcb) + " bytes at address " +
+                         Address(r.m_dwAddress) + " is longer than 16 bytes";
         } else if (r.m_dwAddress == kCheckRecord) {
             ended = true;
             if (r.m_bcb != kMaxRecord) {
@@ -88,7 +88,8 @@ bool LoadFile2() {
             r.m_abData[14] = uint8_t(word >> 8);
             r.m_abData[15] = uint8_t(word);
         }
-        if (!SendBlockCheckResponse(r.m_abData.data(), r.m_bcb, check ? kFinalFlags : 0, uint16_t(progress))) {
+        if (!SendBlockCheckResponse(r.m_abData.data(), r.m_bcb, check ? kFinalFlags : 0,
+                                    uint16_t(progress))) {
             Report::Status("Send FPF firmware failed at load address " + std::to_string(address));
             return false;
         }
@@ -102,10 +103,12 @@ bool LoadFile2() {
 bool Load() {
     RadioLink::Hold hold;
     if (!hold.Held()) return false;
+    LoaderLink::LoadStarts();
     const std::string& name = RevisionedFilename::m_strpath;
     const std::string path = Globals::m_FolderPath + name;
     bool ok = false;
     bool responding = true;
+    bool refused = true;  // until the radio is sent something
     [&] {
         Report::ProgressLine("Validating file " + Quoted(RevisionedFilename::m_fstrpath));
         if (!MCULoader::ValidateIntelHex(name)) return;
@@ -115,7 +118,11 @@ bool Load() {
             MCULoader::TellVerificationFailed("FPF", name, image);
             return;
         }
-        if (!MCULoader::bs.Start(path)) return;
+        if (!MCULoader::bs.Start(path)) {
+            MCULoader::TellFileRefused(name, MCULoader::HexCheck{});
+            return;
+        }
+        refused = false;
         std::error_code ec;
         const auto length = std::filesystem::file_size(path, ec);
         Report::ProgressMaximum(ec ? 0 : int(length));
@@ -125,6 +132,9 @@ bool Load() {
         Report::Status("Erasing Flash Memory");
         Report::ProgressLine("Erasing Flash Memory");
         LoaderLink::Pause(kEraseWaitMs);
+        // Whatever the line brought before (an answer left from an earlier exchange) would be
+        // taken for the first block's acknowledgement.
+        LoaderLink::Port().Flush();
         Report::Status("Sending firmware file " + Quoted(name) + " to FPF");
         Report::ProgressLine("Sending " + Quoted(name) + " to FPF");
         platform::DoEvents(0);
@@ -158,9 +168,11 @@ bool Load() {
     MCULoader::bs.Close();
     if (!responding) return false;  // the label keeps "Loading" until the revisions are read again
     FirmwareRevisions::SetInstalled(Part::FPF, Globals::m_strFpfRevision);
-    if (!ok)
+    // A refused file has been told, and the radio was never touched: it needs no restart.
+    if (!ok && !refused)
         Report::Message(
-            "FPF programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then re-try "
+            "FPF programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then "
+            "re-try "
             "the firmware load.");
     return ok;
 }

@@ -21,25 +21,67 @@ int64_t MicrosecondsLeft(int64_t startTicks, int64_t ticks) {
     return std::max<int64_t>(0, endUs - platform::Microseconds());
 }
 
+namespace {
+
+// While a load waits for the radio, the window's events get a turn at least this often: it
+// repaints and its timers fire. The link stays held meanwhile, so another radio user (a button, a
+// timer) is refused and quitting waits for the load.
+constexpr int kEventTurnMs = 20;
+// A wait for an answer that has lasted this long is told in the progress window, once until the
+// radio answers again (against a silent radio the protocols' retries take minutes).
+constexpr int64_t kTellWaitingAfterUs = 1'000'000;
+constexpr const char* kWaitingLine = "Waiting for the Q7 to answer";
+bool gWaitingTold = false;
+
+// Lets pending events run once; a port that answers at once without data (closed or hung up) is
+// not spun on.
+void Turn(int64_t waitedSinceUs) {
+    if (platform::Microseconds() - waitedSinceUs < 1000) platform::Sleep(1);
+    platform::DoEvents(0);
+}
+
+}  // namespace
+
+void LoadStarts() { gWaitingTold = false; }
+
 std::string ReadByteWithin(int64_t startTicks, int64_t ticks) {
     platform::Serial& port = Port();
+    const int64_t startUs = platform::Microseconds();
     for (;;) {
         std::string b = port.Read(1);
-        if (!b.empty()) return b;
-        if (platform::Ticks() - startTicks > ticks) return {};
-        const int64_t leftUs = MicrosecondsLeft(startTicks, ticks);
-        const int waitMs = int(std::clamp<int64_t>((leftUs + 999) / 1000, 1, 1000));
-        const int64_t before = platform::Microseconds();
-        if (!port.WaitForData(waitMs) && platform::Microseconds() - before < 1000) {
-            // A closed or hung-up port answers at once; do not spin on it.
-            platform::Sleep(1);
+        if (!b.empty()) {
+            gWaitingTold = false;
+            return b;
         }
+        if (platform::Ticks() - startTicks > ticks) return {};
+        if (!gWaitingTold && platform::Microseconds() - startUs >= kTellWaitingAfterUs) {
+            gWaitingTold = true;
+            Report::ProgressLine(kWaitingLine);
+        }
+        const int64_t leftUs = MicrosecondsLeft(startTicks, ticks);
+        const int waitMs = int(std::clamp<int64_t>((leftUs + 999) / 1000, 1, kEventTurnMs));
+        const int64_t before = platform::Microseconds();
+        if (!port.WaitForData(waitMs)) Turn(before);
     }
 }
 
-int64_t SyncAnswerTicks() { return std::max<int64_t>(1, std::llround(120 * platform::TimeScale())); }
+int64_t SyncAnswerTicks() { return std::max<int64_t>(3, std::llround(120 * platform::TimeScale())); }
 
-void Pause(int ms) { platform::Sleep(platform::ScaledMs(ms)); }
+void Pause(int ms) { Wait(platform::ScaledMs(ms)); }
+
+void Wait(int ms) { platform::DoEvents(ms); }
+
+void DiscardUntilQuiet(int quietMs, int maxMs) {
+    platform::Serial& port = Port();
+    const int64_t end = platform::Microseconds() + int64_t(maxMs) * 1000;
+    for (;;) {
+        port.ReadAll();
+        const int64_t leftMs = (end - platform::Microseconds()) / 1000;
+        if (leftMs <= 0) return;
+        if (!port.WaitForData(int(std::min<int64_t>(quietMs, leftMs)))) return;
+        platform::DoEvents(0);
+    }
+}
 
 bool Tracing() { return Globals::m_TraceMode; }
 
@@ -70,6 +112,5 @@ std::string ReadReply(int64_t startTicks, int64_t ticks, const std::string& want
         if (RadioText::equalsNoCase(c, wanted)) return reply;
     }
 }
-
 
 }  // namespace LoaderLink

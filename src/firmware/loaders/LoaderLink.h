@@ -13,8 +13,15 @@ namespace LoaderLink {
 
 platform::Serial& Port();
 
+// Every wait here lets the window's events run while it lasts (at least every 20 ms), so the
+// program stays responsive through a long wait for a silent radio; the caller holds the link.
+
+// A load begins (its link held): the progress window may be told of a long wait again.
+void LoadStarts();
+
 // Takes one byte as soon as it arrives; empty once more than `ticks` ticks (1/60 s) have passed
-// since `startTicks`. Waits on the port, never in fixed pauses.
+// since `startTicks`. Waits on the port, never in fixed pauses. A wait of a second or more says in
+// the progress window that the program is waiting for the radio (once, until it answers again).
 std::string ReadByteWithin(int64_t startTicks, int64_t ticks);
 
 // Microseconds until a wait of more than `ticks` ticks begun at `startTicks` ends (0 when over).
@@ -22,11 +29,16 @@ int64_t MicrosecondsLeft(int64_t startTicks, int64_t ticks);
 
 // How long a resynchronisation waits for the answer to one sync character: 120 ticks. Against
 // a silent radio these waits add up to minutes, so tests shorten them with the time scale like
-// the protocols' long fixed pauses.
+// the protocols' long fixed pauses, though never below 3 ticks (50 ms): an answer that a busy
+// machine delays a little is still taken.
 int64_t SyncAnswerTicks();
 
-// A fixed pause of the protocol (blocks the thread; the test time scale shortens it).
+// A fixed pause of the protocol (the test time scale shortens it).
 void Pause(int ms);
+// A wait of the protocol's own timing, such as the 50 ms of a boot-loader probe (never scaled).
+void Wait(int ms);
+// Takes and drops what arrives until nothing has come for `quietMs` (`maxMs` at most in all).
+void DiscardUntilQuiet(int quietMs, int maxMs);
 
 // Trace mode: a line in the progress window; nothing otherwise.
 bool Tracing();

@@ -1,11 +1,11 @@
 // The MCU boot loader's protocol: entering it, writing acknowledged blocks, resynchronising.
 #include "app/Globals.h"
 #include "firmware/loaders/LoaderLink.h"
-#include "radio/RadioText.h"
 #include "firmware/loaders/MCULoader.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
 #include "radio/RadioState.h"
+#include "radio/RadioText.h"
 #include "radio/Report.h"
 
 namespace MCULoader {
@@ -21,9 +21,9 @@ constexpr int64_t kBlockTicks = 120;
 constexpr uint32_t kAttempts = 5;
 constexpr int kSyncSettleMs = 100;
 
-using RadioText::equalsNoCase;
 using LoaderLink::Port;
 using LoaderLink::Trace;
+using RadioText::equalsNoCase;
 
 void Fail(const std::string& text) {
     Report::Message(text);
@@ -41,12 +41,14 @@ bool EnterDownloadMode(const std::function<bool()>& choose) {
         LoaderLink::Pause(kRestartPauseMs);
         Trace("Timer Elapsed 4000 ms");
     }
+    // What the line brought before the boot loader listens (the answer to an earlier command)
+    // is no answer to a probe.
+    port.Flush();
     for (int probe = 0; probe < kProbes; ++probe) {
         port.Write(".");
-        const int64_t start = platform::Ticks();
-        // One byte within the probe's 50 ms (as soon as it comes).
-        const int64_t ticks = (kProbeWaitMs * 60 + 999) / 1000;
-        tcResponse = LoaderLink::ReadByteWithin(start, ticks - 1);
+        // Each probe has its full 50 ms before its answer is looked at and the next one goes.
+        LoaderLink::Wait(kProbeWaitMs);
+        tcResponse = port.Read(1);
         if (tcResponse == ".") {
             RadioState::setStatus("BootLoader");
             break;
@@ -57,6 +59,9 @@ bool EnterDownloadMode(const std::function<bool()>& choose) {
         return false;
     }
 
+    // The answers to earlier probes may still be on their way: the identification is asked only
+    // once the line has been quiet for one probe interval.
+    LoaderLink::DiscardUntilQuiet(kProbeWaitMs, kProbes * kProbeWaitMs);
     port.Flush();
     Trace("Send \"I;\"");
     port.Write("I;");
@@ -111,12 +116,14 @@ uint8_t ComputeBlockChecksum(const uint8_t* block, uint8_t count) {
     return uint8_t(256 - sum);
 }
 
-bool WriteBlockToRadio(const uint8_t* block, uint32_t count, uint32_t blockNumber, const std::string& expected) {
+bool WriteBlockToRadio(const uint8_t* block, uint32_t count, uint32_t blockNumber,
+                       const std::string& expected) {
     platform::Serial& port = Port();
     const std::string bytes(reinterpret_cast<const char*>(block), count);
     const bool tracing = LoaderLink::Tracing();
     const std::string sendLine =
-        tracing ? "Send " + std::to_string(count) + " bytes 0x" + LoaderLink::HexDump(block, count) : std::string();
+        tracing ? "Send " + std::to_string(count) + " bytes 0x" + LoaderLink::HexDump(block, count)
+                : std::string();
     m_dwCurrentBlockRetries = 0;
     bool result = false;
     uint32_t sent = 0;
@@ -131,8 +138,8 @@ bool WriteBlockToRadio(const uint8_t* block, uint32_t count, uint32_t blockNumbe
         if (equalsNoCase(reply, expected)) {
             result = true;
             if (m_dwCurrentBlockRetries != 0) {
-                Report::Status("Resynchronized at block " + std::to_string(blockNumber) + ", response " + answer +
-                                   ", sent " + std::to_string(sent) + ", " +
+                Report::Status("Resynchronized at block " + std::to_string(blockNumber) + ", response " +
+                                   answer + ", sent " + std::to_string(sent) + ", " +
                                    std::to_string(m_dwCurrentBlockRetries + 1) + " attempts",
                                true);
             }
@@ -152,7 +159,7 @@ bool SynchronizeCommon(uint8_t code, uint32_t count, uint32_t& sent, std::string
     if (count == 0) return true;
     platform::Serial& port = Port();
     // What the radio still had on its way is let in and dropped before the first sync character.
-    platform::Sleep(kSyncSettleMs);
+    LoaderLink::Wait(kSyncSettleMs);
     port.Flush();
     // One byte of that code on the wire: the radio counts bytes to find its block boundary.
     const std::string sync(1, char(code));

@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "firmware/loaders/LoaderLink.h"
 #include "firmware/loaders/MCULoader.h"
+#include "radio/RadioText.h"
 #include "radio/Report.h"
 
 namespace MCULoader {
@@ -56,8 +57,8 @@ void TellFileRefused(const std::string& name, const HexCheck& check) {
                         " is missing or cannot be read. Nothing was sent to the Q7.");
         return;
     }
-    Report::Message("The firmware file " + Quoted(name) + " is damaged at line " + std::to_string(check.line) +
-                    ": " + check.reason + ". Nothing was sent to the Q7.");
+    Report::Message("The firmware file " + Quoted(name) + " is damaged at line " +
+                    std::to_string(check.line) + ": " + check.reason + ". Nothing was sent to the Q7.");
 }
 
 void TellVerificationFailed(const std::string& kind, const std::string& name, const HexCheck& check) {
@@ -67,9 +68,7 @@ void TellVerificationFailed(const std::string& kind, const std::string& name, co
 }
 
 bool ValidateIntelHex(const std::string& name) {
-    std::string prefix = name.substr(0, 4);
-    for (char& c : prefix) c = char(std::toupper(static_cast<unsigned char>(c)));
-    const std::string kind = prefix == "HFPF" ? "FPF" : "MCU";
+    const std::string kind = RadioText::startsWithNoCase(name, "hfpf") ? "FPF" : "MCU";
     const HexCheck check = CheckHexFile(Globals::m_FolderPath + name);
     if (check.ok) {
         Report::Status(kind + " firmware file " + Quoted(name) + " verified", true);

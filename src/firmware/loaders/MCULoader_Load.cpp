@@ -51,7 +51,9 @@ bool ValidateImage(const std::string& name) {
     return check.ok;
 }
 
-enum class Outcome { Failed, Done, NotResponding };
+// Refused: a file was refused before anything was sent (the user has been told, and the radio
+// was never touched).
+enum class Outcome { Refused, Failed, Done, NotResponding };
 
 struct Loading {
     std::string fileName;
@@ -69,19 +71,22 @@ struct Loading {
             if (bPrepared) return true;
             Report::Status("The Q7 asks for the B board's MCU firmware; no matching file was found");
             Report::Message(
-                "The Q7 has a B board and needs its own MCU firmware file (a name ending in \"b.hex\") of the "
+                "The Q7 has a B board and needs its own MCU firmware file (a name ending in \"b.hex\") of "
+                "the "
                 "same revision as " +
                 Quoted(fileName) +
-                ". The firmware folder holds none, so nothing was written into the Q7.\n\nCopy the B board's file "
+                ". The firmware folder holds none, so nothing was written into the Q7.\n\nCopy the B board's "
+                "file "
                 "into the firmware folder, turn the Q7 off and back on, then re-try the firmware load.");
             return false;
         }
         if (!IsBImage(fileName)) return true;
         Report::Status("The Q7 has an A board; " + Quoted(fileName) + " is for B boards");
-        Report::Message("The MCU firmware file " + Quoted(fileName) +
-                        " is for B boards, but this Q7 has an A board, so nothing was written into the Q7.\n\n"
-                        "Copy the A board's file of that revision into the firmware folder, turn the Q7 off and "
-                        "back on, then re-try the firmware load.");
+        Report::Message(
+            "The MCU firmware file " + Quoted(fileName) +
+            " is for B boards, but this Q7 has an A board, so nothing was written into the Q7.\n\n"
+            "Copy the A board's file of that revision into the firmware folder, turn the Q7 off and "
+            "back on, then re-try the firmware load.");
         return false;
     }
 
@@ -131,13 +136,13 @@ struct Loading {
         Report::ProgressLine("Preparing Q7 for MCU firmware download");
         Report::ProgressMaximum(kPages);
         // Every file that may be sent is read and checked before the radio is touched.
-        if (!ValidateIntelHex(fileName) || !ValidateImage(fileName)) return Outcome::Failed;
+        if (!ValidateIntelHex(fileName) || !ValidateImage(fileName)) return Outcome::Refused;
         const std::string& bName = RevisionedFilename::m_mbstrpath;
         bPrepared = !FirmwareRevisions::hMcuRevisionB.empty() &&
                     RadioText::leadingNumber(FirmwareRevisions::hMcuRevisionB) >=
                         RadioText::leadingNumber(FirmwareRevisions::hMcuRevision) &&
                     !bName.empty() && bName != "-";
-        if (bPrepared && (!ValidateIntelHex(bName) || !ValidateImage(bName))) return Outcome::Failed;
+        if (bPrepared && (!ValidateIntelHex(bName) || !ValidateImage(bName))) return Outcome::Refused;
         if (!Exists(fileName)) {
             Report::Status("Firmware file " + fileName + " missing");
             return Outcome::Failed;
@@ -214,8 +219,8 @@ struct Loading {
         if (available != radio) {
             Report::Status("MCU verification failed");
             platform::Beep();
-            Report::Message("Downloaded MCU revision " + Quoted(available) + ". Radio responded with revision " +
-                            Quoted(radio));
+            Report::Message("Downloaded MCU revision " + Quoted(available) +
+                            ". Radio responded with revision " + Quoted(radio));
             return Outcome::Failed;
         }
         const std::string loaded =
@@ -228,9 +233,7 @@ struct Loading {
     }
 };
 
-}  // namespace
-
-bool Load2(const std::string& fileName) {
+Outcome LoadImage(const std::string& fileName) {
     m_dwTotalBlockRetries = 0;
     m_dwHighestBlockRetries = 0;
     Loading load;
@@ -239,31 +242,39 @@ bool Load2(const std::string& fileName) {
     bs.Close();
     // After a radio that no longer answers, the label keeps "Loading" until the revisions are
     // read again.
-    if (outcome == Outcome::NotResponding) return false;
+    if (outcome == Outcome::NotResponding) return outcome;
     if (m_dwTotalBlockRetries > 0) {
         Report::Status("Total number of block retries was " + std::to_string(m_dwTotalBlockRetries), true);
-        Report::Status("Greatest number of retries for any block was " + std::to_string(m_dwHighestBlockRetries),
-                       true);
+        Report::Status(
+            "Greatest number of retries for any block was " + std::to_string(m_dwHighestBlockRetries), true);
     }
     FirmwareRevisions::SetInstalled(Part::MCU, Globals::m_strMcuRevision);
-    return outcome == Outcome::Done;
+    return outcome;
 }
+
+}  // namespace
+
+bool Load2(const std::string& fileName) { return LoadImage(fileName) == Outcome::Done; }
 
 bool Load() {
     RadioLink::Hold hold;
     if (!hold.Held()) return false;
-    bool result = false;
+    LoaderLink::LoadStarts();
+    Outcome outcome = Outcome::Failed;
     if (RevisionedFilename::GetRevision() < kOldestRevision) {
         platform::Beep();
         const std::string text = "Unable to load MCU firmware Revisions earlier than 1.17.";
         Report::Status(text);
         Report::Message(text);
     } else {
-        result = Load2(RevisionedFilename::m_mstrPath);
+        outcome = LoadImage(RevisionedFilename::m_mstrPath);
     }
-    if (!result)
+    const bool result = outcome == Outcome::Done;
+    // A refused file has been told, and the radio was never touched: it needs no restart.
+    if (!result && outcome != Outcome::Refused)
         Report::Message(
-            "MCU programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then re-try "
+            "MCU programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then "
+            "re-try "
             "the firmware load.");
     return result;
 }

@@ -66,8 +66,6 @@ void Window1::Checklocalfiles() {
         hMcuRevision = hMcuRevisionB;
         mainIndex = bIndex;
     }
-    FirmwareRevisions::hMcuRevision = hMcuRevision;
-    FirmwareRevisions::hMcuRevisionB = hMcuRevisionB;
     ShowFamily(FirmwareRevisions::Part::MCU, MCUavailableText, MCUcheck, hMcuRevision);
     if (!hMcuRevision.empty()) {
         RevisionedFilename::m_mstrPath = nameAt(mainIndex);

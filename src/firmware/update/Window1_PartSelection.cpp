@@ -1,9 +1,9 @@
 // The advanced mode's part boxes: each tick settles "Send Checked Items To Q7", DSP2 asks first
 // when the radio reported no DSP2 revision, and the ticks are kept in the preferences.
-#include "app/PrefKeys.h"
 #include "app/Globals.h"
+#include "app/PrefKeys.h"
+#include "platform/Services.h"
 #include "radio/RadioText.h"
-#include "radio/Report.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
@@ -37,12 +37,20 @@ void Window1::DSP2check_Action() {
     if (Globals::m_isQ7 && DSP2check->Value() && !Globals::mstartup && DSP2installedText) {
         const std::string shown = DSP2installedText->Text();
         const bool noRevision = std::string("??.??N/A--").find(shown) != std::string::npos;
-        if (noRevision &&
-            !Report::Question("Check this box only if you have the HIB2 sub receiver option installed",
-                              "If you continue to load DSP2 without the sub receiver installed, the load "
-                              "verification will fail.")) {
-            DSP2check->SetValue(false);  // its unticked rule runs from there
-            return;
+        if (noRevision) {
+            platform::ButtonBox warning;
+            warning.icon = platform::BoxIcon::Caution;
+            warning.text = "Check this box only if you have the HIB2 sub receiver option installed";
+            warning.explanation =
+                "If you continue to load DSP2 without the sub receiver installed, the load verification will "
+                "fail.";
+            warning.buttons = {"OK", "Cancel"};
+            warning.defaultButton = 0;
+            warning.cancelButton = 1;
+            if (platform::MsgBoxWithButtons(warning) != 0) {
+                DSP2check->SetValue(false);  // its unticked rule runs from there
+                return;
+            }
         }
     }
     PartRule(*this, DSP2check);

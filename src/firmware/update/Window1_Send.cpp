@@ -36,11 +36,14 @@ struct PartInfo {
 PartInfo Info(Part p) {
     switch (p) {
         case Part::MCU:
-            return {&RevisionedFilename::m_mstrPath, "Starting MCU firmware load", "MCU firmware load failed"};
+            return {&RevisionedFilename::m_mstrPath, "Starting MCU firmware load",
+                    "MCU firmware load failed"};
         case Part::FPF:
-            return {&RevisionedFilename::m_fstrpath, "Starting FPF firmware load", "FPF firmware load failed"};
+            return {&RevisionedFilename::m_fstrpath, "Starting FPF firmware load",
+                    "FPF firmware load failed"};
         case Part::DSP1:
-            return {&RevisionedFilename::m_dstrPath, "Starting DSP1 firmware load", "DSP1 firmware load failed"};
+            return {&RevisionedFilename::m_dstrPath, "Starting DSP1 firmware load",
+                    "DSP1 firmware load failed"};
         case Part::DSP2:
             break;
     }
@@ -61,7 +64,9 @@ bool SendPart(Part part, bool announce = true) {
     SetSpeed(38400);
     if (announce) Report::ProgressLine(info.start);
     const SendParts::Loaders& loaders = SendParts::Current();
-    const std::function<bool()>& loader = part == Part::MCU ? loaders.mcu : part == Part::FPF ? loaders.fpf : loaders.dsp;
+    const std::function<bool()>& loader = part == Part::MCU   ? loaders.mcu
+                                          : part == Part::FPF ? loaders.fpf
+                                                              : loaders.dsp;
     const bool ok = loader && loader();
     if (!ok) Globals::SetStatusText(info.failure, false);
     return ok;
@@ -103,7 +108,8 @@ public:
 
 private:
     void Closing() {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
         Globals::SetStatusText("Elapsed time: " + std::to_string(seconds.count()) + " seconds", true);
         if (Globals::m_TraceMode) {
             if (!progressOpen_) Report::ProgressOpen("Loading Q7 Firmware");
@@ -166,7 +172,8 @@ private:
         if (!w_.HasRequiredFiles()) {
             Globals::SetStatusText("One or more required firmware files is missing.", false);
             Globals::SetStatusText("Copy new files from Norvail server", false);
-            platform::MsgBox("One or more required firmware files is missing.\n\nCopy new files from Norvail server");
+            platform::MsgBox(
+                "One or more required firmware files is missing.\n\nCopy new files from Norvail server");
             SetSpeed(saved_);
             closing = true;
             return false;
@@ -215,8 +222,13 @@ bool Window1::detectD8() {
     if (!link.Held()) return true;  // someone else has the line: do not send now
     return Panadapter::detectD8(Serial1, [] {
         platform::Beep();
-        return Report::Question("D8 must be switched off to send Q7 firmware.",
-                                "Switch the D8 off, then choose Yes to try again.");
+        platform::ButtonBox question;
+        question.icon = platform::BoxIcon::Stop;
+        question.text = "D8 must be switched off to send Q7 firmware.";
+        question.buttons = {"Cancel", "Retry"};
+        question.defaultButton = 0;
+        question.cancelButton = 1;
+        return platform::MsgBoxWithButtons(question) == 1;  // "Retry"
     });
 }
 
@@ -268,10 +280,11 @@ void Window1::SendQ7Button_Action() {
     // The data-table file's revision against the radio's tables, in advanced mode.
     const double tableFile = FolderScan::DataTableFileRevision(Dtbl1Revision);
     if (chosen(DSP1check)) {
-        Globals::m_LoadDataTable =
-            !advanced || tableFile > RevisionCompare::Number(Globals::m_strDtbl1Revision) + 1e-9 ||
-            (IsNA(Globals::m_strDspRevision) && RevisionCompare::Number(DSP1availableText->Text()) > 1.37 + 1e-9) ||
-            DataTableTicked(*this);
+        Globals::m_LoadDataTable = !advanced ||
+                                   tableFile > RevisionCompare::Number(Globals::m_strDtbl1Revision) + 1e-9 ||
+                                   (IsNA(Globals::m_strDspRevision) &&
+                                    RevisionCompare::Number(DSP1availableText->Text()) > 1.37 + 1e-9) ||
+                                   DataTableTicked(*this);
         if (!SendPart(Part::DSP1)) return run.End();
     }
     const bool dsp2 = advanced ? (DSP2check && DSP2check->Value()) : !IsNA(Globals::m_strauxRevision);

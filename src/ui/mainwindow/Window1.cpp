@@ -8,6 +8,9 @@ bool Window1::HasInstance() { return platform::SingleInstance<Window1>::Has(); }
 bool Window1::HasClosed() { return platform::SingleInstance<Window1>::HasClosed(); }
 
 Window1::Window1() : Serial1(RadioLink::Port()) {
+    // No folder has been scanned for this window yet.
+    hMcuRevision.clear();
+    hMcuRevisionB.clear();
     // Built from its design: menu bar and frame, every control, then the menu handlers.
     Layout();
     CreateControls();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/MenuBar1Items.h"
+#include "firmware/loaders/FirmwareRevisions.h"
 #include "platform/Control.h"
 #include "platform/MenuBar.h"
 #include "platform/Serial.h"
@@ -81,8 +82,9 @@ public:
     void AddMenuHandlers();
     void removeMenuHandlers();  // as the window goes: nothing may call into it any more
 
-    // Firmware files in the firmware folder: revision digits as in the file names.
-    std::string hMcuRevision;
+    // Firmware files in the firmware folder: revision digits as in the file names. The MCU
+    // file's (and the B-board file's) are kept where the MCU loader reads them.
+    std::string& hMcuRevision = FirmwareRevisions::hMcuRevision;
     std::string hDspRevision;
     std::string hauxRevision;
     std::string tbootRevision;
@@ -112,7 +114,7 @@ public:
     bool m_controlpressed = false;
     bool mEditingMacros = false;
     std::string m_PortName;
-    std::string hMcuRevisionB;
+    std::string& hMcuRevisionB = FirmwareRevisions::hMcuRevisionB;
     std::string hMcuRevisionA;
     std::string hMcuRevisionO;
     int64_t m_Mouse_initY = 0;
