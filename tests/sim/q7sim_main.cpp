@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SimLoaders.h"
+#include "SimTransmit.h"
 #include "Simulator.h"
 
 namespace {
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     q7sim::Simulator sim;
-    q7sim::SimLoaders loaders(sim);  // firmware loads are taken too
+    q7sim::SimLoaders loaders(sim);    // firmware loads are taken too
+    q7sim::SimTransmit transmit(sim);  // TUNE, the menus and the option modules
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);
