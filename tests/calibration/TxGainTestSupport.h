@@ -201,14 +201,18 @@ protected:
         sim.SetRevision('M', revision);
     }
 
-    // The settings as the run must leave them: "TT0;" and "DB00;" are sent without keeping the
-    // old values, and below 3.83 the serial number read leaves hidden command mode with the
-    // default "AI0;" and "Q70;".
-    static q7sim::SimTransmit::Settings AsRestored(q7sim::SimTransmit::Settings s, int revision) {
-        s.textToTerminal = 0;
-        s.secondDisplay = 0;
-        if (revision < 383) s.autoInfo = s.q7 = 0;
-        return s;
+    // The settings as the run must leave them, those before it but for what the run changes
+    // without keeping the old value: "TT0;" and "DB00;", and below 3.83 the "AI0;" and "Q70;"
+    // with which the serial number read leaves hidden command mode.
+    static q7sim::SimTransmit::Settings AsRestored(q7sim::SimTransmit::Settings before,
+                                                   const q7sim::SimTransmit::Settings& after, int revision) {
+        before.textToTerminal = after.textToTerminal;
+        before.secondDisplay = after.secondDisplay;
+        if (revision < 383) {
+            before.autoInfo = after.autoInfo;
+            before.q7 = after.q7;
+        }
+        return before;
     }
 
     static std::string Describe(const q7sim::SimTransmit::Settings& s) {

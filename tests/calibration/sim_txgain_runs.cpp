@@ -170,7 +170,10 @@ TEST_P(TxGainRun, CalibratesElevenFrequenciesAndGivesEverySettingBack) {
     EXPECT_EQ(ReadFile(Globals::m_TxGainFolderPath + "Q7 Tx Gain SN 01234.txt"), expected);
 
     const q7sim::SimTransmit::Settings after = tx.Snapshot();
-    EXPECT_EQ(Describe(after), Describe(AsRestored(before, c.radio.revision)));
+    EXPECT_EQ(Describe(after), Describe(AsRestored(before, after, c.radio.revision)));
+    EXPECT_EQ(after.textToTerminal, 0);
+    EXPECT_EQ(after.secondDisplay, 0);
+    if (c.radio.revision < 383) EXPECT_EQ(after.autoInfo + after.q7, 0);
     EXPECT_FALSE(tx.Keyed());
     EXPECT_EQ(tx.Keyings().size(), 11u);
     EXPECT_EQ(Globals::m_SerialNumber, kSerial);

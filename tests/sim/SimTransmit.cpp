@@ -285,7 +285,7 @@ std::string SimTransmit::Handle(Simulator& sim, const std::string& cmd) {
         return {};
     }
     if (body == "RX") {
-        if (st.ignoreRx > 0)
+        if (s.keyed && st.ignoreRx > 0)
             --st.ignoreRx;
         else
             Unkey();
