@@ -39,7 +39,8 @@ void WizardWindow1::RunStep(Globals::State1 s) {
 
     // ---- Preparation (error step 153) ----
     if (s == 0) {
-        m_fErrorStop = false;
+        // A Cancel pressed before this first step still stops the run.
+        m_fErrorStop = m_fCancelRequested;
         EmptyPhase1OriginalValues();
         NextState(142);
     } else if (s == 142) {
