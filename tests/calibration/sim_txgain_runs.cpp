@@ -173,7 +173,9 @@ TEST_P(TxGainRun, CalibratesElevenFrequenciesAndGivesEverySettingBack) {
     EXPECT_EQ(Describe(after), Describe(AsRestored(before, after, c.radio.revision)));
     EXPECT_EQ(after.textToTerminal, 0);
     EXPECT_EQ(after.secondDisplay, 0);
-    if (c.radio.revision < 383) EXPECT_EQ(after.autoInfo + after.q7, 0);
+    if (c.radio.revision < 383) {
+        EXPECT_EQ(after.autoInfo + after.q7, 0);  // hidden command mode left with "AI0;" and "Q70;"
+    }
     EXPECT_FALSE(tx.Keyed());
     EXPECT_EQ(tx.Keyings().size(), 11u);
     EXPECT_EQ(Globals::m_SerialNumber, kSerial);
@@ -207,5 +209,26 @@ INSTANTIATE_TEST_SUITE_P(Radios, TxGainRun,
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// One run at the wizard's own step intervals, the line paced: what a user's run takes.
+TEST_F(TxGainTest, AFiveWattRunAtTheWizardsOwnIntervals) {
+    tx.SetOptions(false, false, false);
+    sim.SetPacing(true, true);
+    const q7sim::SimTransmit::Settings before = tx.Snapshot();
+    WizardTexts texts;
+    WizardScript script;
+    script.Opened(false).Calibrate(0).WaitForRunEnd().ToPage(8).Do("read", WizardTexts::Keep(texts)).Finish();
+    script.Play(280);
+    EXPECT_TRUE(Contains(texts.log5, "5 watt calibration succeeded.")) << texts.log5;
+    const q7sim::SimTransmit::Settings after = tx.Snapshot();
+    EXPECT_EQ(Describe(after), Describe(AsRestored(before, after, 452)));
+    EXPECT_FALSE(tx.Keyed());
+    EXPECT_EQ(tx.Keyings().size(), 11u);
+    std::printf("[ full intervals ] longest keying %.0f ms\n", tx.LongestKeyedMs());
+}
 
 }  // namespace
