@@ -247,6 +247,8 @@ public:
     bool IsMilliwattCalibration() const { return m_calibrationType == 2; }
     void ActionStartTune();
     int64_t ParseSwr() const;
+    // The SWR times ten shown on a main-display reply ("DS" ... ">"); 0 when it shows none.
+    static int64_t SwrTenths(const std::string& reply);
     bool IsGoodCalibrationPower(const std::string& sample) const;
     // Appends a line to the running calibration type's log area.
     void AppendText(const std::string& text);

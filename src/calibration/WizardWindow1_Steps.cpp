@@ -317,21 +317,23 @@ void WizardWindow1::ActionStartTune() {
     }
 }
 
-int64_t WizardWindow1::ParseSwr() const {
-    const std::string& reply = m_strCurrentResponse;
+int64_t WizardWindow1::ParseSwr() const { return SwrTenths(m_strCurrentResponse); }
+
+int64_t WizardWindow1::SwrTenths(const std::string& reply) {
     if (reply.find('>') == std::string::npos) return 0;
     if (!StartsWith(reply, "DS")) return 0;
+    // The display has eight places: more digits than that are no reading (and cannot overflow).
+    constexpr int kDisplayPlaces = 8;
     int64_t value = 0;
+    int digits = 0;
     for (size_t i = 2; i < reply.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(reply[i]);
         if (b == '@') continue;
-        if (b >= '0' && b <= '9') {
-            value = value * 10 + (b - '0');
-            continue;
-        }
-        // A digit with the display's decimal point: the last digit of the reading.
-        if (b >= 0xB0 && b <= 0xB9) return value * 10 + (b - 0xB0);
-        return value;
+        const bool point = b >= 0xB0 && b <= 0xB9;  // a digit with the display's decimal point
+        if (!point && (b < '0' || b > '9')) return value;
+        if (++digits > kDisplayPlaces) return 0;
+        value = value * 10 + (point ? b - 0xB0 : b - '0');
+        if (point) return value;  // the last digit of the reading
     }
     return value;
 }

@@ -83,6 +83,7 @@ TEST_F(TxGainLogic, TheSwrIsReadFromTheMainDisplay) {
         {std::string("DSA@@1\xB5>;"), 0},       // a letter first
         {std::string("ds@@@1\xB2>\x80;"), 12},  // any case
         {"DS@@12>;", 12},                       // no decimal point: the digits read until ">"
+        {"DS123456789>;", 0},                   // more digits than the display has places
     };
     for (const auto& c : cases) EXPECT_EQ(Swr(c.reply), c.tenths) << c.reply;
 }
