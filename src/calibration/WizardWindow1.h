@@ -294,6 +294,13 @@ public:
     static std::string GetCalibrationTypeText(Globals::CalibrationType type);
     void EmptyReceiveBuffers();
 
+    // Polled exchanges of one command (the run itself does not use them): a command and its reply,
+    // up to five tries; a command without reply and a wait; a command and the reply through ";".
+    std::string SendCommandAndGetResponse(const std::string& label, const std::string& command,
+                                          double timeoutMs);
+    void SendCommandNoResponse(const std::string& label, const std::string& command, double waitMs);
+    void LinuxSend(const std::string& command, std::string& reply);
+
     // The summary file's name for a serial number ("Q7 Tx Gain SN 01234.txt").
     static std::string SummaryFileName(int64_t serialNumber);
     // "Calibrating at 14.200 MHz": the frequency of a frequency command, "##.000".

@@ -445,6 +445,43 @@ TEST_F(TxGainTest, AForcedTeardownDuringARunSendsRXFirst) {
     EXPECT_TRUE(Window1::Instance()->TabPanel1->Enabled());
 }
 
+// The wizard's polled exchanges of one command, between runs.
+TEST_F(TxGainTest, ThePolledExchangesOfOneCommand) {
+    WizardScript script;
+    script.Opened().Do("exchanges", [this](WizardWindow1& w) {
+        sim.ClearLogs();
+        w.m_debugmode = true;
+        EXPECT_EQ(w.SendCommandAndGetResponse("Frequency", "FA;", 500), "FA00014074000;");
+        std::string reply;
+        w.LinuxSend("PC;", reply);
+        EXPECT_EQ(reply, "PC100;");
+        w.SendCommandNoResponse("Antenna", "AN2;", 20);
+        EXPECT_EQ(tx.Snapshot().antenna, 2);
+        EXPECT_TRUE(Contains(w.Calibrate5WattText()->Text(),
+                             "Frequency Send \"FA;\"\nFrequency Response \"FA00014074000;\"   "));
+        EXPECT_TRUE(
+            Contains(w.Calibrate5WattText()->Text(), "Antenna Send 'AN2;'\nAntenna Timer Elapsed  20 ms\n"));
+        // A radio that does not answer: five tries, then the log says so.
+        sim.SetSilentAfter(0);
+        EXPECT_EQ(w.SendCommandAndGetResponse("Frequency", "FA;", 500), "");
+        EXPECT_TRUE(
+            Contains(w.Calibrate5WattText()->Text(), "Frequency: the Q7 did not respond to \"FA;\"\n"));
+        w.LinuxSend("PC;", reply);
+        EXPECT_EQ(reply, "");
+        sim.ClearFaults();
+        tx.SetSettings([this] {
+            auto s = tx.Snapshot();
+            s.antenna = 1;
+            return s;
+        }());
+        w.CancelButton()->Push();
+    });
+    script.Play();
+    int tries = 0;
+    for (const std::string& c : Commands()) tries += c == "FA;";
+    EXPECT_EQ(tries, 1 + 5);
+}
+
 TEST_F(TxGainTest, HelpShowsTheCalibrationPage) {
     WizardScript script;
     script.Opened().Do("Help", [](WizardWindow1& w) {
