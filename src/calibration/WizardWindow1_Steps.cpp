@@ -309,7 +309,10 @@ void WizardWindow1::ActionStartTune() {
         if (m_nRetry < 5) {
             ++m_nRetry;
             UnexpectedResponseRetrying("StartTune");
-            SetIntervalTimer(137, Globals::TimeIntervalMinimum);
+            // "SWH16;" is a switch: pressed again on a radio that did key, it would switch TUNE
+            // off. It is pressed again only when the radio says it does not transmit; after no
+            // (or no clear) answer the radio is asked again.
+            SetIntervalTimer(Equals(m_strCurrentResponse, "TQ0;") ? 137 : 138, Globals::TimeIntervalMinimum);
         } else {
             UnexpectedResponse("StartTune");
             NextStateError(141);

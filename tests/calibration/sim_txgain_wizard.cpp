@@ -402,11 +402,11 @@ TEST_F(TxGainTest, MenuSteppingIsBounded) {
     EXPECT_FALSE(tx.Keyed());
 }
 
-// "SWH16;" is a switch: a "TQ1;" that comes late, after the retry has flipped TUNE off again,
-// starts the power sampling on an unkeyed radio. The readings then show no calibration power:
-// the run says so and ends, and the radio is not left keyed.
-TEST_F(TxGainTest, ALateTuneReplyMeetingTheSwitchEndsTheRunUnkeyed) {
+// "SWH16;" is a switch: when the radio's answer to "TQ;" comes late, the run asks again rather
+// than pressing TUNE a second time (which would switch it off), and the frequency is calibrated.
+TEST_F(TxGainTest, ALateTuneReplyDoesNotSwitchTuneOffAgain) {
     WizardTexts texts;
+    std::vector<std::string> commands;
     WizardScript script;
     script.Opened()
         .Do("the first TUNE reply comes late",
@@ -418,16 +418,60 @@ TEST_F(TxGainTest, ALateTuneReplyMeetingTheSwitchEndsTheRunUnkeyed) {
             })
         .Calibrate(0)
         .Then(
-            "the retry has flipped TUNE", [this](WizardWindow1&) { return Count(Commands(), "SWH16;") == 2; },
+            "the run has asked again", [this](WizardWindow1&) { return Count(Commands(), "TQ;") == 3; },
             [this](WizardWindow1&) { sim.ReleaseHeld(); })
+        .Then(
+            "the second frequency",
+            [](WizardWindow1& w) {
+                return Contains(w.Calibrate5WattText()->Text(), "Calibrating at 3.750 MHz");
+            },
+            [this, &commands](WizardWindow1& w) {
+                commands = Commands();
+                w.CancelButton()->Push();
+            })
         .WaitForRunEnd()
-        .Do("read", WizardTexts::Keep(texts))
-        .Finish();
+        .Do("read", WizardTexts::Keep(texts));
     script.Play();
-    EXPECT_TRUE(Contains(texts.log5, "IsSamplingComplete: Unexpected response")) << texts.log5;
-    EXPECT_TRUE(Contains(texts.log5, "5 watt calibration failed."));
+    EXPECT_EQ(Count(commands, "SWH16;"), 1);
+    EXPECT_TRUE(Contains(texts.log5, "Calibrating at 3.750 MHz")) << texts.log5;
+    EXPECT_FALSE(Contains(texts.log5, "Unexpected response")) << texts.log5;
     EXPECT_FALSE(tx.Keyed());
-    EXPECT_EQ(ReadFile(SummaryPath()), "<missing>");
+    EXPECT_EQ(ReadFile(SummaryPath()),
+              "Q7 Tx Gain Calibration data written on 2027/01/05 07:08:09\nQ7 Serial Number "
+              "01234\n01900 LP " +
+                  q7sim::SimTransmit::TxGainText(1900000, 0) + "\n\n");
+}
+
+// The radio answers "TQ0;" five times, then "TQ1;": TUNE is pressed six times in all; a sixth
+// "TQ0;" ends the keying with the message and the run's restore.
+TEST_F(TxGainTest, TuneIsPressedAgainOnlyWhenTheRadioSaysItDoesNotTransmit) {
+    for (int refusals : {5, 6}) {
+        SCOPED_TRACE(refusals);
+        tx.IgnoreTune(refusals);
+        WizardTexts texts;
+        std::vector<std::string> commands;
+        WizardScript script;
+        script.Opened()
+            .Do("clear", [this](WizardWindow1&) { sim.ClearLogs(); })
+            .Calibrate(0)
+            .Then(
+                "the keying is over",
+                [&](WizardWindow1& w) {
+                    return Count(Commands(), "RX;") >= 2 ||
+                           Contains(w.Calibrate5WattText()->Text(), "StartTune:");
+                },
+                [&](WizardWindow1& w) {
+                    commands = Commands();
+                    w.CancelButton()->Push();
+                })
+            .WaitForRunEnd()
+            .Do("read", WizardTexts::Keep(texts));
+        script.Play();
+        EXPECT_EQ(Count(commands, "SWH16;"), 6);
+        EXPECT_EQ(Contains(texts.log5, "StartTune: Unexpected response 'TQ0;' to 'TQ;'."), refusals == 6)
+            << texts.log5;
+        EXPECT_FALSE(tx.Keyed());
+    }
 }
 
 // The wizard torn down in the middle of a run (the program going away without its closing): the

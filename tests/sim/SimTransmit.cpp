@@ -88,6 +88,7 @@ struct SimTransmit::State {
     bool wanders = false;
     std::vector<int64_t> outOfBand;
     int ignoreRx = 0;
+    int ignoreTune = 0;
     std::map<int, bool> stepIgnored;
     std::map<std::pair<int, int>, int> gainOverride;  // (band, level) -> gain
     int readings = 0;                                 // "DB;" readings since TUNE started
@@ -231,6 +232,10 @@ void SimTransmit::SetOutOfBand(int64_t frequency) {
     std::lock_guard lock(m_);
     st_->outOfBand.push_back(frequency);
 }
+void SimTransmit::IgnoreTune(int times) {
+    std::lock_guard lock(m_);
+    st_->ignoreTune = times;
+}
 void SimTransmit::IgnoreRx(int times) {
     std::lock_guard lock(m_);
     st_->ignoreRx = times;
@@ -278,7 +283,9 @@ std::string SimTransmit::Handle(Simulator& sim, const std::string& cmd) {
     };
 
     if (body == "SWH16") {
-        if (s.keyed)
+        if (st.ignoreTune > 0)
+            --st.ignoreTune;
+        else if (s.keyed)
             Unkey();
         else
             Key();

@@ -84,6 +84,7 @@ public:
     void SetPowerFactor(double factor);           // the power settles at factor x nominal
     void SetPowerWanders(bool on);                // the reading never settles
     void SetOutOfBand(int64_t frequency);         // TUNE there keys, but the display shows "  END"
+    void IgnoreTune(int times);                   // the next `times` "SWH16;" are not heard
     void IgnoreRx(int times);                     // the next `times` "RX;" while keyed leave it keyed
     void SetMenuStepIgnored(int entry, bool on);  // "UP;"/"DN;" do not change that entry
 
