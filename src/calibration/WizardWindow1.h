@@ -14,7 +14,8 @@
 // Files: WizardWindow1_Design.cpp (window, pages, controls), WizardWindow1_Engine.cpp (step
 // engine, logs), WizardWindow1_Run.cpp (the run's steps), WizardWindow1_Steps.cpp (the setting,
 // TUNE, power and SWR step routines), WizardWindow1_Pages.cpp (opening, pages, start, cancel,
-// closing, options), WizardWindow1_Summary.cpp (the summary file).
+// closing, options), WizardWindow1_Summary.cpp (the summary file), WizardWindow1_Exchanges.cpp
+// (polled exchanges of one command).
 #include <cstdint>
 #include <string>
 #include <vector>
