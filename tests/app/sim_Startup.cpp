@@ -280,41 +280,38 @@ TEST_F(RoutingTest, TheTerminalTabTakesTheBytesOutsideStartUp) {
 }
 
 TEST_F(RoutingTest, ARunningTransmitGainCalibrationTakesTheReplies) {
-    WizardWindow1* wizard = WizardWindow1::Instance();
-    Globals::m_TxCalActive = true;
-    wizard->SetRequestInProgress(false);
+    WizardWindow1* wizard = WizardWindow1::Instance();  // its opening asks the radio for its options
+    ASSERT_TRUE(Globals::m_TxCalActive);
+    w_->Serial1.Flush();
     EXPECT_TRUE(LeftInPort("PC005;"));  // the wizard is open between runs
 
-    wizard->SetRequestInProgress(true);
+    wizard->m_stateCurrent = 105;  // a step number without a step: the replies are only cut
+    wizard->m_fRequestInProgress = true;
     wizard->m_strPendingResponses.clear();
     EXPECT_FALSE(LeftInPort("FA00001900000;PC0"));
     EXPECT_EQ(w_->Serial1.LookAhead(), "");
-    EXPECT_EQ(wizard->m_strPendingResponses.substr(wizard->m_strPendingResponses.size() - 3), "PC0");
-    wizard->SetRequestInProgress(false);
-    Globals::m_TxCalActive = false;
+    EXPECT_EQ(wizard->m_strCurrentResponse, "FA00001900000;");
+    EXPECT_EQ(wizard->m_strPendingResponses, "PC0");
+    wizard->m_fRequestInProgress = false;
     wizard->Close();
     Settle();
 }
 
-// The wizard opened over the tester tab takes nothing from the tab between runs: before its
-// first run and after a run has ended.
-TEST_F(RoutingTest, TheTesterTabShowsRepliesWhileTheWizardIsOpenBetweenRuns) {
+// The wizard holds the radio from its opening to its closing: over the tester tab, the tester
+// takes nothing while it is open, and its replies wait in the port; once it has closed the tester
+// shows the radio's bytes again.
+TEST_F(RoutingTest, TheTesterTabTakesNothingWhileTheWizardIsOpen) {
     w_->TabPanel1->SetValue(4);
     WizardWindow1* wizard = WizardWindow1::Instance();
-    Globals::m_TxCalActive = true;
-    for (const char* when : {"before a run", "after a run"}) {
-        SCOPED_TRACE(when);
-        w_->TesterTermField->SetText("");
-        w_->Serial1.Flush();
-        sim_.Send("PC005;");
-        EXPECT_TRUE(WaitForTester(w_, "PC005;"));
-        EXPECT_EQ(w_->Serial1.LookAhead(), "");
-        wizard->SetRequestInProgress(true);
-        wizard->SetRequestInProgress(false);
-    }
-    Globals::m_TxCalActive = false;
+    ASSERT_TRUE(Globals::m_TxCalActive);
+    w_->TesterTermField->SetText("");
+    EXPECT_TRUE(LeftInPort("PC005;"));
+    EXPECT_EQ(w_->TesterTermField->Text(), "");
     wizard->Close();
     Settle();
+    w_->Serial1.Flush();
+    sim_.Send("PC005;");
+    EXPECT_TRUE(WaitForTester(w_, "PC005;"));
 }
 
 }  // namespace

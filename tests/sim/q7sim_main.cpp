@@ -10,6 +10,7 @@
 #include "SimFilters.h"
 #include "SimLoaders.h"
 #include "SimTerminal.h"
+#include "SimTransmit.h"
 #include "Simulator.h"
 
 namespace {
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     q7sim::SimFilters filters(sim);  // the crystal filters a radio leaves the factory with
     q7sim::SimTerminal terminal(sim);  // and the terminal's text, sent at about RTTY's pace
     terminal.SetCharsPerSecond(6);
+    q7sim::SimTransmit transmit(sim);  // TUNE, the menus and the option modules
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);

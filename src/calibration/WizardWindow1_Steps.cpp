@@ -1,0 +1,460 @@
+// The transmit gain run's step routines: keeping, setting and giving back the radio's settings
+// (plain commands, menu parameters and menu entries read from the display), the return to
+// receive, and TUNE with the power sampling and the SWR check.
+//
+// Each routine owns consecutive step numbers from its base a and hands over to its exit number.
+// A wrong answer and a time-out (an empty reply) are treated alike: a bounded number of retries
+// after a pause, then the unexpected-response message and the error stop. Under the error stop a
+// routine that is not restoring sends nothing more (menu routines still leave the menu).
+#include <algorithm>
+#include <string>
+
+#include "calibration/WizardWindow1.h"
+#include "radio/RadioText.h"
+
+namespace {
+
+bool Equals(const std::string& a, const std::string& b) { return RadioText::equalsNoCase(a, b); }
+
+}  // namespace
+
+// ---- Plain commands -----------------------------------------------------------------------------
+
+void WizardWindow1::ActionGet(Globals::State1 a, const std::string& name, const std::string& query,
+                              const std::string& prefix, std::string& kept) {
+    const std::string& reply = m_strCurrentResponse;
+    const Globals::State1 s = m_stateCurrent;
+    if (s == a) {
+        m_nRetry = 0;
+        NextState(a + 1);
+        return;
+    }
+    if (s != a + 1 && s != a + 2) return;
+    if (StartsWith(reply, prefix)) {
+        kept = reply;
+        NextState(a + 3);
+    } else if (m_fErrorStop) {
+        NextState(a + 3);
+    } else if (s == a + 1) {
+        SendCommand(query, a + 2, Globals::TimeIntervalNormal);
+    } else if (m_nRetry < (a == 144 ? 30 : 5)) {
+        ++m_nRetry;
+        UnexpectedResponseRetrying(name);
+        SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);
+    } else {
+        UnexpectedResponse(name);
+        NextStateError(a + 3);
+    }
+}
+
+void WizardWindow1::ActionSet(Globals::State1 a, const std::string& name, const std::string& command,
+                              const std::string& query, int64_t interval, bool restoring) {
+    const Globals::State1 s = m_stateCurrent;
+    if (s == a) {
+        m_nRetry = 0;
+        NextState(a + 1);
+        return;
+    }
+    if (s < a + 1 || s > a + 3) return;
+    // The radio answers the read-back in the form of the set command.
+    if (Equals(m_strCurrentResponse, command) || (m_fErrorStop && !restoring)) {
+        NextState(a + 4);
+    } else if (s == a + 1) {
+        SendCommand(command, a + 2, interval);
+    } else if (s == a + 2) {
+        SendCommand(query, a + 3, Globals::TimeIntervalNormal);
+    } else if (m_nRetry < (a == 148 ? 30 : 5)) {
+        ++m_nRetry;
+        UnexpectedResponseRetrying(name);
+        SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);
+    } else {
+        UnexpectedResponse(name);
+        NextStateError(a + 4);
+    }
+}
+
+void WizardWindow1::ActionRestore(Globals::State1 a, const std::string& name, const std::string& kept,
+                                  const std::string& query, int64_t interval) {
+    if (kept.empty()) {
+        NextState(a + 4);
+        return;
+    }
+    ActionSet(a, name, kept, query, interval, true);
+}
+
+// ---- Menu entries -------------------------------------------------------------------------------
+
+namespace {
+
+// The two ways of reading a menu entry: its parameter ("MP;") or the display ("DS;").
+struct MenuRead {
+    const char* command;
+    const char* accepted;
+    size_t keep;  // characters kept of the reply (npos: all)
+};
+constexpr MenuRead kParameterRead{"MP;", "MP", std::string::npos};
+constexpr MenuRead kDisplayRead{"DS;", "DS", 10};  // "DS" and the eight display characters
+
+}  // namespace
+
+static void GetMenu(WizardWindow1& w, const MenuRead& read, Globals::State1 a, const std::string& name,
+                    const std::string& menu, std::string& kept) {
+    const Globals::State1 s = w.m_stateCurrent;
+    const std::string& reply = w.m_strCurrentResponse;
+    if (s == a) {
+        // The entry is selected also under the error stop, and always left again.
+        w.m_nRetry = 0;
+        w.SendCommand(menu, a + 1, Globals::TimeIntervalDSResponse);
+    } else if (s == a + 1 || s == a + 2) {
+        if (WizardWindow1::StartsWith(reply, read.accepted)) {
+            kept = reply.substr(0, std::min(read.keep, reply.size()));
+            w.NextState(a + 3);
+        } else if (w.m_fErrorStop) {
+            w.NextState(a + 3);
+        } else if (s == a + 1) {
+            w.SendCommand(read.command, a + 2, Globals::TimeIntervalNormal);
+        } else if (w.m_nRetry < 5) {
+            ++w.m_nRetry;
+            w.UnexpectedResponseRetrying(name);
+            w.SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);  // asks again, without the menu command
+        } else {
+            w.UnexpectedResponse(name);
+            w.NextStateError(a + 3);
+        }
+    } else if (s == a + 3) {
+        w.SendCommand("MN255;", a + 4, Globals::TimeIntervalExitMenu);
+    }
+}
+
+void WizardWindow1::ActionGetMenuParameter(Globals::State1 a, const std::string& name,
+                                           const std::string& menu, std::string& kept) {
+    GetMenu(*this, kParameterRead, a, name, menu, kept);
+}
+
+void WizardWindow1::ActionGetMenuVfoA(Globals::State1 a, const std::string& name, const std::string& menu,
+                                      std::string& kept) {
+    GetMenu(*this, kDisplayRead, a, name, menu, kept);
+}
+
+void WizardWindow1::ActionSetMenuParameter(Globals::State1 a, const std::string& name,
+                                           const std::string& menu, const std::string& value,
+                                           int64_t interval, bool restoring) {
+    const Globals::State1 s = m_stateCurrent;
+    const bool skip = m_fErrorStop && !restoring;
+    if (s == a) {
+        m_nRetry = 0;
+        SendCommand(menu, a + 1, interval);
+    } else if (s == a + 1) {
+        if (skip)
+            NextState(a + 4);
+        else
+            SendCommand(value, a + 2, Globals::TimeIntervalNormal);
+    } else if (s == a + 2 || s == a + 3) {
+        if (skip || Equals(m_strCurrentResponse, value)) {
+            NextState(a + 4);
+        } else if (s == a + 2) {
+            SendCommand("MP;", a + 3, Globals::TimeIntervalNormal);
+        } else if (m_nRetry < 5) {
+            ++m_nRetry;
+            UnexpectedResponseRetrying(name);
+            SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);  // writes the value again
+        } else {
+            UnexpectedResponse(name);
+            NextStateError(a + 4);
+        }
+    } else if (s == a + 4) {
+        SendCommand("MN255;", a + 5, Globals::TimeIntervalExitMenu);
+    }
+}
+
+void WizardWindow1::ActionRestoreMenuParameter(Globals::State1 a, const std::string& name,
+                                               const std::string& menu, const std::string& kept,
+                                               int64_t interval) {
+    if (kept.empty()) {
+        NextState(a + 5);
+        return;
+    }
+    ActionSetMenuParameter(a, name, menu, kept, interval, true);
+}
+
+void WizardWindow1::ActionSetMenuVfoA(Globals::State1 a, const std::string& name, const std::string& menu,
+                                      const std::string& stepCommand, const std::string& wanted,
+                                      int64_t interval, bool restoring) {
+    const Globals::State1 s = m_stateCurrent;
+    const std::string& reply = m_strCurrentResponse;
+    if (s == a) {
+        m_nRetry = 0;
+        m_nMenuSteps = 0;
+        SendCommand(menu, a + 1, interval);
+    } else if (s == a + 1) {
+        if (StartsWith(reply, wanted))
+            NextState(a + 3);
+        else
+            SendCommand("DS;", a + 2, Globals::TimeIntervalNormal);
+    } else if (s == a + 2) {
+        if (StartsWith(reply, wanted)) {
+            NextState(a + 3);
+        } else if (m_fErrorStop && !restoring) {
+            NextState(a + 3);
+        } else if (StartsWith(reply, "DS")) {
+            // Another value is shown: one more step. A display that never reaches the value
+            // (the radio ignores the step command, or the value is not among the entry's) ends
+            // the stepping, so the restore after it still runs.
+            if (m_nMenuSteps >= kMaxMenuSteps) {
+                const std::string line = name + ": The Q7's display did not show '" + wanted + "' after " +
+                                         std::to_string(kMaxMenuSteps) + " steps.";
+                AppendText(line);
+                AppendSummaryText(line);
+                NextStateError(a + 3);
+            } else {
+                ++m_nMenuSteps;
+                SendCommand(stepCommand, a + 1, interval);
+            }
+        } else if (m_nRetry < 5) {
+            ++m_nRetry;
+            UnexpectedResponseRetrying(name);
+            SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);
+        } else {
+            UnexpectedResponse(name);
+            NextStateError(a + 3);
+        }
+    } else if (s == a + 3) {
+        SendCommand("MN255;", a + 4, Globals::TimeIntervalExitMenu);
+    }
+}
+
+void WizardWindow1::ActionRestoreMenuVfoA(Globals::State1 a, const std::string& name, const std::string& menu,
+                                          const std::string& stepCommand, const std::string& kept,
+                                          int64_t interval) {
+    if (kept.empty()) {
+        NextState(a + 4);
+        return;
+    }
+    ActionSetMenuVfoA(a, name, menu, stepCommand, kept, interval, true);
+}
+
+// ---- Receive ------------------------------------------------------------------------------------
+
+void WizardWindow1::ActionSetReceive(Globals::State1 a, const std::string& name) {
+    const Globals::State1 s = m_stateCurrent;
+    if (s == a) {
+        m_nRetry = 0;
+        NextState(a + 1);
+        return;
+    }
+    if (s < a + 1 || s > a + 3) return;
+    // No error-stop test: the radio is always taken back to receive.
+    if (Equals(m_strCurrentResponse, "TQ0;")) {
+        NextState(a + 4);
+    } else if (s == a + 1) {
+        SendCommand("RX;", a + 2, Globals::TimeIntervalStopTune);
+    } else if (s == a + 2) {
+        SendCommand("TQ;", a + 3, Globals::TimeIntervalNormal);
+    } else if (m_nRetry < 10) {
+        ++m_nRetry;
+        UnexpectedResponseRetrying(name);
+        SetIntervalTimer(a + 1, Globals::TimeIntervalMinimum);  // "RX;" again
+    } else {
+        UnexpectedResponse(name);
+        // After TUNE the radio did not say it receives: it may still be keyed.
+        if (a == 74) m_fMayStillTransmit = true;
+        NextStateError(a + 4);
+    }
+}
+
+void WizardWindow1::EmptyPhase1OriginalValues() {
+    m_strOriginalAutoInfo.clear();
+    m_strOriginalFrequency.clear();
+    m_strOriginalLUM4.clear();
+    m_strOriginalROD9.clear();
+    m_strOriginalJ5.clear();
+    m_strOriginalQ7.clear();
+    m_strOriginalRit.clear();
+    m_strOriginalTechMode.clear();
+    m_strOriginalTunePower.clear();
+    m_strOriginalXit.clear();
+    m_strOriginalTxAlc.clear();
+    EmptyPerBandOriginalValues();
+}
+
+void WizardWindow1::EmptyPerBandOriginalValues() {
+    m_strOriginalAntenna.clear();
+    m_strOriginalZEB6.clear();
+    m_strOriginalPower.clear();
+}
+
+// ---- TUNE, power sampling and the SWR check -------------------------------------------------------
+
+void WizardWindow1::ActionStartTune() {
+    const Globals::State1 s = m_stateCurrent;
+    if (s == 136) {
+        m_astrPowerSample.assign(4, std::string());
+        m_nPowerSample = 0;
+        m_ixPowerSample = 0;
+        m_nRetry = 0;
+        m_fSwrUnreadableLogged = false;
+        NextState(137);
+        return;
+    }
+    // A "TQ1;" that comes during a retry pause ends the keying without another "SWH16;".
+    if (Equals(m_strCurrentResponse, "TQ1;") || m_fErrorStop) {
+        NextState(141);
+        return;
+    }
+    if (s == 137) {
+        SendCommand("SWH16;", 138, Globals::TimeIntervalStartTune);
+    } else if (s == 138) {
+        SendCommand("TQ;", 139, Globals::TimeIntervalNormal);
+    } else if (s == 139) {
+        if (m_nRetry < 5) {
+            ++m_nRetry;
+            UnexpectedResponseRetrying("StartTune");
+            // "SWH16;" is a switch: pressed again on a radio that did key, it would switch TUNE
+            // off. It is pressed again only when the radio says it does not transmit; after no
+            // (or no clear) answer the radio is asked again.
+            SetIntervalTimer(Equals(m_strCurrentResponse, "TQ0;") ? 137 : 138, Globals::TimeIntervalMinimum);
+        } else {
+            UnexpectedResponse("StartTune");
+            NextStateError(141);
+        }
+    }
+}
+
+int64_t WizardWindow1::ParseSwr() const { return SwrTenths(m_strCurrentResponse); }
+
+int64_t WizardWindow1::SwrTenths(const std::string& reply) {
+    if (reply.find('>') == std::string::npos) return 0;
+    if (!StartsWith(reply, "DS")) return 0;
+    // The display has eight places: more digits than that are no reading (and cannot overflow).
+    constexpr int kDisplayPlaces = 8;
+    int64_t value = 0;
+    int digits = 0;
+    for (size_t i = 2; i < reply.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(reply[i]);
+        if (b == '@') continue;
+        const bool point = b >= 0xB0 && b <= 0xB9;  // a digit with the display's decimal point
+        if (!point && (b < '0' || b > '9')) return value;
+        if (++digits > kDisplayPlaces) return 0;
+        value = value * 10 + (point ? b - 0xB0 : b - '0');
+        if (point) return value;  // the last digit of the reading
+    }
+    return value;
+}
+
+bool WizardWindow1::IsGoodCalibrationPower(const std::string& sample) const {
+    static const char* const kAccepted[3][3] = {
+        {"  5.0 W", "  4.9 W", "  5.1 W"},
+        {"  50 W", "  49 W", "  51 W"},
+        {" 1.00 MW", " 0.99 MW", " 1.01 MW"},
+    };
+    if (m_calibrationType < 0 || m_calibrationType > 2) return false;
+    for (const char* text : kAccepted[m_calibrationType])
+        if (StartsWith(sample, text)) return true;
+    return false;
+}
+
+void WizardWindow1::ActionSamplePower() {
+    const Globals::State1 s = m_stateCurrent;
+    if (s == 212) {
+        m_nRetry = 0;
+        NextState(213);
+        return;
+    }
+    if (StartsWith(m_strCurrentResponse, "DB")) {
+        if (m_astrPowerSample.size() != 4) m_astrPowerSample.assign(4, std::string());
+        m_astrPowerSample[static_cast<size_t>(m_ixPowerSample)] = m_strCurrentResponse.substr(2);
+        m_ixPowerSample = (m_ixPowerSample + 1) % 4;
+        NextState(215);
+        return;
+    }
+    if (m_fErrorStop) {
+        NextState(215);
+        return;
+    }
+    if (s == 213) {
+        SendCommand("DB;", 214, Globals::TimeIntervalNormal);
+    } else if (s == 214) {
+        if (m_nRetry < 5) {
+            ++m_nRetry;
+            UnexpectedResponseRetrying("SamplePower");
+            SetIntervalTimer(213, Globals::TimeIntervalRetry);
+        } else {
+            UnexpectedResponse("SamplePower");
+            NextStateError(215);
+        }
+    }
+}
+
+void WizardWindow1::ActionCheckSwr() {
+    const Globals::State1 s = m_stateCurrent;
+    if (s == 216) {
+        m_nRetry = 0;
+        // At 1 mW the load is on the transverter output: no SWR to check.
+        NextState(IsMilliwattCalibration() ? 219 : 217);
+        return;
+    }
+    if (StartsWith(m_strCurrentResponse, "DS")) {
+        const int64_t swr = ParseSwr();
+        if (swr < 10) {
+            // No reading (an SWR is 1.0:1 or more): the check passes, and the log says so.
+            if (!m_fSwrUnreadableLogged) {
+                m_fSwrUnreadableLogged = true;
+                const std::string frequency =
+                    m_ixCalibrationFrequency >= 0 &&
+                            m_ixCalibrationFrequency < int64_t(c_apszCalibrationFrequencies.size())
+                        ? c_apszCalibrationFrequencies[size_t(m_ixCalibrationFrequency)]
+                        : std::string();
+                AppendText("The SWR could not be read at " + FrequencyMHzText(frequency) + " MHz");
+            }
+            NextState(219);
+        } else if (swr < 20) {
+            NextState(219);
+        } else {
+            const std::string t = std::to_string(swr);
+            const std::string line = "SWR " + t.substr(0, t.size() - 1) + "." + t.substr(t.size() - 1) +
+                                     ":1 is too high for calibration";
+            AppendText(line);
+            AppendSummaryText(line);
+            AppendText("Verify that a dummy load is attached to " + m_strDummyLoadAntenna);
+            NextStateError(219);
+        }
+        return;
+    }
+    if (m_fErrorStop) {
+        NextState(219);
+        return;
+    }
+    if (s == 217) {
+        SendCommand("DS;", 218, Globals::TimeIntervalNormal);
+    } else if (s == 218) {
+        if (m_nRetry < 5) {
+            ++m_nRetry;
+            UnexpectedResponseRetrying("CheckSwr");
+            SetIntervalTimer(217, Globals::TimeIntervalRetry);
+        } else {
+            UnexpectedResponse("CheckSwr");
+            NextStateError(219);
+        }
+    }
+}
+
+bool WizardWindow1::IsSamplingComplete() {
+    if (m_astrPowerSample.size() != 4) m_astrPowerSample.assign(4, std::string());
+    const auto& ring = m_astrPowerSample;
+    const bool settled = Equals(ring[0], ring[1]) && Equals(ring[1], ring[2]) && Equals(ring[2], ring[3]);
+    if (settled && IsGoodCalibrationPower(ring[0])) {
+        AppendTrace("Calibration power settled at '" + ring[0] + "'");
+        return true;
+    }
+    if (settled) {
+        UnexpectedResponse("IsSamplingComplete");
+        AppendText("Calibration power settled at '" + ring[0] + "'");
+        m_fErrorStop = true;
+        return true;
+    }
+    if (m_nPowerSample < 20) return false;
+    AppendText("Power did not settle\nSample values:");
+    for (const std::string& sample : ring) AppendText(sample + "\n");
+    m_fErrorStop = true;
+    return true;
+}

@@ -1,0 +1,447 @@
+// The simulated radio's transmitter, menus and option modules (see SimTransmit.h).
+#include "SimTransmit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace q7sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The eleven calibration frequencies' bands, by their centre; a frequency belongs to the nearest.
+const int64_t kBandCentres[] = {1900000,  3750000,  5366000,  7150000,  10125000, 14200000,
+                                18110000, 21200000, 24930000, 29000000, 52000000};
+
+int BandOf(int64_t frequency) {
+    int best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (int i = 0; i < 11; ++i) {
+        const int64_t d = std::llabs(frequency - kBandCentres[i]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+std::string Body(const std::string& cmd) { return Simulator::Upper(cmd.substr(0, cmd.size() - 1)); }
+
+bool Digits(const std::string& s, size_t from, size_t count) {
+    if (s.size() != from + count) return false;
+    for (size_t i = from; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+std::string Pad8(std::string s, char fill) {
+    if (s.size() < 8) s.append(8 - s.size(), fill);
+    return s.substr(0, 8);
+}
+
+std::string PadLeft8(const std::string& s, char fill) {
+    return s.size() >= 8 ? s.substr(s.size() - 8) : std::string(8 - s.size(), fill) + s;
+}
+
+std::string Format(const char* fmt, double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+std::string Number(const char* fmt, long long v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+// Menu entries the radio has, with their range and first value.
+struct Entry {
+    int minimum, maximum, initial;
+};
+const std::map<int, Entry> kEntries = {
+    {23, {0, 2, 0}},   // ZEB6 configuration: 0 bypass, 1 auto, 2 manual
+    {51, {0, 2, 1}},   // ROD9 configuration: 0 off, 1 normal, 2 test (XVTR OUT at milliwatts)
+    {55, {0, 2, 1}},   // LUM4 configuration: 0 off, 1 normal, 2 test
+    {58, {0, 10, 2}},  // tune power: 0 the power setting, else watts
+    {72, {0, 1, 0}},   // tech mode
+    {78, {0, 1, 0}},   // TX ALC
+};
+
+constexpr int kTxGainEntry = 79;
+
+}  // namespace
+
+struct SimTransmit::State {
+    Settings s;
+    bool tuner = true, amplifier = false, transverter = false;
+    bool txTest = false;
+    int swr = 12;
+    bool swrUnreadable = false;
+    int settle = 3;
+    double powerFactor = 1.0;
+    bool wanders = false;
+    std::vector<int64_t> outOfBand;
+    int ignoreRx = 0;
+    int ignoreTune = 0;
+    std::map<int, bool> stepIgnored;
+    std::map<std::pair<int, int>, int> gainOverride;  // (band, level) -> gain
+    int readings = 0;                                 // "DB;" readings since TUNE started
+    Clock::time_point keyedSince;
+    std::vector<Keying> keyings;
+};
+
+bool SimTransmit::Settings::operator==(const Settings& o) const {
+    return frequency == o.frequency && power == o.power && antenna == o.antenna && rit == o.rit &&
+           xit == o.xit && j5 == o.j5 && autoInfo == o.autoInfo && q7 == o.q7 &&
+           textToTerminal == o.textToTerminal && secondDisplay == o.secondDisplay && keyed == o.keyed &&
+           menu == o.menu && menuValues == o.menuValues;
+}
+
+SimTransmit::SimTransmit(Simulator& sim) : sim_(sim), st_(std::make_unique<State>()) {
+    for (const auto& [entry, e] : kEntries) st_->s.menuValues[entry] = e.initial;
+    for (const char* prefix :
+         {"SWH16", "RX", "TQ", "FA", "PC", "AN", "RT", "XT", "J5", "IC", "DB", "DS", "MN", "MP", "UP", "DN"})
+        sim_.AddHandler(prefix, [this](Simulator& s, const std::string& cmd) { return Handle(s, cmd); });
+    SetOptions(true, false, false);
+}
+
+SimTransmit::~SimTransmit() {
+    // The handlers point at this object: the radio forgets these commands with it.
+    for (const char* prefix :
+         {"SWH16", "RX", "TQ", "FA", "PC", "AN", "RT", "XT", "J5", "IC", "DB", "DS", "MN", "MP", "UP", "DN"})
+        sim_.AddHandler(prefix, [](Simulator&, const std::string&) { return std::string("?;"); });
+}
+
+void SimTransmit::SetOptions(bool tuner, bool amplifier, bool transverter) {
+    {
+        std::lock_guard lock(m_);
+        st_->tuner = tuner;
+        st_->amplifier = amplifier;
+        st_->transverter = transverter;
+    }
+    sim_.SetOptionModulesReply({});
+    std::string reply = sim_.OptionModulesReply();  // "OM " + option letters + model + ";"
+    if (reply.size() > 6) {
+        reply[3] = tuner ? 'A' : '-';
+        reply[4] = amplifier ? 'P' : '-';
+        reply[5] = transverter ? 'X' : '-';
+    }
+    sim_.SetOptionModulesReply(reply);
+}
+
+SimTransmit::Settings SimTransmit::Snapshot() const {
+    Settings s;
+    {
+        std::lock_guard lock(m_);
+        s = st_->s;
+    }
+    s.autoInfo = sim_.AutoInfo();
+    s.q7 = sim_.Q7Mode();
+    s.textToTerminal = sim_.TextToTerminal();
+    return s;
+}
+
+void SimTransmit::SetSettings(const Settings& s) {
+    {
+        std::lock_guard lock(m_);
+        const auto menus = st_->s.menuValues;
+        st_->s = s;
+        for (const auto& [entry, value] : menus)
+            if (!s.menuValues.count(entry)) st_->s.menuValues[entry] = value;
+        st_->s.keyed = false;
+    }
+    sim_.SetAutoInfo(s.autoInfo);
+    sim_.SetQ7Mode(s.q7);
+    sim_.SetTextToTerminal(s.textToTerminal);
+}
+
+int SimTransmit::MenuValue(int entry) const {
+    std::lock_guard lock(m_);
+    auto it = st_->s.menuValues.find(entry);
+    return it == st_->s.menuValues.end() ? 0 : it->second;
+}
+
+void SimTransmit::SetMenuValue(int entry, int value) {
+    std::lock_guard lock(m_);
+    st_->s.menuValues[entry] = value;
+}
+
+int SimTransmit::TxGain(int64_t frequency, int level) {
+    return (17 + 7 * BandOf(frequency) + 23 * level) % 90 + 10;
+}
+
+std::string SimTransmit::TxGainText(int64_t frequency, int level) {
+    return Number("%02lld", TxGain(frequency, level));
+}
+
+bool SimTransmit::Keyed() const {
+    std::lock_guard lock(m_);
+    return st_->s.keyed;
+}
+
+std::vector<SimTransmit::Keying> SimTransmit::Keyings() const {
+    std::lock_guard lock(m_);
+    std::vector<Keying> all = st_->keyings;
+    if (st_->s.keyed) {
+        Keying k;
+        k.frequency = st_->s.frequency;
+        k.power = st_->s.power;
+        k.ms = std::chrono::duration<double, std::milli>(Clock::now() - st_->keyedSince).count();
+        all.push_back(k);
+    }
+    return all;
+}
+
+double SimTransmit::LongestKeyedMs() const {
+    double longest = 0;
+    for (const Keying& k : Keyings()) longest = std::max(longest, k.ms);
+    return longest;
+}
+
+void SimTransmit::SetTxTest(bool on) {
+    std::lock_guard lock(m_);
+    st_->txTest = on;
+}
+void SimTransmit::SetSwr(int tenths) {
+    std::lock_guard lock(m_);
+    st_->swr = tenths;
+}
+void SimTransmit::SetSwrUnreadable(bool on) {
+    std::lock_guard lock(m_);
+    st_->swrUnreadable = on;
+}
+void SimTransmit::SetSettleReadings(int n) {
+    std::lock_guard lock(m_);
+    st_->settle = n;
+}
+void SimTransmit::SetPowerFactor(double factor) {
+    std::lock_guard lock(m_);
+    st_->powerFactor = factor;
+}
+void SimTransmit::SetPowerWanders(bool on) {
+    std::lock_guard lock(m_);
+    st_->wanders = on;
+}
+void SimTransmit::SetOutOfBand(int64_t frequency) {
+    std::lock_guard lock(m_);
+    st_->outOfBand.push_back(frequency);
+}
+void SimTransmit::IgnoreTune(int times) {
+    std::lock_guard lock(m_);
+    st_->ignoreTune = times;
+}
+void SimTransmit::IgnoreRx(int times) {
+    std::lock_guard lock(m_);
+    st_->ignoreRx = times;
+}
+void SimTransmit::SetMenuStepIgnored(int entry, bool on) {
+    std::lock_guard lock(m_);
+    st_->stepIgnored[entry] = on;
+}
+
+// Called with m_ held.
+void SimTransmit::Key() {
+    st_->s.keyed = true;
+    st_->readings = 0;
+    st_->keyedSince = Clock::now();
+}
+
+void SimTransmit::Unkey() {
+    if (!st_->s.keyed) return;
+    st_->s.keyed = false;
+    Keying k;
+    k.frequency = st_->s.frequency;
+    k.power = st_->s.power;
+    k.ms = std::chrono::duration<double, std::milli>(Clock::now() - st_->keyedSince).count();
+    st_->keyings.push_back(k);
+}
+
+std::string SimTransmit::Handle(Simulator& sim, const std::string& cmd) {
+    const std::string body = Body(cmd);
+    const int mcu = sim.Revision('M');  // before the lock: the simulator's lock comes first
+    std::lock_guard lock(m_);
+    State& st = *st_;
+    Settings& s = st.s;
+    auto menuValue = [&](int entry) { return s.menuValues.count(entry) ? s.menuValues[entry] : 0; };
+    const int band = BandOf(s.frequency);
+    // The power level the radio transmits at: XVTR OUT in the transverter's test mode, the
+    // amplifier above 12 W, the radio's own 5-watt stage otherwise.
+    const bool xvtrTest = st.transverter && menuValue(51) == 2;
+    const bool amplified = st.amplifier && menuValue(55) == 1;
+    const int tunePower = menuValue(58);
+    const int watts = tunePower != 0 ? tunePower : s.power;
+    const int level = xvtrTest ? 2 : (amplified && watts > 12) ? 1 : 0;
+    auto gain = [&]() {
+        auto it = st.gainOverride.find({band, level});
+        return it != st.gainOverride.end() ? it->second : TxGain(s.frequency, level);
+    };
+
+    if (body == "SWH16") {
+        if (st.ignoreTune > 0)
+            --st.ignoreTune;
+        else if (s.keyed)
+            Unkey();
+        else
+            Key();
+        return {};
+    }
+    if (body == "RX") {
+        if (s.keyed && st.ignoreRx > 0)
+            --st.ignoreRx;
+        else
+            Unkey();
+        return {};
+    }
+    if (body == "TQ") return s.keyed ? "TQ1;" : "TQ0;";
+    if (body == "FA") return "FA" + Number("%011lld", s.frequency) + ";";
+    if (body.rfind("FA", 0) == 0) {
+        if (!Digits(body, 2, 11)) return "?;";
+        s.frequency = std::atoll(body.c_str() + 2);
+        return {};
+    }
+    if (body == "PC") return "PC" + Number("%03lld", s.power) + ";";
+    if (body.rfind("PC", 0) == 0) {
+        if (!Digits(body, 2, 3)) return "?;";
+        const int v = std::atoi(body.c_str() + 2);
+        if (v > 110) return "?;";
+        s.power = v;
+        return {};
+    }
+    if (body == "AN") return "AN" + std::to_string(s.antenna) + ";";
+    if (body == "AN1" || body == "AN2") {
+        s.antenna = body[2] - '0';
+        return {};
+    }
+    for (auto [letters, field] :
+         {std::pair<const char*, int*>{"RT", &s.rit}, {"XT", &s.xit}, {"J5", &s.j5}}) {
+        if (body == letters) return std::string(letters) + std::to_string(*field) + ";";
+        if (body.size() == 3 && body.rfind(letters, 0) == 0 && (body[2] == '0' || body[2] == '1')) {
+            *field = body[2] - '0';
+            return {};
+        }
+    }
+    if (body == "IC") {
+        std::string reply = "IC";
+        reply += char(0x80 | (st.txTest ? 0x20 : 0));
+        reply += std::string(4, char(0x80));
+        return reply + ";";
+    }
+    if (body == "DB") {
+        if (!s.keyed) return "DB" + PadLeft8(Format("%.3f", double(s.frequency) / 1e6), ' ') + ";";
+        for (int64_t f : st.outOfBand)
+            if (f == s.frequency) return "DB" + Pad8("  END", ' ') + ";";
+        static const double kRamp[] = {0.70, 0.90, 0.98, 0.99};
+        const int k = st.readings++;
+        double fraction = k < st.settle ? kRamp[std::min(k, 3)] : 1.0;
+        fraction *= st.powerFactor;
+        std::string text;
+        if (level == 2) {
+            double mw = s.power / (mcu < 443 ? 10.0 : 100.0) * fraction;
+            if (st.wanders && k % 2) mw += 0.01;
+            text = Format(" %4.2f MW", mw);
+        } else {
+            double w = std::min(watts, amplified ? 100 : 12) * fraction;
+            if (w < 10) {
+                if (st.wanders && k % 2) w += 0.1;
+                text = Format("%5.1f W", w);
+            } else {
+                long long whole = std::llround(w);
+                if (st.wanders && k % 2) ++whole;
+                text = Number("%4lld W", whole);
+            }
+        }
+        return "DB" + Pad8(text, ' ') + ";";
+    }
+    if (body.rfind("DB", 0) == 0) {
+        if (!Digits(body, 2, 2)) return "?;";
+        s.secondDisplay = std::atoi(body.c_str() + 2);
+        return {};
+    }
+    if (body == "DS") {
+        std::string display;
+        if (s.menu != 255) {
+            const int v = s.menu == kTxGainEntry ? gain() : menuValue(s.menu);
+            switch (s.menu) {
+                case 51:
+                    display = v == 0 ? "@@@@@OFF" : v == 1 ? "@@@@@NQR" : "@@@@TEST";
+                    break;
+                case 55:
+                    display = v == 0 ? "PA@@@OFF" : v == 1 ? "PA@@@NQR" : "PA@@TEST";
+                    break;
+                case 72:
+                case 78:
+                    display = v ? "@@@@@ON@" : "@@@@@OFF";
+                    break;
+                case 23:
+                    display = v == 0 ? "@@@@@BYP" : v == 1 ? "@@@@AUTO" : "@@@@@MAN";
+                    break;
+                case kTxGainEntry:
+                    display = "@@@@@@" + Number("%02lld", v);
+                    break;
+                default:
+                    display = PadLeft8(std::to_string(v), '@');
+            }
+        } else if (s.keyed) {
+            if (st.swrUnreadable) {
+                display = "@@@@@@@@";
+            } else {
+                const std::string digits = std::to_string(st.swr);
+                std::string reading = digits.substr(0, digits.size() - 1);
+                reading += char(0x80 | digits.back());  // the last digit carries the decimal point
+                display = PadLeft8(reading + "@>", '@');
+            }
+        } else {
+            display = PadLeft8(Number("%lld", s.frequency / 10), '@');
+        }
+        return "DS" + display + char(0x80) + char(0x80) + ";";
+    }
+    if (body == "MN") return "MN" + Number("%03lld", s.menu) + ";";
+    if (body.rfind("MN", 0) == 0) {
+        if (!Digits(body, 2, 3)) return "?;";
+        const int entry = std::atoi(body.c_str() + 2);
+        if (entry > 255) return "?;";
+        s.menu = entry;
+        return {};
+    }
+    if (body == "MP" || body.rfind("MP", 0) == 0) {
+        if (s.menu == 255) return "?;";
+        const int value = s.menu == kTxGainEntry ? gain() : menuValue(s.menu);
+        if (body == "MP") return "MP" + Number("%03lld", value) + ";";
+        if (!Digits(body, 2, 3)) return "?;";
+        const int v = std::atoi(body.c_str() + 2);
+        auto e = kEntries.find(s.menu);
+        const int lo = e != kEntries.end() ? e->second.minimum : 0;
+        const int hi = e != kEntries.end() ? e->second.maximum : s.menu == kTxGainEntry ? 99 : 255;
+        if (v < lo || v > hi) return {};  // out of range: the radio keeps its value
+        if (s.menu == kTxGainEntry)
+            st.gainOverride[{band, level}] = v;
+        else
+            s.menuValues[s.menu] = v;
+        return {};
+    }
+    if (body == "UP" || body == "DN") {
+        if (s.menu == 255 || st.stepIgnored[s.menu]) return {};
+        const int step = body == "UP" ? 1 : -1;
+        if (s.menu == kTxGainEntry) {
+            st.gainOverride[{band, level}] = std::clamp(gain() + step, 0, 99);
+            return {};
+        }
+        auto e = kEntries.find(s.menu);
+        const int lo = e != kEntries.end() ? e->second.minimum : 0;
+        const int hi = e != kEntries.end() ? e->second.maximum : 255;
+        int v = menuValue(s.menu) + step;
+        if (v > hi) v = lo;  // the entry's values go round
+        if (v < lo) v = hi;
+        s.menuValues[s.menu] = v;
+        return {};
+    }
+    return "?;";
+}
+
+}  // namespace q7sim
