@@ -1,0 +1,79 @@
+#include "editors/EditorFields.h"
+
+#include "platform/ContextMenu.h"
+#include "platform/Control.h"
+#include "platform/Services.h"
+#include "radio/RadioText.h"
+
+namespace EditorFields {
+
+namespace {
+
+void CopySelection(platform::TextField& field) { platform::SetClipboardText(field.SelText()); }
+
+void PasteInto(platform::TextField& field, const PasteFilter& paste) {
+    const std::string text = platform::ClipboardText();
+    field.SetSelText(paste ? paste(text) : text);
+}
+
+}  // namespace
+
+bool CommandKey(platform::TextField& field, const std::string& key, const PasteFilter& paste) {
+    if (!platform::ControlKeyDown()) return false;
+    const std::string letter = RadioText::lower(key);
+    if (letter == "a") {
+        field.SelectAll();
+    } else if (letter == "c") {
+        if (field.SelLength() > 0) CopySelection(field);
+    } else if (letter == "x") {
+        if (field.SelLength() > 0) {
+            CopySelection(field);
+            field.SetSelText("");
+        }
+    } else if (letter == "v") {
+        PasteInto(field, paste);
+    }
+    // No other Ctrl combination inserts anything or edits the field.
+    return true;
+}
+
+bool ContextMenu(platform::TextField& field, bool contextual, const PasteFilter& paste,
+                 bool selectAllNeedsText) {
+    if (!contextual) return false;
+    field.SetFocus();
+    const bool selection = field.SelLength() > 0;
+    const bool clipboardText = !platform::ClipboardText().empty();
+    const bool selectAll = !selectAllNeedsText || !field.Text().empty();
+    enum { Cut, Copy, Paste, Delete, Line, SelectAll };
+    const int choice = platform::ShowContextMenu({{"Cut", selection},
+                                                  {"Copy", selection},
+                                                  {"Paste", clipboardText},
+                                                  {"Delete", selection},
+                                                  {"-", false},
+                                                  {"Select All", selectAll}});
+    switch (choice) {
+        case Cut:
+            if (field.SelLength() > 0) {
+                CopySelection(field);
+                field.SetSelText("");
+            }
+            break;
+        case Copy:
+            if (field.SelLength() > 0) CopySelection(field);
+            break;
+        case Paste:
+            PasteInto(field, paste);
+            break;
+        case Delete:
+            field.SetSelText("");
+            break;
+        case SelectAll:
+            field.SelectAll();
+            break;
+        default:
+            break;  // dismissed
+    }
+    return true;
+}
+
+}  // namespace EditorFields
