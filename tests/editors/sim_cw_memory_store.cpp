@@ -178,7 +178,7 @@ TEST_P(CWStore, ARadioFallingSilentEndsTheReadInBoundedTime) {
     const int replies = Blocks() ? 8 : 2 * (20 + 11);
     q7sim::SilentAfterReplies(sim, replies);
     const store::ReadResult result = ReadAll();
-    EXPECT_EQ(result.ending, store::Ending::Silent);
+    EXPECT_EQ(result.ending, Blocks() ? store::Ending::Silent : store::Ending::Unconfirmed);
     EXPECT_TRUE(result.complete[0]);
     EXPECT_TRUE(result.complete[1]);
     for (int m = 2; m < 8; ++m) EXPECT_FALSE(result.complete[size_t(m)]) << m;
@@ -199,7 +199,7 @@ TEST_P(CWStore, ARadioFallingSilentEndsTheWrite) {
     q7sim::SilentAfterReplies(sim, replies);
     const store::WriteResult result = store::Write(
         edits, [] { return false; }, nullptr);
-    EXPECT_EQ(result.ending, store::Ending::Silent);
+    EXPECT_EQ(result.ending, Blocks() ? store::Ending::Silent : store::Ending::Unconfirmed);
     EXPECT_EQ(result.failed, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
     // Memory 1's first write went unanswered and was the last.
     EXPECT_EQ(CountOf(Commands(), WriteLetters()), 4);
@@ -229,7 +229,7 @@ TEST_P(CWStore, AnUnconfirmedCharacterStopsItsMemoryBeforeTheTerminator) {
     } else {
         // A byte that does not read back ends the save.
         Settle();
-        EXPECT_EQ(result.ending, store::Ending::Silent);
+        EXPECT_EQ(result.ending, store::Ending::Unconfirmed);
         EXPECT_EQ(result.failed, (std::vector<int>{3, 4}));
         EXPECT_EQ(q7sim::CWMemory(sim, 4), "");
         EXPECT_FALSE(sim.HiddenMode());
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, CWStoreBytes, ::testing::Values(editortest::kByt
 TEST_P(CWStoreBytes, AByteThatCannotBeReadEndsTheRead) {
     q7sim::RefuseByteRead(sim, 5, 248);
     const store::ReadResult result = ReadAll();
-    EXPECT_EQ(result.ending, store::Ending::Silent);
+    EXPECT_EQ(result.ending, store::Ending::Unconfirmed);
     EXPECT_TRUE(result.complete[0]);
     EXPECT_FALSE(result.complete[1]);
     const auto cmds = Commands();

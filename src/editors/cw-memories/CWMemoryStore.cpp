@@ -105,7 +105,7 @@ Answer WriteCode(int memory, int address, uint8_t code, bool blocks) {
     if (!blocks) {
         WriteByte(bank, address, code);
         platform::DoEvents(kByteWritePauseMs);
-        // A byte that cannot be read back ends the save: the radio may have stopped listening.
+        // A byte that does not read back ends the save: the radio may have stopped listening.
         return EditorLink::ByteHolds(bank, uint8_t(address), code) ? Answer::Good : Answer::None;
     }
     const std::string command = cfg::FormatEWCommand(bank, uint8_t(address), 1, {code});
@@ -154,7 +154,7 @@ ReadResult Read(std::array<Codes, kMemories>& codes, const std::function<bool()>
         result.complete[size_t(m)] = ReachesEnd(codes[size_t(m)], known);
         if (memoryRead) memoryRead(m, result.complete[size_t(m)]);
         if (!answered) {
-            result.ending = Ending::Silent;
+            result.ending = blocks ? Ending::Silent : Ending::Unconfirmed;
             break;
         }
         if (stopped || stop()) {
@@ -220,9 +220,9 @@ WriteResult Write(const Edits& edits, const std::function<bool()>& stop,
             }
             if (written) written();
         }
-        if (answer == Answer::None) result.ending = Ending::Silent;
+        if (answer == Answer::None) result.ending = blocks ? Ending::Silent : Ending::Unconfirmed;
         if (answer != Answer::Good && Changed(e)) result.failed.push_back(m);
-        if (result.ending == Ending::Silent) {
+        if (result.ending == Ending::Silent || result.ending == Ending::Unconfirmed) {
             for (int later = m + 1; later < kMemories; ++later)
                 if (edits[size_t(later)].writable && Changed(edits[size_t(later)]))
                     result.failed.push_back(later);

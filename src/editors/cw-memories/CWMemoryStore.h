@@ -44,10 +44,12 @@ std::string Decode(const Codes& codes);
 
 // How a transfer ended.
 enum class Ending {
-    Finished,   // every memory it meant to transfer was handled (see the result for which failed)
-    Cancelled,  // the stop request was honoured
-    Silent,     // the radio left a command unanswered; nothing more was sent
-    NotMain,    // the radio is not in its main firmware; nothing was sent
+    Finished,     // every memory it meant to transfer was handled (see the result for which failed)
+    Cancelled,    // the stop request was honoured
+    Silent,       // the radio left a command unanswered; nothing more was sent
+    Unconfirmed,  // (byte path) a byte could not be read, or did not read back as written, after
+                  // its attempts; nothing more was sent
+    NotMain,      // the radio is not in its main firmware; nothing was sent
 };
 
 struct ReadResult {
