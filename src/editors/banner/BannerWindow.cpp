@@ -21,19 +21,31 @@ int OtherCharacters(const QString& text) {
 }
 
 // The field takes letters, turned to capitals, and digits. A banner read from the radio may hold
-// other characters; they stay, but no new one can be typed or pasted.
+// other characters; they stay, but an edit may not bring in more of them.
 class BannerValidator : public QValidator {
 public:
-    explicit BannerValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+    explicit BannerValidator(QLineEdit* edit) : QValidator(edit) {
+        // The text before an edit: by validation time the field already holds the new one.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { previous_ = text; });
+    }
 
     State validate(QString& input, int&) const override {
         for (QChar& c : input)
             if (c >= 'a' && c <= 'z') c = c.toUpper();
-        return OtherCharacters(input) <= OtherCharacters(edit_->text()) ? Acceptable : Invalid;
+        if (taking_) return Acceptable;
+        return OtherCharacters(input) <= OtherCharacters(previous_) ? Acceptable : Invalid;
+    }
+
+    // The radio's banner goes in as it is.
+    void Take(platform::TextField& field, const std::string& text) {
+        taking_ = true;
+        field.SetText(text);
+        taking_ = false;
     }
 
 private:
-    QLineEdit* edit_;
+    QString previous_;
+    bool taking_ = false;
 };
 
 std::string UnreadMessage(BannerStore::Ending ending) {
@@ -136,7 +148,10 @@ void BannerWindow::ReadWhenShown() {
         Close();
         return;
     }
-    EditField1->SetText(text);
+    if (auto* validator = EditField1->widget()->findChild<BannerValidator*>())
+        validator->Take(*EditField1, text);
+    else
+        EditField1->SetText(text);
     EditField1->SetVisible(true);
     EditField1->SetFocus();
     EditField1->SelectAll();
