@@ -1,5 +1,9 @@
 #include "editors/EditorFields.h"
 
+#include <QLineEdit>
+#include <QValidator>
+#include <algorithm>
+
 #include "platform/ContextMenu.h"
 #include "platform/Control.h"
 #include "platform/Services.h"
@@ -9,6 +13,22 @@ namespace EditorFields {
 
 namespace {
 
+// Refuses an edit that makes the text longer than the limit, or than it already was.
+class TypingLimit : public QValidator {
+public:
+    TypingLimit(QLineEdit* edit, int limit) : QValidator(edit), limit_(limit) {
+        // By validation time the field already holds the new text: the old one is kept here.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { previous_ = text; });
+    }
+    State validate(QString& input, int&) const override {
+        return input.size() <= std::max<qsizetype>(limit_, previous_.size()) ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+    QString previous_;
+};
+
 void CopySelection(platform::TextField& field) { platform::SetClipboardText(field.SelText()); }
 
 void PasteInto(platform::TextField& field, const PasteFilter& paste) {
@@ -17,6 +37,13 @@ void PasteInto(platform::TextField& field, const PasteFilter& paste) {
 }
 
 }  // namespace
+
+void LimitTyping(platform::TextField& field, int limit) {
+    auto* edit = qobject_cast<QLineEdit*>(field.widget());
+    if (!edit) return;
+    field.SetLimitText(0);
+    edit->setValidator(new TypingLimit(edit, limit));
+}
 
 bool CommandKey(platform::TextField& field, const std::string& key, const PasteFilter& paste) {
     if (!platform::ControlKeyDown()) return false;

@@ -11,6 +11,11 @@ class TextField;
 
 namespace EditorFields {
 
+// Limits what can be typed or pasted into the field to `limit` characters. A longer text the
+// program puts there (a caption from the preferences, a memory from the radio) stays whole, and
+// the user can shorten it but not lengthen it.
+void LimitTyping(platform::TextField& field, int limit);
+
 // What a paste inserts, given the clipboard's text.
 using PasteFilter = std::function<std::string(const std::string& clipboard)>;
 

@@ -146,6 +146,24 @@ inline void TypeText(platform::TextField* field, const std::string& text) {
     for (QChar c : QString::fromStdString(text)) Type(field, 0, QString(c));
 }
 
+// True when the field takes a typed character that makes its text `length` long (it holds
+// `length` - 1 characters before). The field is left empty.
+inline bool TakesTyped(platform::TextField* field, int length) {
+    field->SetText(std::string(size_t(length - 1), 'E'));
+    field->SetSelStart(length - 1);
+    Type(field, 0, "E");
+    const bool took = int(field->Text().size()) == length;
+    field->SetText("");
+    return took;
+}
+
+// The most characters the user can type into the field (checked up to 600; 600 for no limit).
+inline int TypingLimit(platform::TextField* field) {
+    for (int n : {7, 8, 119, 120, 121, 250, 251, 600})
+        if (!TakesTyped(field, n)) return n - 1;
+    return 600;
+}
+
 // What a contextual menu offered.
 struct MenuSeen {
     bool shown = false;

@@ -148,7 +148,6 @@ TEST_F(CWEditor, Design) {
         }
         if (auto* f = dynamic_cast<platform::TextField*>(c)) {
             EXPECT_EQ(f->Text(), r.text);
-            EXPECT_EQ(editortest::LineEdit(f)->maxLength(), 250);
         }
     }
     EXPECT_EQ(at, w->Controls().size());
@@ -560,6 +559,10 @@ TEST_F(CWTextEntry, TypedKeys) {
         EXPECT_EQ(field->Text(), c.shown) << c.typed.toStdString();
         EXPECT_EQ(Editor()->m_CWmemField[0], c.shown);
     }
+    // Typing stops at 250 characters; a longer memory from the radio is shown whole.
+    EXPECT_EQ(editortest::TypingLimit(field), 250);
+    field->SetText(std::string(251, 'E'));
+    EXPECT_EQ(field->Text().size(), 251u);
     // Editing and moving keys work as usual.
     field->SetText("ABC");
     editortest::LineEdit(field)->setCursorPosition(3);
@@ -630,7 +633,7 @@ TEST_F(CWTextEntry, ContextualMenu) {
         field->SetSelLength(c.selection ? 2 : 0);
         const editortest::MenuSeen seen = editortest::ContextClick(field, c.choice);
         ASSERT_TRUE(seen.shown);
-        EXPECT_EQ(QApplication::focusWidget(), field->widget());
+        EXPECT_EQ(field->widget()->window()->focusWidget(), field->widget());  // the field took the focus
         EXPECT_EQ(seen.items, items);
         EXPECT_EQ(seen.enabled, c.enabled);
         EXPECT_EQ(field->Text(), c.text);

@@ -148,8 +148,8 @@ TEST_F(MacroEditor, Design) {
         EXPECT_EQ(c->Width(), 445);
         EXPECT_EQ(f->PanelIndex(), page);
         EXPECT_EQ(c->PanelIndex(), page);
-        EXPECT_EQ(editortest::LineEdit(f)->maxLength(), row <= 16 ? 7 : 32767);
-        EXPECT_EQ(editortest::LineEdit(c)->maxLength(), (row <= 16 || row >= 25) ? 120 : 32767);
+        EXPECT_EQ(editortest::TypingLimit(f), row <= 16 ? 7 : 600);
+        EXPECT_EQ(editortest::TypingLimit(c), (row <= 16 || row >= 25) ? 120 : 600);
         // Tab goes from the label field to the command field, and on to the next row.
         EXPECT_EQ(editortest::NextTabStop(f), c->widget());
         if (row != 16 && row != 32) {
@@ -172,7 +172,8 @@ TEST_F(MacroEditor, Design) {
         // Outside advanced mode the opening hid the second page's captions and shows its note.
         {"MacroLabelText", 1, 36, 47, 83, 20, "Macro Label", false},
         {"MacroCommandsText", 1, 131, 47, 184, 20, "Macro Commands", false},
-        {"AdditionalMacrosText", 1, 54, 266, 500, 20,
+        // Two lines' room (the design's one line is too narrow for this system's bold font).
+        {"AdditionalMacrosText", 1, 54, 256, 500, 40,
          "Select \"Advanced Mode\" from the \"View\" menu to enable additional macros", true},
         {"SaveButton", -1, 364, 584, 70, 20, "Save", true},
         {"CancelButton", -1, 446, 584, 70, 20, "Cancel", true},
@@ -207,6 +208,8 @@ TEST_F(MacroEditor, Design) {
 }
 
 TEST_F(MacroEditor, OpeningCopiesTheMainWindowsMacros) {
+    // Longer than the field takes in typing: shown whole all the same.
+    main->mCommandMacroButtonText[9] = "Macro 10";
     for (const bool advanced : {false, true}) {
         SCOPED_TRACE(advanced ? "advanced" : "normal");
         Globals::m_AdvancedMode = advanced;

@@ -98,7 +98,7 @@ void CWMemoryEdit::CreateControls() {
     const auto field = [&](int index, int top) {
         auto* f = Add(std::make_unique<cwmemoryedit::CWmemfield>(this, index));
         place(f, 61, top, 471, 22, kDesignTextSize);
-        f->SetLimitText(CWMemoryStore::kMaxLength);
+        EditorFields::LimitTyping(*f, CWMemoryStore::kMaxLength);
         f->SetEnabled(false);
         // Text comes in only through the keys and the pastes that filter it.
         f->widget()->setAcceptDrops(false);
@@ -282,6 +282,7 @@ void CWMemoryEdit::readMemories() {
             m_CWmemFieldOriginal[size_t(m)] = text;
             m_CWmemField[size_t(m)] = text;
             CWmemfield[size_t(m)]->SetText(text);
+            CWmemfield[size_t(m)]->SetSelStart(0);  // its beginning in view
         });
     SetUIWaitCues(true);
     DisplayStatus->SetText("Ready");

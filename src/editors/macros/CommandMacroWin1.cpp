@@ -151,7 +151,7 @@ void CommandMacroWin1::CreateControls() {
         }
         auto* field = Add(std::make_unique<commandmacrowin1::MacroField>(this, i));
         onPage(field, page, 37, RowTop(row), 80, 22);
-        field->SetLimitText(first ? MacroRecord::kMaxCaption : 0);
+        if (first) EditorFields::LimitTyping(*field, MacroRecord::kMaxCaption);
         field->KeyDown = [this, i](const std::string& key, int) { return MacroField_KeyDown(i, key); };
         field->MouseDown = [this, i](int x, int y, bool contextual) {
             return MacroField_MouseDown(i, x, y, contextual);
@@ -160,7 +160,7 @@ void CommandMacroWin1::CreateControls() {
 
         auto* command = Add(std::make_unique<commandmacrowin1::MacroCommand>(this, i));
         onPage(command, page, 131, row == 16 ? 488 : RowTop(row), 445, 22);
-        command->SetLimitText((row <= 16 || row >= 25) ? MacroRecord::kTextSlot : 0);
+        if (row <= 16 || row >= 25) EditorFields::LimitTyping(*command, MacroRecord::kTextSlot);
         command->KeyDown = [this, i](const std::string& key, int) { return MacroCommand_KeyDown(i, key); };
         command->MouseDown = [this, i](int x, int y, bool contextual) {
             return MacroCommand_MouseDown(i, x, y, contextual);
@@ -185,6 +185,10 @@ void CommandMacroWin1::CreateControls() {
     AdditionalMacrosText->SetTextSize(13);
     AdditionalMacrosText->SetBold(true);
     AdditionalMacrosText->SetTextAlign(platform::Label::Align::Center);
+    // Wider than its place in this system's bold font: it may take a second line, centred on
+    // the same middle, over the hidden rows.
+    AdditionalMacrosText->SetMultiline(true);
+    AdditionalMacrosText->SetBounds(54, 256, 500, 40);
     TabPanel1->SetValue(kPage1);
 }
 
