@@ -9,7 +9,9 @@
 #include <QLineEdit>
 
 #include "EditorTestSupport.h"
+#include "app/UniHelpGlobals.h"
 #include "editors/cw-memories/CWMemoryEdit.h"
+#include "platform/HelpViewer.h"
 #include "ui/dialogs/MessageChoice.h"
 
 using editortest::CountOf;
@@ -640,4 +642,12 @@ TEST_F(CWTextEntry, ContextualMenu) {
         EXPECT_EQ(field->SelText(), c.selected);
         EXPECT_EQ(clipboard->text().toStdString(), c.clipboardAfter);
     }
+}
+
+TEST_F(CWTextEntry, HelpShowsItsPage) {
+    Editor()->HelpButton->Push();
+    platform::HelpViewer* viewer = UniHelpGlobals::Engine()->Viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_NE(viewer->CurrentPage().find("EditCWMemories.htm"), std::string::npos);
+    UniHelpGlobals::Engine()->CloseViewer();
 }

@@ -10,7 +10,9 @@
 #include <QMainWindow>
 
 #include "EditorTestSupport.h"
+#include "app/UniHelpGlobals.h"
 #include "editors/macros/CommandMacroWin1.h"
+#include "platform/HelpViewer.h"
 #include "radio/RadioText.h"
 
 using editortest::CountOf;
@@ -408,19 +410,40 @@ TEST_P(MacroPaths, WrittenMacrosReadBackTheSame) {
 }
 
 TEST_P(MacroPaths, AMacroNotReadWholeKeepsItsRow) {
-    CommandMacroWin1* w = OpenEditor();
     for (int i = 0; i < 4; ++i)
         q7sim::SetMacro(sim, i, "R" + std::to_string(i + 1), "CMD" + std::to_string(i + 1));
-    // Macro 2's text cannot be read; macro 1 and 3 can.
-    if (Blocks())
-        q7sim::RefuseBlockRead(sim, 117, 128 + 64);
-    else
-        q7sim::RefuseByteRead(sim, 117, 128 + 8 + 2);
-    w->LoadMacrosButton->Push();
-    EXPECT_EQ(Captions(0, 3), (Texts{"R1", "M2", "R3"}));
-    EXPECT_EQ(Commands16(0, 3), (Texts{"CMD1", "FA2;", "CMD3"}));
-    ASSERT_EQ(int(Boxes().size()), 1);
-    EXPECT_EQ(Boxes()[0].rfind("These macros were not read from the Q7: 2", 0), 0u) << Boxes()[0];
+    // Macro 2's text cannot be read, its replies refused or garbled; macros 1 and 3 can.
+    for (const bool garbled : {false, true}) {
+        SCOPED_TRACE(garbled ? "garbled" : "refused");
+        CommandMacroWin1* w = OpenEditor();
+        ForgetBoxes();
+        sim.ClearFaults();
+        if (garbled)
+            sim.AddFault(q7sim::Fault::Corrupt(Blocks() ? "ER75C0" : "LDPR117.138"));
+        else if (Blocks())
+            q7sim::RefuseBlockRead(sim, 117, 128 + 64);
+        else
+            q7sim::RefuseByteRead(sim, 117, 128 + 8 + 2);
+        w->LoadMacrosButton->Push();
+        EXPECT_EQ(Captions(0, 3), (Texts{"R1", "M2", "R3"}));
+        EXPECT_EQ(Commands16(0, 3), (Texts{"CMD1", "FA2;", "CMD3"}));
+        ASSERT_EQ(int(Boxes().size()), 1);
+        EXPECT_EQ(Boxes()[0].rfind("These macros were not read from the Q7: 2", 0), 0u) << Boxes()[0];
+        EXPECT_NE(Boxes()[0].find("The Q7's replies were not valid."), std::string::npos) << Boxes()[0];
+        w->CancelButton->Push();
+        editortest::Drain();
+        q7sim::RefuseBlockRead(sim, 117, 128 + 64, 0);
+        q7sim::RefuseByteRead(sim, 117, 128 + 8 + 2, 0);
+    }
+}
+
+TEST_F(MacroEditor, HelpShowsTheCommandTesterPage) {
+    CommandMacroWin1* w = OpenEditor();
+    w->HelpButton->Push();
+    platform::HelpViewer* viewer = UniHelpGlobals::Engine()->Viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_NE(viewer->CurrentPage().find("CommandTester.htm"), std::string::npos);
+    UniHelpGlobals::Engine()->CloseViewer();
 }
 
 TEST_P(MacroPaths, ASilentRadioEndsTheReadInBoundedTime) {
