@@ -68,7 +68,11 @@ bool ContextMenu(platform::TextField& field, bool contextual, const PasteFilter&
                  bool selectAllNeedsText) {
     if (!contextual) return false;
     field.SetFocus();
-    const bool selection = field.SelLength() > 0;
+    // The choice acts on the selection the menu was opened for, whatever the menu's coming and
+    // going did to the focus.
+    const int selStart = field.SelStart();
+    const int selLength = field.SelLength();
+    const bool selection = selLength > 0;
     const bool clipboardText = !platform::ClipboardText().empty();
     const bool selectAll = !selectAllNeedsText || !field.Text().empty();
     enum { Cut, Copy, Paste, Delete, Line, SelectAll };
@@ -78,6 +82,10 @@ bool ContextMenu(platform::TextField& field, bool contextual, const PasteFilter&
                                                   {"Delete", selection},
                                                   {"-", false},
                                                   {"Select All", selectAll}});
+    if (choice >= 0) {
+        field.SetSelStart(selStart);
+        field.SetSelLength(selLength);
+    }
     switch (choice) {
         case Cut:
             if (field.SelLength() > 0) {

@@ -81,7 +81,8 @@ public:
         QElapsedTimer clock;
         clock.start();
         if (start) start();
-        while (next_ < steps_.size() && clock.elapsed() < boundMs) {
+        // Until every step has acted (the last one's action is queued after its turn).
+        while ((next_ < steps_.size() || acting_) && clock.elapsed() < boundMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -104,7 +105,7 @@ private:
         // From the event loop rather than inside the timer's own turn, which Qt does not give
         // again until it returns: an action that blocks lets the next steps run inside it.
         acting_ = true;
-        QTimer::singleShot(0, [this, act = step.act] {
+        QTimer::singleShot(0, &context_, [this, act = step.act] {
             acting_ = false;
             if (act) act();
         });
@@ -112,6 +113,7 @@ private:
     bool acting_ = false;
     std::vector<Step> steps_;
     size_t next_ = 0;
+    QObject context_;  // a queued action goes with the script
 };
 
 inline QLineEdit* LineEdit(platform::TextField* field) { return qobject_cast<QLineEdit*>(field->widget()); }

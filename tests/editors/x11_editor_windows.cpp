@@ -46,6 +46,7 @@ protected:
 TEST_F(EditorsOnScreen, TheCWEditorShowsWhileItReadsAndTellsWhatItCouldNotRead) {
     // The radio falls silent after the first two memories.
     q7sim::SilentAfterReplies(sim, 2 + 2 * 4);
+    sim.AddFault(q7sim::Fault::Hold("AI", 1));  // until the window is on screen
     bool exposedWhileReading = false;
     size_t heardAtBox = 0;
     bool boxUp = false;
@@ -60,10 +61,13 @@ TEST_F(EditorsOnScreen, TheCWEditorShowsWhileItReadsAndTellsWhatItCouldNotRead) 
     script
         .Then(
             "reading on screen",
-            [&] { return CWMemoryEdit::HasInstance() && Exposed(CWMemoryEdit::Instance()); },
+            [&] {
+                return CWMemoryEdit::HasInstance() && Exposed(CWMemoryEdit::Instance()) && sim.HoldsReplies();
+            },
             [&] {
                 exposedWhileReading =
                     CWMemoryEdit::Instance()->DisplayStatus->Text() == "Reading CW memories";
+                sim.ReleaseHeld();
             })
         .Then(
             "answered",
