@@ -249,11 +249,13 @@ bool CWMemoryEdit::StartRequest() {
         m_fErrorStop = true;
         return false;
     }
-    if (!EditorLink::KeepRadioSettings()) {
+    const bool answered = EditorLink::KeepRadioSettings();
+    if (!answered || m_fErrorStop) {
+        // Silent, or stopped before anything was changed in the radio.
         m_fReading = false;
         SetUIWaitCues(true);
         ProgressWheel1->SetVisible(false);
-        ReportUnread(CWMemoryStore::Ending::Silent);
+        if (!m_fErrorStop) ReportUnread(CWMemoryStore::Ending::Silent);
         return false;
     }
     platform::Serial& port = RadioLink::Port();
