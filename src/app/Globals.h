@@ -64,6 +64,7 @@ inline bool hasFocus = false;
 inline bool m_TxCalActive = false;
 inline bool m_bTxCalActive = false;
 inline bool m_RFGainCalActive = false;
+inline bool m_CWmemEditActive = false;  // the CW memory editor is open
 
 // Result and parameter channels between windows.
 inline std::string m_MessageWindowResponse;

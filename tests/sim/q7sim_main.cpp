@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SimFilters.h"
+#include "SimEditors.h"
 #include "SimLoaders.h"
 #include "SimTerminal.h"
 #include "SimTransmit.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     q7sim::SimTerminal terminal(sim);  // and the terminal's text, sent at about RTTY's pace
     terminal.SetCharsPerSecond(6);
     q7sim::SimTransmit transmit(sim);  // TUNE, the menus and the option modules
+    q7sim::InstallEditorMemories(sim);  // CW memories, banner and macros to edit
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);

@@ -13,15 +13,12 @@ void Window1::CommandMacroButton_Action(int) {}
 bool Window1::TesterTermField_MouseDown(int, int, bool) { return false; }
 bool Window1::TesterTermField_KeyDown(const std::string&, int) { return false; }
 bool Window1::TesterField_KeyDown(const std::string&, int) { return false; }
-void Window1::EditMacrosButton_Action() {}
 void Window1::ClearTextButton_Action() {}
 
 // Terminal.
 void Window1::killTimer_Action() {}
 
 // Tool windows opened from the Configuration and Calibration tabs.
-void Window1::EditCWMemoriesButton_Action() {}
-void Window1::EditBannerButton_Action() {}
 void Window1::SetTimeButton_Action() {}
 void Window1::CalibrateRFButton_Action() {}
 void Window1::EnterTCXOBUTTON_Action() {}

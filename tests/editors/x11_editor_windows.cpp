@@ -1,0 +1,130 @@
+// The editors on a real X server: each window comes on screen when its button opens it, and the
+// messages the editors give from inside a running transfer reach the screen and wait there, the
+// editor waiting too, until the user answers them.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QWindow>
+
+#include "EditorTestSupport.h"
+#include "app/AppReporter.h"
+#include "editors/banner/BannerWindow.h"
+#include "editors/cw-memories/CWMemoryEdit.h"
+#include "editors/macros/CommandMacroWin1.h"
+#include "support/ScreenBoxes.h"
+
+using editortest::Script;
+
+namespace {
+
+bool Exposed(platform::Window* w) {
+    return w && w->widget()->windowHandle() && w->widget()->windowHandle()->isExposed();
+}
+
+class EditorsOnScreen : public editortest::EditorSimTest {
+protected:
+    void SetUp() override {
+        radiotest::EnsureMainWindow();
+        EditorSimTest::SetUp();
+        AppReporter::Install();  // messages go to the real message box
+        UseFirmware(editortest::kBlockFirmware);
+        main = Window1::Instance();
+        main->Show();
+    }
+    void TearDown() override {
+        if (CWMemoryEdit::HasInstance()) CWMemoryEdit::Instance()->Close();
+        if (BannerWindow::HasInstance()) BannerWindow::Instance()->Close();
+        if (CommandMacroWin1::HasInstance()) CommandMacroWin1::Instance()->Close();
+        editortest::Drain();
+        EditorSimTest::TearDown();
+    }
+    Window1* main = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EditorsOnScreen, TheCWEditorShowsWhileItReadsAndTellsWhatItCouldNotRead) {
+    // The radio falls silent after the first two memories.
+    q7sim::SilentAfterReplies(sim, 2 + 2 * 4);
+    sim.AddFault(q7sim::Fault::Hold("AI", 1));  // until the window is on screen
+    bool exposedWhileReading = false;
+    size_t heardAtBox = 0;
+    bool boxUp = false;
+    testsupport::BoxWatcher box([&] {
+        if (!boxUp) {
+            boxUp = true;
+            heardAtBox = sim.Commands().size();
+        }
+        return CWMemoryEdit::HasInstance() && sim.Commands().size() == heardAtBox;
+    });
+    Script script;
+    script
+        .Then(
+            "reading on screen",
+            [&] {
+                return CWMemoryEdit::HasInstance() && Exposed(CWMemoryEdit::Instance()) && sim.HoldsReplies();
+            },
+            [&] {
+                exposedWhileReading =
+                    CWMemoryEdit::Instance()->DisplayStatus->Text() == "Reading CW memories";
+                sim.ReleaseHeld();
+            })
+        .Then(
+            "answered",
+            [&] { return box.pressed && CWMemoryEdit::Instance()->DisplayStatus->Text() == "Ready"; },
+            [&] {
+                EXPECT_FALSE(CWMemoryEdit::Instance()->CWmemfield[2]->Enabled());
+                CWMemoryEdit::Instance()->CancelButton->Push();
+            })
+        .Then("closed", [&] { return !CWMemoryEdit::HasInstance(); });
+    EXPECT_EQ(script.Run([&] { main->EditCWMemoriesButton_Action(); }), "");
+    EXPECT_TRUE(exposedWhileReading);
+    EXPECT_TRUE(testsupport::StayedUntilPressed(box));
+    EXPECT_NE(box.text.find("These CW memories could not be read from the Q7: Bank 1 M3"), std::string::npos)
+        << box.text;
+}
+
+TEST_F(EditorsOnScreen, TheBannerWindowTellsAWriteTheRadioDidNotConfirm) {
+    q7sim::RefuseBlockWrite(sim, 131, 224);
+    testsupport::BoxWatcher box([&] { return BannerWindow::HasInstance(); });
+    Script script;
+    script
+        .Then(
+            "on screen",
+            [&] {
+                return BannerWindow::HasInstance() && Exposed(BannerWindow::Instance()) &&
+                       BannerWindow::Instance()->EditField1->Visible();
+            },
+            [&] {
+                BannerWindow::Instance()->EditField1->SetText("NEW");
+                BannerWindow::Instance()->PushButton1->Push();
+            })
+        .Then(
+            "answered", [&] { return box.pressed; }, [&] { BannerWindow::Instance()->PushButton2->Push(); })
+        .Then("closed", [&] { return !BannerWindow::HasInstance(); });
+    EXPECT_EQ(script.Run([&] { main->EditBannerButton_Action(); }), "");
+    EXPECT_TRUE(testsupport::StayedUntilPressed(box));
+    EXPECT_EQ(box.text, "Unable to write to Q7");
+}
+
+TEST_F(EditorsOnScreen, TheMacroEditorShowsBesideTheMainWindowAndNamesWhatItDidNotWrite) {
+    CommandMacroWin1* w = nullptr;
+    main->EditMacrosButton_Action();  // returns at once: the editor is not modal
+    w = CommandMacroWin1::Instance();
+    Script shown;
+    shown.Then("on screen", [&] { return Exposed(w); });
+    EXPECT_EQ(shown.Run({}), "");
+    EXPECT_FALSE(w->IsModal());
+    for (int i = 0; i < 16; ++i) {
+        w->MacroField[size_t(i)]->SetText("M" + std::to_string(i + 1));
+        w->MacroCommand[size_t(i)]->SetText("FA;");
+    }
+    q7sim::RefuseBlockWrite(sim, 118, 0);
+    testsupport::BoxWatcher box(
+        [&] { return w->TransferRunning() == false && CommandMacroWin1::HasInstance(); });
+    Script write;
+    write.Then("answered", [&] { return box.pressed; });
+    EXPECT_EQ(write.Run([&] { w->StoreMacrosButton->Push(); }), "");
+    EXPECT_TRUE(testsupport::StayedUntilPressed(box));
+    EXPECT_EQ(box.text.rfind("These macros were not written to the Q7: 3.", 0), 0u) << box.text;
+}
