@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "SimCalibration.h"
 #include "SimLoaders.h"
 #include "Simulator.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
 
     q7sim::Simulator sim;
     q7sim::SimLoaders loaders(sim);  // firmware loads are taken too
+    q7sim::SimCalibration calibration(sim);  // and the RF gain calibration, with a generator at S9
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);
