@@ -305,6 +305,7 @@ private:
     void RestoreSwitch(RestoreState& rs, RadioStatus::Bit bit, const std::optional<bool>& original,
                        const std::string& command);
     std::optional<bool> Live(RestoreState& rs, RadioStatus::Bit bit);
+    void RestoreTap(RestoreState& rs, const std::string& command, RadioStatus::Bit bit, bool pause = true);
     void RestoreSetting(RestoreState& rs, const std::string& kept, const char* letters, bool changed,
                         const char* setting);
 };

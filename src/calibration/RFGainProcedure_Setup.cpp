@@ -290,6 +290,7 @@ void RFGainProcedure::Setup() {
 
 struct RFGainProcedure::RestoreState {
     RestoreReport report;
+    std::array<bool, kBits> tapped{};  // the restore sent the switch's tap
     void NotPutBack(const std::string& s) { report.notPutBack.push_back(s); }
     void Unconfirmed(const std::string& s) { report.unconfirmed.push_back(s); }
 };
@@ -305,10 +306,13 @@ void RFGainProcedure::RestoreSwitch(RestoreState& rs, Bit bit, const std::option
                                     const std::string& command) {
     if (!original) return;  // nothing to go back to; the final check tells
     const auto live = Live(rs, bit);
-    if (live && *live != *original) {
-        Tap(command);
-        platform::DoEvents(kTapPauseMs);
-    }
+    if (live && *live != *original) RestoreTap(rs, command, bit);
+}
+
+void RFGainProcedure::RestoreTap(RestoreState& rs, const std::string& command, Bit bit, bool pause) {
+    Tap(command);
+    rs.tapped[size_t(bit)] = true;
+    if (pause) platform::DoEvents(kTapPauseMs);
 }
 
 void RFGainProcedure::RestoreRecord(RestoreState& rs, const SettingRecord& record, const char* setting) {
@@ -363,18 +367,12 @@ RFGainProcedure::RestoreReport RFGainProcedure::BeginRestore() {
         const auto live = Live(rs, Bit::SubRxNoiseReduction);
         if (live && *live != *m_fOriginalSubRxNoiseReduction) {
             const auto bset = Live(rs, Bit::BSet);
-            if (bset && !*bset) {
-                Tap("SWH11;");
-                platform::DoEvents(kTapPauseMs);
-            }
-            if (bset) {
-                Tap("SWT34;");
-                platform::DoEvents(kTapPauseMs);
-            }
+            if (bset && !*bset) RestoreTap(rs, "SWH11;", Bit::BSet);
+            if (bset) RestoreTap(rs, "SWT34;", Bit::SubRxNoiseReduction);
         }
     }
     Globals::m_MethodName = "SetBSetOff";
-    if (const auto bset = Live(rs, Bit::BSet); bset && *bset) Tap("SWH11;");
+    if (const auto bset = Live(rs, Bit::BSet); bset && *bset) RestoreTap(rs, "SWH11;", Bit::BSet, false);
 
     RestoreSwitch(rs, Bit::NoiseReduction, m_fOriginalMainNoiseReduction, "SWT34;");
 
@@ -382,19 +380,10 @@ RFGainProcedure::RestoreReport RFGainProcedure::BeginRestore() {
         const auto live = Live(rs, Bit::SubRxAntennaMain);
         if (live && *live != *m_fOriginalSubRxAntennaMain) {
             const auto subOn = Live(rs, Bit::SubRx);
-            if (subOn && !*subOn) {
-                Tap("SWT48;");
-                platform::DoEvents(kTapPauseMs);
-            }
+            if (subOn && !*subOn) RestoreTap(rs, "SWT48;", Bit::SubRx);
             const auto bset = Live(rs, Bit::BSet);
-            if (bset && !*bset) {
-                Tap("SWH11;");
-                platform::DoEvents(kTapPauseMs);
-            }
-            if (subOn && bset) {
-                Tap("SWT26;");
-                platform::DoEvents(kTapPauseMs);
-            }
+            if (bset && !*bset) RestoreTap(rs, "SWH11;", Bit::BSet);
+            if (subOn && bset) RestoreTap(rs, "SWT26;", Bit::SubRxAntennaMain);
         }
     }
 
@@ -424,17 +413,21 @@ RFGainProcedure::RestoreReport RFGainProcedure::BeginRestore() {
         {Bit::RxAntenna, m_fOriginalRxAntenna},
     };
     for (const Check& c : checks) {
-        const bool touched = m_touched[size_t(c.bit)];
+        const size_t b = size_t(c.bit);
         const std::string& reply = RadioStatus::Info(c.bit).source == RadioStatus::Source::Icon
                                        ? m_strIconDataResponse
                                        : m_strVfoADisplayResponse;
         const auto now = reply.empty() ? std::nullopt : RadioStatus::Decode(c.bit, reply);
         if (!c.original) {
-            if (touched) rs.NotPutBack(SwitchName(c.bit));
+            // What it was before cannot be known; it matters only when the wizard flipped it.
+            if (m_touched[b]) rs.NotPutBack(SwitchName(c.bit));
         } else if (now) {
             if (*now != *c.original) rs.NotPutBack(SwitchName(c.bit));
-        } else if (touched) {
+        } else if (rs.tapped[b] || (m_touched[b] && !m_known[b].has_value())) {
+            // Not read back: flipped back without an answer, or its state is lost.
             rs.Unconfirmed(SwitchName(c.bit));
+        } else if (m_known[b] && *m_known[b] != *c.original) {
+            rs.NotPutBack(SwitchName(c.bit));
         }
     }
     const auto txTest = m_strIconDataResponse.empty()

@@ -1,6 +1,6 @@
 // Placeholders until the transmit gain wizard is built: it has no log areas and no steps.
-#include "calibration/WizardWindow1.h"
 #include "app/DataRouting.h"
+#include "calibration/WizardWindow1.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
 #include "radio/RadioText.h"
@@ -31,7 +31,6 @@ void WizardWindow1::TakeReplies(platform::Serial& port) {
     target.action = [this] { Action(); };
     DataRouting::RouteTxGainReplies(target);
 }
-
 
 void WizardWindow1::AppendTrace(const std::string& text) {
     if (!m_debugmode) return;

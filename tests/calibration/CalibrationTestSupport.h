@@ -105,8 +105,9 @@ protected:
         return std::find(l.begin(), l.end(), line) != l.end();
     }
 
-    // The radio as many owners leave it: nothing in the measuring state.
-    static q7sim::CalibrationSettings Unprepared() {
+    // The radio as many owners leave it: nothing in the measuring state (and, without the sub
+    // receiver option, nothing of the sub receiver on).
+    static q7sim::CalibrationSettings Unprepared(bool sub = true) {
         q7sim::CalibrationSettings s;
         s.main = {2, 5, 1, 1, 270, 200};
         s.sub = {1, 3, 0, 0, 2800, 180};
@@ -122,6 +123,7 @@ protected:
         s.subNr = true;
         s.subAntennaMain = false;
         s.vfoBDisplay = 3;
+        if (!sub) s.subOn = s.subNr = false;
         return s;
     }
 

@@ -312,16 +312,16 @@ TEST_F(RFProcedureTest, AMainLowLevelStepPreparesMeasuresAndStores) {
     const auto plain = PlainCommands(commands);
     // (A change and its query, sent in one write, reach the radio as two commands.)
     const std::vector<std::string> expected = {
-        "DB00;", "IC;",    "SWH11;",                                                        // B-SET off
-        "SB;",   "SB0;",   "SB;",     "LN;",    "LN0;",   "LN;",    "AN;", "AN1;",  "AN;",  //
-        "DS;",   "SWH19;", "DS;",     "SWT25;",  // ATU bypass, RX antenna off
-        "MD;",   "MD3;",   "MD;",     "SQ;",    "SQ000;", "SQ;",    "PA;", "PA0;",  "PA;",    "RA;", "RA00;",
-        "RA;",   "FW;",    "FW0010;", "FW;",    "RG;",    "RG250;", "RG;",  //
-        "DS;",   "SWT34;", "DS;",     "SWT32;", "DS;",    "SWT40;",  // noise reduction off, notch off, CW
-                                                                     // tune on
-        "DS;",   "SWT40;",                                           // CW tune off before measuring
-        "PA;",   "PA1;",   "PA;",     "PA;",    "PA0;",   "PA;",    "RA;", "RA01;", "RA;",    "PA;", "PA1;",
-        "PA;",   "RA;",    "RA00;",   "RA;",    "PA;",    "PA0;",   "PA;", "RG;",   "RG250;", "RG;"};
+        "DB00;", "IC;", "SWH11;",                                          // B-SET off
+        "SB;", "SB0;", "SB;", "LN;", "LN0;", "LN;", "AN;", "AN1;", "AN;",  //
+        "DS;", "SWH19;", "DS;", "SWT25;",                                  // ATU bypass, RX antenna off
+        "MD;", "MD3;", "MD;", "SQ;", "SQ000;", "SQ;", "PA;", "PA0;", "PA;", "RA;", "RA00;", "RA;", "FW;",
+        "FW0010;", "FW;", "RG;", "RG250;", "RG;",           //
+        "DS;", "SWT34;", "DS;", "SWT32;", "DS;", "SWT40;",  // noise reduction off, notch off, CW
+                                                            // tune on
+        "DS;", "SWT40;",                                    // CW tune off before measuring
+        "PA;", "PA1;", "PA;", "PA;", "PA0;", "PA;", "RA;", "RA01;", "RA;", "PA;", "PA1;", "PA;", "RA;",
+        "RA00;", "RA;", "PA;", "PA0;", "PA;", "RG;", "RG250;", "RG;"};
     ASSERT_GE(plain.size(), expected.size() + 2) << Joined(plain);
     EXPECT_EQ(std::vector<std::string>(plain.begin(), plain.begin() + std::ptrdiff_t(expected.size())),
               expected)
@@ -405,6 +405,44 @@ TEST_F(RFProcedureTest, ALowLevelIsAskedAboutAndRetryReadsTheLevelAgain) {
     proc->m_calibrateHigh = true;
     EXPECT_EQ(proc->BeginCommon(true), End::Ready);
     EXPECT_EQ(levelQuestions, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RFProcedureTest, TheRestoreFlipsBackWhatDiffersInItsOrder) {
+    q7sim::CalibrationSettings before;
+    before.subOn = true;
+    before.subNr = true;
+    before.bSet = false;
+    cal.SetSettings(before);
+    proc->BeginWelcome();
+    // What the sub receiver's set-up leaves: its noise reduction off (through B-SET, then off).
+    q7sim::CalibrationSettings changed = before;
+    changed.subNr = false;
+    cal.SetSettings(changed);
+    proc->m_fRestoreRequired = true;
+    sim.ClearLogs();
+    const RFGainProcedure::RestoreReport report = proc->BeginRestore();
+    const auto commands = Commands();
+    EXPECT_TRUE(caltest::ContainsRun(commands, {"IC;", "IC;", "SWH11;", "SWT34;", "IC;", "SWH11;"}))
+        << Joined(commands);
+    EXPECT_EQ(cal.Settings(), before);
+    EXPECT_TRUE(report.notPutBack.empty());
+    EXPECT_TRUE(report.unconfirmed.empty());
+    // The welcome's extended mode went back as it was found.
+    EXPECT_EQ(sim.Q7Mode(), 0);
+}
+
+TEST_F(RFProcedureTest, ARestoreWithNothingChangedSendsOnlyTheExtendedModeBack) {
+    sim.SetQ7Mode(0);
+    proc->BeginWelcome();
+    sim.ClearLogs();
+    const RFGainProcedure::RestoreReport report = proc->BeginRestore();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"Q70;", "Q7;"}));
+    EXPECT_EQ(sim.Q7Mode(), 0);
+    EXPECT_TRUE(report.notPutBack.empty());
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ struct SimCalibration::State {
     mutable std::mutex m;
     CalibrationSettings settings;
     int generator = -73;
+    int lastNotch = 1;  // the notch's kind (manual or auto), kept while it is off
     std::array<Dsp, 2> dsp;
     std::map<uint8_t, int> doubleDsp;  // answers still to double, -1: every one
     struct Repeat {
@@ -243,7 +244,12 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
             if (!x.bSet || !x.subOn) return {};
             x.subAntennaMain = !x.subAntennaMain;
         } else if (tap == "T32") {
-            x.notch = x.notch ? 0 : 1;
+            if (x.notch) {
+                st->lastNotch = x.notch;
+                x.notch = 0;
+            } else {
+                x.notch = st->lastNotch;
+            }
         } else if (tap == "T34") {
             if (x.bSet)
                 x.subNr = !x.subNr;

@@ -9,8 +9,9 @@
 //    receiver option the "$" forms are unknown ("?;").
 //  - front-panel switch taps "SWTnn;" and "SWHnn;" (no reply), each flipping its function:
 //    SWH11 B-SET, SWH18 TX TEST, SWH19 ATU (in line / bypass), SWT25 RX antenna, SWT26 the sub
-//    receiver's antenna (only while B-SET and the sub receiver are on), SWT32 notch, SWT34 noise
-//    reduction of the receiver B-SET selects, SWT40 CW tune, SWT48 sub receiver on/off.
+//    receiver's antenna (only while B-SET and the sub receiver are on), SWT32 notch (on in the kind it had,
+//    manual or auto), SWT34 noise reduction of the receiver B-SET selects, SWT40 CW tune, SWT48 sub receiver
+//    on/off.
 //  - the status replies: "IC;" -> "IC" + five status bytes + ";" (byte 3 0x40 B-SET, 0x20 TX
 //    TEST; byte 4 0x01 sub receiver on, 0x08 sub receiver on the main antenna; byte 7 0x04 sub
 //    receiver noise reduction) and "DS;" -> "DS" + eight display characters + the decimal point
