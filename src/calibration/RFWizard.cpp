@@ -176,13 +176,14 @@ void RFWizard::setCalibrationText(const std::string& firstLine) {
     SubCalText->SetText(text);
 }
 
-void RFWizard::ShowTxTestState() {
-    const std::string rest =
-        "\n\nConnect a calibrated source such as an Norvail YB1, YB2, YB3 or other signal generator set to "
-        "-73 dBm (50 "
-        "microvolts) to your Q7's ANT1 connector";
-    StaticText9->SetText(std::string(proc_->m_txTest ? kTxTestPlaced : kTxTestUnknown) + rest);
+std::string RFWizard::GeneratorPageText(bool txTestKnown) {
+    return std::string(txTestKnown ? kTxTestPlaced : kTxTestUnknown) +
+           "\n\nConnect a calibrated source such as an Norvail YB1, YB2, YB3 or other signal generator set "
+           "to -73 "
+           "dBm (50 microvolts) to your Q7's ANT1 connector";
 }
+
+void RFWizard::ShowTxTestState() { StaticText9->SetText(GeneratorPageText(proc_->m_txTest.has_value())); }
 
 bool RFWizard::Move(const std::function<void()>& work) {
     m_moving = true;

@@ -180,7 +180,8 @@ public:
     // The step log the procedure writes to now.
     platform::TextArea* StepLog(RFGainProcedure::LogArea area) const;
 
-    // The text of the generator page's first line, by what is known of TX TEST.
+    // The generator page's text: it says the radio is in TX TEST only when the radio said so.
+    static std::string GeneratorPageText(bool txTestKnown);
     static const char* kTxTestPlaced;
     static const char* kTxTestUnknown;
 

@@ -173,12 +173,7 @@ void RFWizard::_CreateControls0() {
     BulletsubRx->SetEnabled(false);
     sPerformSubCal = b.bulletText("sPerformSubCal", 187, 309, "Performing sub receiver RF Gain calibration");
     sPerformSubCal->SetTextColor(kGrey);
-    StaticText9 = b.label(
-        "StaticText9", 2, 37, 88, 469, 122,
-        std::string(kTxTestPlaced) +
-            "\n\nConnect a calibrated source such as an Norvail YB1, YB2, YB3 or other signal generator "
-            "set to -73 dBm (50 microvolts) to your Q7's ANT1 connector",
-        true);
+    StaticText9 = b.label("StaticText9", 2, 37, 88, 469, 122, GeneratorPageText(true), true);
     ZEB6EnabledText = b.label("ZEB6EnabledText", 2, 205, 110, 100, 20, "");
     ZEB6EnabledText->SetBold(true);
     LUM4EnabledText = b.label("LUM4EnabledText", 2, 270, 134, 100, 20, "");
@@ -310,8 +305,9 @@ void RFWizard::_CreateControls2() {
     Rectangle14 = b.band("Rectangle14", 6);
     StaticText51 = b.title("StaticText51", 6, 356, "Main Receiver High Level Calibration");
     Canvas15 = b.stepPicture("Canvas15", 6);
+    // As wide as its twin on page 12: the first line needs it in the program's font.
     StaticText52 = b.label(
-        "StaticText52", 6, 137, 86, 354, 40,
+        "StaticText52", 6, 137, 86, 369, 40,
         std::string("Click \"Calibrate\" to start optional high level calibration\n") + kDoNotChange, true);
     CalibrateHighMainButton = b.calibrate("CalibrateHighMainButton", 6, false);
     CalibrateHighMainButton->Action = [this] { CalibrateHighMainButton_Action(); };

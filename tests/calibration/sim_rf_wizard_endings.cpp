@@ -223,7 +223,14 @@ TEST_F(RFWizardEnding, CancelDuringAPageMoveEndsTheWizardOnceTheMoveHasStopped) 
         WalkTo(w, 2);
         sim.ClearLogs();
         // Pressed while the main receiver's set-up runs, at its first wait.
-        QTimer::singleShot(0, [&w] { Cancel(w); });
+        QTimer::singleShot(0, [&] {
+            // Next, Back and Help wait while the move runs; Cancel does not.
+            EXPECT_FALSE(w.NextButton->Enabled());
+            EXPECT_FALSE(w.BackButton->Enabled());
+            EXPECT_FALSE(w.HelpButton->Enabled());
+            EXPECT_TRUE(w.CancelButton->Enabled());
+            Cancel(w);
+        });
         Next(w);
     });
     ExpectPutBack();
