@@ -292,6 +292,7 @@ private:
     void Tap(const std::string& command);
     void Learn(RadioStatus::Source source, const std::string& reply);
     void Problem(const std::string& setting);
+    bool MayFlip(RadioStatus::Bit bit);
     bool SetupStopped() const { return m_fEndRequested || !m_setupProblem.empty(); }
     void Setup();
     // A stop checkpoint: true when the step must end here.

@@ -67,6 +67,39 @@ void RFGainProcedure::Problem(const std::string& setting) {
     if (m_setupProblem.empty()) m_setupProblem = setting;
 }
 
+// A switch is flipped only when the restore can flip it back: its state at the welcome is known.
+bool RFGainProcedure::MayFlip(Bit bit) {
+    std::optional<bool> original;
+    switch (bit) {
+        case Bit::BSet:
+            original = m_fOriginalBset;
+            break;
+        case Bit::SubRxNoiseReduction:
+            original = m_fOriginalSubRxNoiseReduction;
+            break;
+        case Bit::SubRxAntennaMain:
+            original = m_fOriginalSubRxAntennaMain;
+            break;
+        case Bit::Notch:
+            original = m_bOriginalNotch;
+            break;
+        case Bit::CWTune:
+            original = m_fOriginalCWTune;
+            break;
+        case Bit::NoiseReduction:
+            original = m_fOriginalMainNoiseReduction;
+            break;
+        case Bit::RxAntenna:
+            original = m_fOriginalRxAntenna;
+            break;
+        default:
+            return true;
+    }
+    if (original) return true;
+    Problem(SwitchName(bit));
+    return false;
+}
+
 void RFGainProcedure::RunValueOp(const ValueOp& op) {
     if (SetupStopped()) return;
     Globals::m_MethodName = op.name;
@@ -96,7 +129,7 @@ void RFGainProcedure::SetBSetOff() {
     Globals::m_MethodName = "SetBSetOff";
     const auto on = IsBSetOn();
     if (!on) return Problem("B-SET");
-    if (*on) Tap("SWH11;");
+    if (*on && MayFlip(Bit::BSet)) Tap("SWH11;");
 }
 
 void RFGainProcedure::SetBSetOn() {
@@ -104,7 +137,7 @@ void RFGainProcedure::SetBSetOn() {
     Globals::m_MethodName = "SetBSetOn";
     const auto on = IsBSetOn();
     if (!on) return Problem("B-SET");
-    if (!*on) Tap("SWH11;");
+    if (!*on && MayFlip(Bit::BSet)) Tap("SWH11;");
 }
 
 void RFGainProcedure::SetSubRxOff() {
@@ -205,16 +238,16 @@ struct SwitchStep {
 };
 }  // namespace
 
-#define RF_SWITCH_OP(fn, step)                            \
-    void RFGainProcedure::fn() {                          \
-        const SwitchStep s = step;                        \
-        if (SetupStopped()) return;                       \
-        Globals::m_MethodName = s.name;                   \
-        const auto state = TestBit(s.bit);                \
-        if (!state) return Problem(SwitchName(s.bit));    \
-        if (*state != s.actWhen) return;                  \
-        if (s.line && m_fCalibrating) AppendText(s.line); \
-        Tap(s.command);                                   \
+#define RF_SWITCH_OP(fn, step)                              \
+    void RFGainProcedure::fn() {                            \
+        const SwitchStep s = step;                          \
+        if (SetupStopped()) return;                         \
+        Globals::m_MethodName = s.name;                     \
+        const auto state = TestBit(s.bit);                  \
+        if (!state) return Problem(SwitchName(s.bit));      \
+        if (*state != s.actWhen || !MayFlip(s.bit)) return; \
+        if (s.line && m_fCalibrating) AppendText(s.line);   \
+        Tap(s.command);                                     \
     }
 
 RF_SWITCH_OP(SetRxAntennaOff,
@@ -233,7 +266,7 @@ void RFGainProcedure::SetSubRxAntennaMain() {
     Globals::m_MethodName = "SetSubRxAntennaMain";
     const auto onMain = IsSubRxAntennaMainOn();
     if (!onMain) return Problem(SwitchName(Bit::SubRxAntennaMain));
-    if (*onMain) return;
+    if (*onMain || !MayFlip(Bit::SubRxAntennaMain)) return;
     const auto subOn = IsSubRxOn();
     if (!subOn) return Problem(SwitchName(Bit::SubRx));
     if (!*subOn) SetSubRxOn();
@@ -252,7 +285,7 @@ void RFGainProcedure::SetSubNrOff() {
     Globals::m_MethodName = "SetSubNrOff";
     const auto on = IsSubRxNoiseReductionOn();
     if (!on) return Problem(SwitchName(Bit::SubRxNoiseReduction));
-    if (!*on) return;
+    if (!*on || !MayFlip(Bit::SubRxNoiseReduction)) return;
     const auto bset = IsBSetOn();
     if (!bset) return Problem("B-SET");
     if (!*bset) SetBSetOn();

@@ -446,3 +446,28 @@ TEST_F(RFProcedureTest, ARestoreWithNothingChangedSendsOnlyTheExtendedModeBack) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RFProcedureTest, ASwitchWhoseStateAtTheWelcomeIsUnknownIsNotFlipped) {
+    q7sim::CalibrationSettings s;
+    s.bSet = true;
+    cal.SetSettings(s);
+    // The welcome's four "IC;" replies never come: B-SET as found is unknown.
+    sim.AddFault(q7sim::Fault::NoReply("IC", 4));
+    proc->BeginWelcome();
+    EXPECT_EQ(proc->m_fOriginalBset, std::nullopt);
+    sim.ClearLogs();
+    proc->m_fCalibrating = true;
+    EXPECT_EQ(proc->BeginCommon(true), End::Stopped);
+    EXPECT_EQ(IndexOf(Commands(), "SWH11;"), -1);
+    EXPECT_TRUE(cal.Settings().bSet);
+    EXPECT_EQ(
+        proc->m_failMessage,
+        "The Q7 did not confirm its B-SET. The calibration stopped: nothing was written to its EEPROM.");
+    // Nothing else was changed either (but the VFO B display, which is never put back): the set-up
+    // stops at the first setting it cannot put back.
+    EXPECT_EQ(Comparable(cal.Settings()), Comparable(s));
+}
+
+}  // namespace
