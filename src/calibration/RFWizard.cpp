@@ -185,8 +185,16 @@ std::string RFWizard::GeneratorPageText(bool txTestKnown) {
 
 void RFWizard::ShowTxTestState() { StaticText9->SetText(GeneratorPageText(proc_->m_txTest.has_value())); }
 
+bool RFWizard::SubReceiverFitted(bool& fitted) {
+    // Undecided only when the welcome could not read it: the radio is asked again, as a move.
+    if (proc_->m_bHIB2Option == 204 && !Move([this] { proc_->IsHIB2Enabled(); })) return false;
+    fitted = proc_->IsHIB2Enabled();
+    return true;
+}
+
 bool RFWizard::Move(const std::function<void()>& work) {
     m_moving = true;
+    const bool back = BackButton->Enabled();
     NextButton->SetEnabled(false);
     BackButton->SetEnabled(false);
     HelpButton->SetEnabled(false);
@@ -200,6 +208,7 @@ bool RFWizard::Move(const std::function<void()>& work) {
         return false;
     }
     NextButton->SetEnabled(true);
+    BackButton->SetEnabled(back);
     HelpButton->SetEnabled(true);
     return true;
 }
@@ -210,8 +219,9 @@ void RFWizard::NextButton_Action() {
         EndWizard(Ending::Finish);
         return;
     }
-    const bool option = proc_->IsHIB2Enabled();
     const int64_t source = proc_->m_iCalibrationSource;
+    bool option = false;
+    if ((page == 4 || page == 7) && !SubReceiverFitted(option)) return;
     int step = 1;
     switch (page) {
         case 1:
@@ -289,7 +299,8 @@ void RFWizard::BackButton_Action() {
     switch (page) {
         case 13: {
             NextButton->SetCaption("Next >");
-            const bool option = proc_->IsHIB2Enabled();
+            bool option = false;
+            if (!SubReceiverFitted(option)) return;
             if (source == 0)
                 step = option ? 1 : 6;
             else
@@ -307,7 +318,6 @@ void RFWizard::BackButton_Action() {
             if (source == 0) {
                 if (!Move([this] { proc_->BeginKnobs(); })) return;
                 ShowTxTestState();
-                BackButton->SetEnabled(true);
             } else {
                 step = 3;
             }

@@ -199,6 +199,9 @@ private:
     // A page move that talks to the radio: Next, Back and Help wait while it runs; a Cancel or
     // a close request during it ends the wizard once it has stopped. False when the wizard ended.
     bool Move(const std::function<void()>& work);
+    // Whether the sub receiver is fitted (asked of the radio when still undecided); false when
+    // the wizard ended meanwhile.
+    bool SubReceiverFitted(bool& fitted);
     // Ends a stopped step (the procedure's stop checkpoint): the window stays open.
     void FinalStateStopped(bool failure);
     // Puts the radio back, tells the user what needs telling, closes the window.

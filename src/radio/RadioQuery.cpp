@@ -1,7 +1,9 @@
 #include "radio/RadioQuery.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/Serial.h"
 #include "platform/Time.h"
@@ -12,7 +14,15 @@ namespace RadioQuery {
 
 namespace {
 
-TraceSink gSink;
+// The sinks of the live ScopedTrace objects, the newest last; the newest receives the lines. A
+// window's procedure may go after a newer one was made (windows are deleted once the event loop
+// turns), so each removes its own entry wherever it stands.
+struct SinkEntry {
+    int id;
+    TraceSink sink;
+};
+std::vector<SinkEntry> gSinks;
+int gNextSink = 1;
 
 struct Length {
     const char* letters;
@@ -172,12 +182,18 @@ std::optional<std::string> Ask(const std::string& command, const ReplyForm& form
     return reply;
 }
 
-ScopedTrace::ScopedTrace(TraceSink sink) : previous_(std::move(gSink)) { gSink = std::move(sink); }
+ScopedTrace::ScopedTrace(TraceSink sink) : id_(gNextSink++) { gSinks.push_back({id_, std::move(sink)}); }
 
-ScopedTrace::~ScopedTrace() { gSink = std::move(previous_); }
+ScopedTrace::~ScopedTrace() {
+    gSinks.erase(
+        std::remove_if(gSinks.begin(), gSinks.end(), [this](const SinkEntry& e) { return e.id == id_; }),
+        gSinks.end());
+}
 
 void Trace(const std::string& line) {
-    if (gSink) gSink(line);
+    if (gSinks.empty()) return;
+    const TraceSink sink = gSinks.back().sink;  // a copy: the sink may end its scope
+    if (sink) sink(line);
 }
 
 }  // namespace RadioQuery

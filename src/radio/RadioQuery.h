@@ -65,7 +65,7 @@ public:
     ScopedTrace& operator=(const ScopedTrace&) = delete;
 
 private:
-    TraceSink previous_;
+    int id_;
 };
 // Hands a line to the sink, when there is one.
 void Trace(const std::string& line);

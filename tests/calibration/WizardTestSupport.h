@@ -22,8 +22,10 @@ protected:
     std::vector<std::string> levelTexts;
 
     void SetUp() override {
-        CalibrationTest::SetUp();
+        // The main window first: its opening installs the program's reporter, which the test's
+        // recording reporter then stands in for.
         testsupport::EnsureMainWindow();
+        CalibrationTest::SetUp();
         Window1::Instance()->CalibrateRFButton->SetEnabled(true);
         RFWizard::LevelQuestionHook = [this](const std::string& text) {
             levelTexts.push_back(text);

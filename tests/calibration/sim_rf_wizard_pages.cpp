@@ -201,3 +201,28 @@ TEST_F(RFWizardPages, HelpShowsTheWizardsPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RFWizardPages, AnUndecidedSubReceiverIsAskedAgainWhereThePathDependsOnIt) {
+    // At the opening neither the options nor the EEPROM flag come.
+    sim.AddFault(q7sim::Fault::NoReply("OM", 1));
+    sim.AddFault(q7sim::Fault::NoReply("LDPR"));
+    RunWizard([&](RFWizard& w) {
+        EXPECT_EQ(w.Procedure().m_bHIB2Option, 204);
+        w.RFDefaultButton->SetValue(true);
+        Next(w);
+        Next(w);
+        ASSERT_EQ(Page(w), 4);
+        sim.ClearFaults();
+        sim.ClearLogs();
+        Next(w);
+        EXPECT_NE(IndexOf(Commands(), "LDPR000.015;"), -1) << Joined(Commands());
+        EXPECT_EQ(Page(w), 7);  // the factory path with the sub receiver
+        EXPECT_TRUE(w.Procedure().IsCalibratingSub());
+        EXPECT_TRUE(w.BackButton->Enabled());
+        Cancel(w);
+    });
+}
+
+}  // namespace
