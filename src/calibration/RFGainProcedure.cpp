@@ -5,10 +5,6 @@
 #include <utility>
 
 #include "app/Globals.h"
-#include "platform/Time.h"
-#include "radio/RadioLink.h"
-#include "radio/RadioText.h"
-#include "radio/SaveRestoreQ7Config.h"
 
 namespace {
 

@@ -117,11 +117,13 @@ struct Builder {
         c->SetBorder(true);
         c->SetScrollBars(true, true);
         c->SetStyled(false);
-        c->KeyDown = [this, c](const std::string& key, int qtKey) {
-            return w.StepLog_KeyDown(*c, key, qtKey);
+        // The window, not this builder, which is gone once the controls are made.
+        RFWizard* wizard = &w;
+        c->KeyDown = [wizard, c](const std::string& key, int qtKey) {
+            return wizard->StepLog_KeyDown(*c, key, qtKey);
         };
-        c->MouseDown = [this, c](int x, int y, bool contextual) {
-            return w.StepLog_MouseDown(*c, x, y, contextual);
+        c->MouseDown = [wizard, c](int x, int y, bool contextual) {
+            return wizard->StepLog_MouseDown(*c, x, y, contextual);
         };
         return onPage(c, page);
     }
