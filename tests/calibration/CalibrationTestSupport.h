@@ -93,12 +93,6 @@ protected:
         radiotest::SimRadioTest::TearDown();
     }
 
-    // A reply the radio sends incomplete never ends its wait early: the program's clock is moved
-    // past the deadline shortly, instead of the test waiting for it.
-    static void PassDeadlineSoon() {
-        QTimer::singleShot(50, [] { platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs); });
-    }
-
     const std::vector<std::string>& Log(RFGainProcedure::LogArea area) { return logs[area]; }
     bool Logged(RFGainProcedure::LogArea area, const std::string& line) {
         const auto& l = logs[area];

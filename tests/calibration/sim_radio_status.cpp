@@ -95,20 +95,25 @@ TEST_F(RadioStatusTest, AStatusThatCannotBeReadIsUnknown) {
     Settings s;
     s.txTest = false;
     cal.SetSettings(s);
+    const auto passDeadline = [] { platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs); };
     struct Case {
         const char* name;
-        q7sim::Fault fault;
+        std::function<void()> fault;
     };
     const Case cases[] = {
-        {"no reply", q7sim::Fault::NoReply("IC", 1)},
-        {"reply cut short", q7sim::Fault::DropBytes(2, "IC", 1, 3)},
-        {"last status byte lost", q7sim::Fault::DropBytes(1, "IC", 1, 6)},
+        {"no reply", [this] { sim.AddFault(q7sim::Fault::NoReply("IC", 1)); }},
+        {"reply cut short", [&] { cal.CutReplies("IC", 3, 1, passDeadline); }},
+        {"last status byte lost", [&] { cal.CutReplies("IC", 6, 1, passDeadline); }},
+        {"a byte lost in the middle",
+         [&] {
+             sim.AddFault(q7sim::Fault::DropBytes(1, "IC", 1, 3));
+             cal.CutReplies("IC", 7, 1, passDeadline);  // only to move the clock on
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim.ClearFaults();
-        sim.AddFault(c.fault);
-        PassDeadlineSoon();
+        c.fault();
         EXPECT_EQ(RadioStatus::IsTxTest(), std::nullopt);
         // The next reply is whole again.
         EXPECT_EQ(RadioStatus::IsTxTest(), std::optional<bool>(false));

@@ -349,14 +349,24 @@ TEST_F(RFProcedureTest, AMainLowLevelStepPreparesMeasuresAndStores) {
 TEST_F(RFProcedureTest, ASettingThatCannotBeReadStopsTheStepBeforeAnythingIsMeasured) {
     struct Case {
         const char* name;
-        q7sim::Fault fault;
+        std::function<void()> fault;  // hits the query the setting's operation makes
         std::string setting;
         std::string notSent;
     };
     const Case cases[] = {
-        {"mode", q7sim::Fault::NoReply("MD", 1), "main receiver mode", "MD3;MD;"},
-        {"RF gain", q7sim::Fault::DropBytes(1, "RG", 1, 2), "main receiver RF gain", "RG250;RG;"},
-        {"notch", q7sim::Fault::NoReply("DS", 1), "notch", "SWT32;"},
+        {"mode", [this] { sim.AddFault(q7sim::Fault::NoReply("MD", 1)); }, "main receiver mode", "MD3;"},
+        {"RF gain",
+         [this] {
+             cal.CutReplies("RG", 4, 1, [] { platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs); });
+         },
+         "main receiver RF gain", "RG250;"},
+        {"notch",
+         [this] {
+             q7sim::Fault f = q7sim::Fault::NoReply("DS", 1);
+             f.skip = 3;  // ATU, RX antenna, noise reduction first
+             sim.AddFault(f);
+         },
+         "notch", "SWT32;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,10 +375,7 @@ TEST_F(RFProcedureTest, ASettingThatCannotBeReadStopsTheStepBeforeAnythingIsMeas
         NewProcedure();
         proc->BeginWelcome();
         sim.ClearFaults();
-        q7sim::Fault f = c.fault;
-        // The fault hits the query the setting's operation makes.
-        if (c.name == std::string("notch")) f.skip = 3;  // ATU, RX antenna, noise reduction first
-        sim.AddFault(f);
+        c.fault();
         sim.ClearLogs();
         proc->m_fCalibrating = true;
         const End end = proc->BeginCommon(true);

@@ -52,6 +52,12 @@ struct SimCalibration::State {
         int times;
     };
     std::map<std::string, Repeat> repeats;
+    struct Cut {
+        size_t keep;
+        int times;
+        std::function<void()> onCut;
+    };
+    std::map<std::string, Cut> cuts;
 
     // ---- with m held ----
 
@@ -154,6 +160,13 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
     };
     // The reply to a query, and its repetition when a fault asks for one.
     auto reply = [st](Simulator& s, const std::string& letters, std::string text) {
+        for (auto& [prefix, cut] : st->cuts) {
+            if (cut.times == 0 || letters.rfind(prefix, 0) != 0) continue;
+            if (cut.times > 0) --cut.times;
+            if (cut.keep + 1 < text.size()) text = text.substr(0, cut.keep) + ";";
+            if (cut.onCut) cut.onCut();
+            break;
+        }
         for (auto& [prefix, rep] : st->repeats) {
             if (rep.times == 0 || letters.rfind(prefix, 0) != 0) continue;
             if (rep.times > 0) --rep.times;
@@ -266,15 +279,15 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
         changed(s, *st);
         return {};
     });
-    sim.AddHandler("IC", [st](Simulator&, const std::string& cmd) -> std::string {
+    sim.AddHandler("IC", [st, reply](Simulator& s, const std::string& cmd) -> std::string {
         if (Simulator::Upper(cmd) != "IC;") return "?;";
         std::lock_guard lock(st->m);
-        return st->IconReply();
+        return reply(s, "IC", st->IconReply());
     });
-    sim.AddHandler("DS", [st](Simulator&, const std::string& cmd) -> std::string {
+    sim.AddHandler("DS", [st, reply](Simulator& s, const std::string& cmd) -> std::string {
         if (Simulator::Upper(cmd) != "DS;") return "?;";
         std::lock_guard lock(st->m);
-        return st->DisplayReply();
+        return reply(s, "DS", st->DisplayReply());
     });
 
     // ---- the DSP ----
@@ -373,6 +386,12 @@ bool SimCalibration::ComputedRight(int receiver) const {
 void SimCalibration::DoubleDspAnswers(uint8_t command, int times) {
     std::lock_guard lock(state_->m);
     state_->doubleDsp[command] = times;
+}
+
+void SimCalibration::CutReplies(const std::string& letters, size_t keep, int times,
+                                std::function<void()> onCut) {
+    std::lock_guard lock(state_->m);
+    state_->cuts[Simulator::Upper(letters)] = {keep, times, std::move(onCut)};
 }
 
 void SimCalibration::RepeatReplies(const std::string& letters, int delayMs, int times) {

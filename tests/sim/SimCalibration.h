@@ -28,9 +28,11 @@
 //    "bb 00" + 128 bytes reads the table back.
 //
 // Faults of their own beside the simulator's rules (NoReply, Corrupt, DropBytes... by command
-// prefix, "!BD" for a DSP command): doubled DSP answers, and query replies sent a second time.
+// prefix, "!BD" for a DSP command): doubled DSP answers, query replies sent a second time, and
+// query replies cut short.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -95,6 +97,11 @@ public:
     // `delayMs` real milliseconds later.
     void DoubleDspAnswers(uint8_t command, int times = -1);
     void RepeatReplies(const std::string& letters, int delayMs, int times = -1);
+    // The replies to queries starting with `letters` are cut short after `keep` bytes and end
+    // with ";" there; `onCut` runs on the simulator's thread for each (a test moves the program's
+    // clock past its deadline with it, as the reply it waits for will never come whole).
+    void CutReplies(const std::string& letters, size_t keep, int times = -1,
+                    std::function<void()> onCut = {});
 
     // The replies the radio gives now ("IC...;", "DS...;").
     std::string IconReply() const;
