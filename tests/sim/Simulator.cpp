@@ -533,6 +533,11 @@ void Simulator::SetDspHandler(uint8_t command, DspHandler handler) {
     dspHandlers_[command] = std::move(handler);
 }
 
+void Simulator::SetDspFrameHandler(uint8_t command, DspFrameHandler handler) {
+    std::lock_guard lock(m_);
+    dspFrameHandlers_[command] = std::move(handler);
+}
+
 void Simulator::EnterRawMode(RawHandler handler) {
     std::lock_guard lock(m_);
     raw_ = std::move(handler);
@@ -923,7 +928,16 @@ void Simulator::DspByte(uint8_t b) {
     if (b == ';') {
         dsp_.text += ';';
         LogCommand(dsp_.text);
+        const DspFrame frame = std::move(dsp_);
         dsp_ = DspFrame{};
+        const bool heard = frame.receiver == 0 || subFitted_;
+        if (heard && !frame.bytes.empty()) {
+            auto it = dspFrameHandlers_.find(frame.bytes[0]);
+            if (it != dspFrameHandlers_.end()) {
+                DspFrameHandler h = it->second;
+                h(*this, frame.receiver, frame.bytes);
+            }
+        }
         return;
     }
     const int v = hexValue(b);
@@ -941,6 +955,7 @@ void Simulator::DspByte(uint8_t b) {
     }
     const uint8_t in = static_cast<uint8_t>(dsp_.nibble * 16 + v);
     dsp_.nibble = -1;
+    dsp_.bytes.push_back(in);
     const size_t index = dsp_.pairs++;
     uint8_t out = 0;
     if (dsp_.receiver == 1 && !subFitted_) {

@@ -78,6 +78,9 @@ public:
     // third pair of a frame) and the byte received, it returns the byte it gives back.
     using DspHandler =
         std::function<uint8_t(Simulator&, int receiver, uint8_t command, size_t index, uint8_t in)>;
+    // A DSP command taken whole: runs when a frame ends with ";", with the frame's bytes (the
+    // command byte first).
+    using DspFrameHandler = std::function<void(Simulator&, int receiver, const std::vector<uint8_t>& bytes)>;
 
     static constexpr int kDefaultSpeed = 38400;
 
@@ -176,6 +179,7 @@ public:
     void SetBootLoaderDownloadHandler(RawHandler handler);  // raw mode the boot loader enters after "D"
     void SetBootLoaderDownloadStart(std::function<void(Simulator&)> fn);  // runs when "D" is taken
     void SetDspHandler(uint8_t command, DspHandler handler);
+    void SetDspFrameHandler(uint8_t command, DspFrameHandler handler);
     void EnterRawMode(RawHandler handler);
     void LeaveRawMode();
     bool InRawMode() const;
@@ -222,6 +226,7 @@ private:
         int nibble = -1;   // first digit of a pair, -1 when none
         size_t pairs = 0;
         uint8_t command = 0;
+        std::vector<uint8_t> bytes;
     };
 
     void InstallStandardCommands();
@@ -311,6 +316,7 @@ private:
     bool tapTook_ = false;
     std::function<void(Simulator&)> bootDownloadStart_;
     std::map<uint8_t, DspHandler> dspHandlers_;
+    std::map<uint8_t, DspFrameHandler> dspFrameHandlers_;
 
     // faults
     struct FaultState {

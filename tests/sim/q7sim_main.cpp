@@ -9,6 +9,7 @@
 
 #include "SimFilters.h"
 #include "SimEditors.h"
+#include "SimCalibration.h"
 #include "SimLoaders.h"
 #include "SimTerminal.h"
 #include "SimTransmit.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     terminal.SetCharsPerSecond(6);
     q7sim::SimTransmit transmit(sim);  // TUNE, the menus and the option modules
     q7sim::InstallEditorMemories(sim);  // CW memories, banner and macros to edit
+    q7sim::SimCalibration calibration(sim);  // and the RF gain calibration, with a generator at S9
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);

@@ -20,5 +20,4 @@ void Window1::killTimer_Action() {}
 
 // Tool windows opened from the Configuration and Calibration tabs.
 void Window1::SetTimeButton_Action() {}
-void Window1::CalibrateRFButton_Action() {}
 void Window1::EnterTCXOBUTTON_Action() {}
