@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "SimClock.h"
 #include "SimLoaders.h"
 #include "Simulator.h"
 
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
 
     q7sim::Simulator sim;
     q7sim::SimLoaders loaders(sim);  // firmware loads are taken too
+    q7sim::SimClock clock(sim);      // its clock runs 83 s behind the computer's (UTC)
+    clock.SetLeadMs(-83'000);
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);

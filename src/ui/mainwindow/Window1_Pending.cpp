@@ -42,7 +42,6 @@ void Window1::TerminalKeyboardTimer_Action() {}
 void Window1::EditFiltersButton_Action() {}
 void Window1::EditCWMemoriesButton_Action() {}
 void Window1::EditBannerButton_Action() {}
-void Window1::SetTimeButton_Action() {}
 void Window1::CalibrateRFButton_Action() {}
 void Window1::CalibrateButton_Action() {}
 void Window1::TxGainSummaryButton_Action() {}
