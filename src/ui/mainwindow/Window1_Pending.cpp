@@ -9,12 +9,7 @@ void Window1::MyShell_Completed() {}
 void Window1::MyShell_DataAvailable() {}
 
 // Command tester.
-void Window1::CommandMacroButton_Action(int) {}
-bool Window1::TesterTermField_MouseDown(int, int, bool) { return false; }
-bool Window1::TesterTermField_KeyDown(const std::string&, int) { return false; }
-bool Window1::TesterField_KeyDown(const std::string&, int) { return false; }
 void Window1::EditMacrosButton_Action() {}
-void Window1::ClearTextButton_Action() {}
 
 // Terminal.
 void Window1::CWButton_Action() {}
