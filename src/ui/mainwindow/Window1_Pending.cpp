@@ -40,4 +40,3 @@ void Window1::EditBannerButton_Action() {}
 void Window1::CalibrateRFButton_Action() {}
 void Window1::CalibrateButton_Action() {}
 void Window1::TxGainSummaryButton_Action() {}
-void Window1::EnterTCXOBUTTON_Action() {}
