@@ -260,6 +260,7 @@ TEST_F(ClockWindow, EachDisplayFaultLeavesOkOffOrTheValueUnknownNeverAWrongSetti
         const char* dateTold;  // nullptr: Ok sets the date too; else what the user is told
     };
     const Case cases[] = {
+        {"a radio that is off", [this] { sim.SetPresent(false); }, false, nullptr},
         {"no reply", [this] { sim.AddFault(q7sim::Fault::NoReply("DS")); }, false, nullptr},
         {"a stray byte in front", [this] { radioClock.SetDisplayFault(Fault::StrayByte); }, false, nullptr},
         {"digits without bit 7", [this] { radioClock.SetDisplayFault(Fault::NoBit7); }, false, nullptr},
@@ -273,6 +274,7 @@ TEST_F(ClockWindow, EachDisplayFaultLeavesOkOffOrTheValueUnknownNeverAWrongSetti
     };
     for (const auto& c : cases) {
         sim.ClearFaults();
+        sim.SetPresent(true);
         radioClock.SetDisplayFault(Fault::None);
         const QDateTime radioBefore = computerStart.addSecs(-86400 * 40 - 200);
         platform::SetLocalClockForTesting(computerStart);
