@@ -192,14 +192,18 @@ std::optional<CalendarDate> ReadDate(platform::Serial& port, const ClockWaits& w
     // The menu is left and the time entry shown again whatever came back, so the next reading
     // of the time finds it.
     Write(port, "mn255;");
-    port.Flush();
-    Write(port, "mn073;");
-    waits.settle(50);
+    ShowTimeEntry(port, waits);
     return DateFromDisplay(reply, dateMode);
 }
 
 std::optional<TimeOfDay> ReadTime(platform::Serial& port, const ClockWaits& waits, int64_t& usedUs) {
     return TimeFromDisplay(AskDisplay(port, waits, false, usedUs));
+}
+
+void ShowTimeEntry(platform::Serial& port, const ClockWaits& waits) {
+    port.Flush();
+    Write(port, "mn073;");
+    waits.settle(50);
 }
 
 // --- Extended mode ----------------------------------------------------------------------------

@@ -87,6 +87,8 @@ std::optional<CalendarDate> ReadDate(platform::Serial& port, const ClockWaits& w
                                      const std::string& dateMode, int64_t& usedUs);
 // The radio's time, read off the time entry the radio shows.
 std::optional<TimeOfDay> ReadTime(platform::Serial& port, const ClockWaits& waits, int64_t& usedUs);
+// Shows the time entry (after the date format was read, which leaves the menu).
+void ShowTimeEntry(platform::Serial& port, const ClockWaits& waits);
 
 // --- Extended mode ----------------------------------------------------------------------------
 

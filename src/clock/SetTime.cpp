@@ -30,6 +30,10 @@ constexpr int kStopWaitMs = 1010;
 // stepping waits until the minute has turned. The stepping itself takes less (SteppingMs).
 constexpr int64_t kMinuteGuardMs = 2000;
 
+// The radio can be slow to answer, and a reply that came too late for one reading is taken by the
+// next: a fresh reading counts only when the one right before it agrees with it. Six at most.
+constexpr int kFreshReadings = 6;
+
 // A value the latest reading could not confirm keeps the last good text, marked.
 std::string Marked(const std::string& text, bool known) {
     if (known || text.empty()) return text;
@@ -352,13 +356,13 @@ std::optional<SetTime::Start> SetTime::readRadioForSetting(bool withDate) {
             const RadioClock::CalendarDate today{cd.year() % 100, cd.month(), cd.day()};
             const GetQ7Time::Reading reading = GetQ7TimeThread.State();
             // Two readings of the date entry, and its stepping (a long one when the date is not known).
-            need += 600 + (reading.date
+            need += 700 + (reading.date
                                ? RadioClock::SteppingMs(*reading.date, today, baud)
                                : RadioClock::SteppingMs(RadioClock::CalendarDate{today.year, 1, 1},
                                                         RadioClock::CalendarDate{today.year, 12, 31}, baud));
         }
-        // The second reading of the time, between the two steppings.
-        need = std::max(need + 300, kMinuteGuardMs);
+        // The readings of the time before the stepping.
+        need = std::max(need + 400, kMinuteGuardMs);
         const int64_t radioLeft = int64_t(59 - time->second) * 1000;
         const int64_t computerLeft = 60'000 - (ct.second() * 1000 + ct.msec());
         if ((radioLeft >= need && computerLeft >= need) || attempt == 3) break;
@@ -375,15 +379,13 @@ std::optional<RadioClock::CalendarDate> SetTime::readDateNow() {
     platform::Serial& port = RadioLink::Port();
     const RadioClock::ClockWaits waits = mainThreadWaits();
     const std::string mode = DateMode();
-    for (int tries = 0; tries < 3; ++tries) {
+    std::optional<RadioClock::CalendarDate> before;
+    for (int i = 0; i < kFreshReadings; ++i) {
         int64_t used = 0;
-        const auto first = RadioClock::ReadDate(port, waits, mode, used);
-        if (!first) return std::nullopt;
-        used = 0;
-        const auto second = RadioClock::ReadDate(port, waits, mode, used);
-        if (!second) return std::nullopt;
+        const auto now = RadioClock::ReadDate(port, waits, mode, used);
         // A late reply of another entry can look like a date: two readings that agree cannot.
-        if (*first == *second) return second;
+        if (now && before && *now == *before) return now;
+        before = now;
     }
     return std::nullopt;
 }
@@ -391,17 +393,15 @@ std::optional<RadioClock::CalendarDate> SetTime::readDateNow() {
 std::optional<RadioClock::TimeOfDay> SetTime::readTimeNow() {
     platform::Serial& port = RadioLink::Port();
     const RadioClock::ClockWaits waits = mainThreadWaits();
-    for (int tries = 0; tries < 3; ++tries) {
+    std::optional<RadioClock::TimeOfDay> before;
+    for (int i = 0; i < kFreshReadings; ++i) {
+        // The rest of a reply that came in parts lands before the next reading, which drops it.
+        waits.settle(50);
         int64_t used = 0;
-        const auto first = RadioClock::ReadTime(port, waits, used);
-        if (!first) return std::nullopt;
-        used = 0;
-        const auto second = RadioClock::ReadTime(port, waits, used);
-        if (!second) return std::nullopt;
-        // A reply that came too late for the reading before is taken by the next one: only a
-        // second reading that follows the first within two seconds is the radio's time now.
-        const int ahead = (second->SecondsOfDay() - first->SecondsOfDay() + 86400) % 86400;
-        if (ahead <= 2) return second;
+        const auto now = RadioClock::ReadTime(port, waits, used);
+        // The radio's time now follows the reading before it within two seconds.
+        if (now && before && (now->SecondsOfDay() - before->SecondsOfDay() + 86400) % 86400 <= 2) return now;
+        before = now;
     }
     return std::nullopt;
 }
@@ -409,7 +409,14 @@ std::optional<RadioClock::TimeOfDay> SetTime::readTimeNow() {
 void SetTime::setClock(bool dateFirst) {
     beginSetting();
     std::vector<std::string> untold;
-    const std::string mode = DateMode();
+    std::string mode = DateMode();
+    if (!RadioClock::IsUS(mode) && !RadioClock::IsEU(mode)) {
+        // Not read when the window opened: asked once more, and the time entry shown again.
+        mode = getDateMode();
+        RadioClock::ShowTimeEntry(RadioLink::Port(), mainThreadWaits());
+        std::lock_guard lock(Globals::m_ClockMutex);
+        Globals::m_DateMode = mode;
+    }
     const bool dateMode = RadioClock::IsUS(mode) || RadioClock::IsEU(mode);
     const auto start = readRadioForSetting(true);
     if (!start) {

@@ -123,9 +123,9 @@ private:
     // Fresh readings of the radio's time and date, at a moment when neither clock comes to the
     // end of a minute before the stepping is done.
     std::optional<Start> readRadioForSetting(bool withDate);
-    // The radio's time now: two readings in a row, the second used when it follows the first.
+    // The radio's time now: a reading that follows the one before it within two seconds.
     std::optional<RadioClock::TimeOfDay> readTimeNow();
-    // The radio's date now: two readings of the date entry that agree.
+    // The radio's date now: a reading of the date entry that agrees with the one before it.
     std::optional<RadioClock::CalendarDate> readDateNow();
 
     RadioLink::Request m_Link;

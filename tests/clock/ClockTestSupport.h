@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimeZone>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -99,8 +100,10 @@ protected:
         return std::vector<std::string>(size_t(count), step);
     }
 
-    // The radio's clock against the computer's UTC time now: seconds the radio is ahead.
-    double RadioAheadSeconds() const {
+    // The radio's clock against the computer's UTC time now, once the radio has taken every command
+    // written to it: seconds the radio is ahead.
+    double RadioAheadSeconds() {
+        Settle();
         const QDateTime computer = platform::LocalNow().toUTC();
         const QDateTime radio = FromSim(radioClock.Now());
         return double(computer.msecsTo(radio)) / 1000.0;

@@ -52,6 +52,7 @@ protected:
         radiotest::EnsureMainWindow();
         ClockSimTest::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        sim.SetPacing(true, true);  // at the line rate, as a radio answers
         sim.SetQ7Mode(0);
         platform::SetLocalClockForTesting(computerStart);
         radioClock.Set(ToSim(computerStart.addSecs(-200)));
@@ -200,6 +201,7 @@ TEST_F(ClockWindow, ApplySetsTheTimeThenTheDateAndTheReadingGoesOn) {
     ASSERT_TRUE(WaitUntilReady());
     sim.ClearLogs();
     w->ApplyButton->Push();
+    for (const auto& t : boxes.Texts()) ADD_FAILURE() << "told: " << t;
     EXPECT_FALSE(w->IsClosed());
     EXPECT_TRUE(w->ApplyButton->Enabled());
     ExpectRadioOnTime("Apply");
@@ -309,7 +311,8 @@ TEST_F(ClockWindow, EachDisplayFaultLeavesOkOffOrTheValueUnknownNeverAWrongSetti
 }
 
 TEST_F(ClockWindow, ADateFormatNotReadLeavesTheDateAlone) {
-    sim.AddFault(q7sim::Fault::NoReply("DS", 1));  // the format entry's reply
+    // The format entry's reply is never 13 bytes alone, at the opening nor when asked again.
+    radioClock.SetDisplayFault(Fault::StrayByte, -1, 30, 30);
     radioClock.Set(ToSim(computerStart.addSecs(-86400 * 3)));
     Open();
     ASSERT_TRUE(WaitUntilReady());

@@ -24,6 +24,7 @@ protected:
         radiotest::EnsureMainWindow();
         ClockSimTest::SetUp();
         AppReporter::Install();
+        sim.SetPacing(true, true);
         sim.SetQ7Mode(0);
         const QDateTime now(QDate(2024, 6, 15), QTime(10, 20, 10), QTimeZone::utc());
         platform::SetLocalClockForTesting(now);
@@ -34,7 +35,8 @@ protected:
 };
 
 TEST_F(ClockMessagesX11, ADateNotSetIsToldOnScreenWhileTheWindowWaits) {
-    sim.AddFault(q7sim::Fault::NoReply("DS", 1));  // the date format is never read
+    radioClock.SetDisplayFault(q7sim::SimClock::DisplayFault::StrayByte, -1, 30,
+                               30);  // the format is never read
     size_t heardAtBox = 0;
     bool boxUp = false, closedUnderBox = false;
     testsupport::BoxWatcher watcher([&] {

@@ -41,6 +41,7 @@ struct SimClock::State {
     DisplayFault fault = DisplayFault::None;
     int faultTimes = 0;
     int splitDelayMs = 30;
+    int faultEntry = 0;  // 0: any
 
     DateTime Now() const { return FromEpochMs(WallMs() + leadMs); }
     void Set(const DateTime& t) { leadMs = ToEpochMs(t) - WallMs(); }
@@ -144,7 +145,8 @@ SimClock::SimClock(Simulator& sim) : state_(std::make_shared<State>()) {
         std::lock_guard lock(state->m);
         std::string reply = state->Display();
         DisplayFault fault = DisplayFault::None;
-        if (state->fault != DisplayFault::None && state->faultTimes != 0) {
+        if (state->fault != DisplayFault::None && state->faultTimes != 0 &&
+            (state->faultEntry == 0 || state->faultEntry == state->entry)) {
             fault = state->fault;
             if (state->faultTimes > 0) --state->faultTimes;
         }
@@ -211,11 +213,12 @@ int SimClock::SelectedField() const {
     return state_->field;
 }
 
-void SimClock::SetDisplayFault(DisplayFault fault, int times, int splitDelayMs) {
+void SimClock::SetDisplayFault(DisplayFault fault, int times, int splitDelayMs, int entry) {
     std::lock_guard lock(state_->m);
     state_->fault = fault;
     state_->faultTimes = times;
     state_->splitDelayMs = splitDelayMs;
+    state_->faultEntry = entry;
 }
 
 int64_t SimClock::ToEpochMs(const DateTime& t) {

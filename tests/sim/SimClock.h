@@ -64,9 +64,10 @@ public:
     int MenuEntry() const;
     int SelectedField() const;
 
-    // The next `times` display replies (-1: all) come with this fault. A split reply sends its
-    // first six bytes at once and the rest `splitDelayMs` real milliseconds later.
-    void SetDisplayFault(DisplayFault fault, int times = -1, int splitDelayMs = 30);
+    // The next `times` display replies (-1: all) come with this fault; with `entry`, only those
+    // while that menu entry shows (29, 30 or 73). A split reply sends its first six bytes at once
+    // and the rest `splitDelayMs` real milliseconds later.
+    void SetDisplayFault(DisplayFault fault, int times = -1, int splitDelayMs = 30, int entry = 0);
 
     // Milliseconds since the Unix epoch of a date and time taken as UTC, and back.
     static int64_t ToEpochMs(const DateTime& t);

@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         radiotest::EnsureMainWindow();
         radiotest::SimRadioTest::SetUp();
+        sim.SetPacing(true, true);
         AssumeMain();
         Globals::mstartup = false;
         w = Window1::Instance();
