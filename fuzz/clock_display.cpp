@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
 
     const auto time = RadioClock::TimeFromDisplay(reply);
     const bool realTime = shape && f[0] <= 23 && f[1] <= 59 && f[2] <= 59;
-    FUZZ_CHECK(time.has_value() == realTime, "a time is read exactly from digits in place making a real time");
+    FUZZ_CHECK(time.has_value() == realTime,
+               "a time is read exactly from digits in place making a real time");
     if (time) {
         std::string shown = RadioClock::TimeText(*time);
         shown[2] = shown[5] = '?';
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const int month = us ? f[0] : f[1], day = us ? f[1] : f[0];
     const bool realDate = shape && (us || eu) && month >= 1 && month <= 12 && day >= 1 &&
                           day <= RadioClock::DaysInMonth(month, f[2]);
-    FUZZ_CHECK(date.has_value() == realDate, "a date is read exactly from digits in place making a real date");
+    FUZZ_CHECK(date.has_value() == realDate,
+               "a date is read exactly from digits in place making a real date");
     if (date) {
         std::string shown = RadioClock::DateText(*date, mode);
         shown[2] = shown[5] = '?';
@@ -78,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
 
     const std::string format = RadioClock::DateModeFromDisplay(reply);
     const char letter = reply.size() >= 9 ? reply[8] : 0;
-    const std::string expected = (letter == 'E' || letter == 'e') ? "EU" : (letter == 'U' || letter == 'u') ? "US" : "";
+    const std::string expected = (letter == 'E' || letter == 'e')   ? "EU"
+                                 : (letter == 'U' || letter == 'u') ? "US"
+                                                                    : "";
     FUZZ_CHECK(format == expected, "the date format is byte 9's letter");
     return 0;
 }
