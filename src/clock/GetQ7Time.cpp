@@ -16,15 +16,69 @@ std::function<void()> gRunHook;
 }  // namespace
 
 GetQ7Time::GetQ7Time(platform::Serial& port) : port_(port) {
-    thread_.Run = [this] { Event_Run(); };
+    thread_.Run = [this] { Work(); };
 }
 
-GetQ7Time::~GetQ7Time() {
-    thread_.RequestStop();
+GetQ7Time::~GetQ7Time() { End(); }
+
+bool GetQ7Time::Run() {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) return false;
+        running_ = true;
+        runAsked_ = true;
+        stopRun_ = false;
+    }
+    if (!thread_.IsRunning()) thread_.Start();
+    changed_.notify_all();
+    return true;
+}
+
+bool GetQ7Time::IsRunning() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+void GetQ7Time::RequestStop() { stopRun_ = true; }
+
+void GetQ7Time::Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !running_; });
+}
+
+void GetQ7Time::End() {
+    stopRun_ = true;
+    {
+        // Under the lock, so the worker cannot miss it between its test and its wait.
+        std::lock_guard lock(mutex_);
+        thread_.RequestStop();
+    }
+    changed_.notify_all();
     thread_.Wait();
+    std::lock_guard lock(mutex_);
+    running_ = runAsked_ = false;
 }
 
-bool GetQ7Time::Run() { return thread_.Start(); }
+void GetQ7Time::Work() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return runAsked_ || thread_.StopRequested(); });
+            if (thread_.StopRequested()) {
+                running_ = runAsked_ = false;
+                changed_.notify_all();
+                return;
+            }
+            runAsked_ = false;
+        }
+        Event_Run();
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+        }
+        changed_.notify_all();
+    }
+}
 
 GetQ7Time::Reading GetQ7Time::State() const {
     std::lock_guard lock(Globals::m_ClockMutex);
@@ -41,12 +95,12 @@ void GetQ7Time::SetRunHookForTesting(std::function<void()> hook) {
 
 bool GetQ7Time::SleepUnlessStopped(int ms) {
     while (ms > 0) {
-        if (thread_.StopRequested()) return false;
+        if (StopAsked()) return false;
         const int slice = std::min(ms, 10);
         platform::Sleep(slice);
         ms -= slice;
     }
-    return !thread_.StopRequested();
+    return !StopAsked();
 }
 
 void GetQ7Time::Event_Run() {
@@ -56,6 +110,7 @@ void GetQ7Time::Event_Run() {
         hook = gRunHook;
     }
     if (hook) hook();
+    if (StopAsked()) return;
 
     RadioClock::ClockWaits waits;
     waits.pause = [this](int ms) { return SleepUnlessStopped(ms); };
@@ -64,7 +119,7 @@ void GetQ7Time::Event_Run() {
     // One budget of polling time for the whole run: a slow time reply leaves less for the date.
     int64_t used = 0;
     const auto time = RadioClock::ReadTime(port_, waits, used);
-    if (thread_.StopRequested()) return;
+    if (StopAsked()) return;
 
     bool readDate = false;
     std::string dateMode;
@@ -88,7 +143,7 @@ void GetQ7Time::Event_Run() {
 
     const auto date = RadioClock::ReadDate(port_, waits, dateMode, used);
     std::lock_guard lock(Globals::m_ClockMutex);
-    if (thread_.StopRequested() && !date) {
+    if (StopAsked() && !date) {
         Globals::m_updateDate = true;  // stopped before it was read: the next run asks again
         return;
     }

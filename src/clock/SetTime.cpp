@@ -1,6 +1,8 @@
 #include "clock/SetTime.h"
 
 #include <QLocale>
+#include <QPalette>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -69,8 +71,7 @@ SetTime::~SetTime() {
     // Whatever way the window went, nothing of it may run any more.
     Timer1.SetMode(platform::Timer::ModeOff);
     Timer1.Action = nullptr;
-    GetQ7TimeThread.RequestStop();
-    GetQ7TimeThread.Wait();
+    GetQ7TimeThread.End();
 }
 
 void SetTime::Layout() {
@@ -90,6 +91,13 @@ void SetTime::CreateControls() {
         l->SetBounds(left, top, width, 20);
         l->SetTextSize(12);
         l->SetTextColor(colour);
+        // Opaque, in the white of the rectangle they stand on: a new text repaints the label alone.
+        if (QWidget* widget = l->widget()) {
+            QPalette p = widget->palette();
+            p.setColor(QPalette::Window, Qt::white);
+            widget->setPalette(p);
+            widget->setAutoFillBackground(true);
+        }
         return l;
     };
     auto button = [this](const char* name, const char* caption, int left) {
@@ -190,8 +198,8 @@ bool SetTime::Event_CancelClose() {
 
 void SetTime::Event_Close() {
     Timer1.SetMode(platform::Timer::ModeOff);
-    GetQ7TimeThread.RequestStop();
-    GetQ7TimeThread.Wait();
+    // The reading stops at its next wait, and its thread ends, before the window writes.
+    GetQ7TimeThread.End();
     if (!m_Link.Active()) return;
     platform::Serial& port = RadioLink::Port();
     if (m_RestoreMode) port.Write(m_Q7Mode);
@@ -238,9 +246,14 @@ std::string SetTime::timeString(const QDateTime& now) {
 
 std::string SetTime::dateString(const QDateTime& now) {
     const QDate d = now.date();
-    std::string text = QLocale().toString(d, QLocale::ShortFormat).toStdString();
-    const size_t slash = text.find('/');
-    if ((slash == std::string::npos ? text.size() : slash) == 1) text = "0" + text;
+    // The locale's text is made again only when the date has changed (the timer asks twice a second).
+    if (d != m_dateOfText) {
+        m_dateText = QLocale().toString(d, QLocale::ShortFormat).toStdString();
+        const size_t slash = m_dateText.find('/');
+        if ((slash == std::string::npos ? m_dateText.size() : slash) == 1) m_dateText = "0" + m_dateText;
+        m_dateOfText = d;
+    }
+    const std::string text = m_dateText;
     mMo = d.month();
     mDay = d.day();
     mYr = d.year() % 100;

@@ -130,4 +130,6 @@ private:
 
     RadioLink::Request m_Link;
     bool m_Setting = false;
+    QDate m_dateOfText;  // the date dateString last made a text of
+    std::string m_dateText;
 };
