@@ -10,6 +10,7 @@
 #include "SimFilters.h"
 #include "SimEditors.h"
 #include "SimCalibration.h"
+#include "SimClock.h"
 #include "SimLoaders.h"
 #include "SimTerminal.h"
 #include "SimTransmit.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     q7sim::SimTransmit transmit(sim);  // TUNE, the menus and the option modules
     q7sim::InstallEditorMemories(sim);  // CW memories, banner and macros to edit
     q7sim::SimCalibration calibration(sim);  // and the RF gain calibration, with a generator at S9
+    q7sim::SimClock clock(sim);      // its clock runs 83 s behind the computer's (UTC)
+    clock.SetLeadMs(-83'000);
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);

@@ -256,6 +256,8 @@ public:
     void MCUcheck_Action();
     void DataTableCheck_Open();
     void CommandMacroButton_Action(int index);
+    // Sends macro `index` (0-31) as stored and echoes it into the reply area.
+    void ProcessCommandMacro(int index);
     void StaticText19_Open();
     bool TesterTermField_MouseDown(int x, int y, bool contextual);
     bool TesterTermField_KeyDown(const std::string& key, int qtKey);

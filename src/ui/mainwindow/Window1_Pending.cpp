@@ -9,15 +9,8 @@ void Window1::MyShell_Completed() {}
 void Window1::MyShell_DataAvailable() {}
 
 // Command tester.
-void Window1::CommandMacroButton_Action(int) {}
-bool Window1::TesterTermField_MouseDown(int, int, bool) { return false; }
-bool Window1::TesterTermField_KeyDown(const std::string&, int) { return false; }
-bool Window1::TesterField_KeyDown(const std::string&, int) { return false; }
-void Window1::ClearTextButton_Action() {}
 
 // Terminal.
 void Window1::killTimer_Action() {}
 
 // Tool windows opened from the Configuration and Calibration tabs.
-void Window1::SetTimeButton_Action() {}
-void Window1::EnterTCXOBUTTON_Action() {}

@@ -1,0 +1,154 @@
+#include "clock/GetQ7Time.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "app/Globals.h"
+#include "platform/Serial.h"
+#include "platform/Time.h"
+
+namespace {
+
+std::mutex gHookMutex;
+std::function<void()> gRunHook;
+
+}  // namespace
+
+GetQ7Time::GetQ7Time(platform::Serial& port) : port_(port) {
+    thread_.Run = [this] { Work(); };
+}
+
+GetQ7Time::~GetQ7Time() { End(); }
+
+bool GetQ7Time::Run() {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) return false;
+        running_ = true;
+        runAsked_ = true;
+        stopRun_ = false;
+    }
+    if (!thread_.IsRunning()) thread_.Start();
+    changed_.notify_all();
+    return true;
+}
+
+bool GetQ7Time::IsRunning() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+void GetQ7Time::RequestStop() { stopRun_ = true; }
+
+void GetQ7Time::Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !running_; });
+}
+
+void GetQ7Time::End() {
+    stopRun_ = true;
+    {
+        // Under the lock, so the worker cannot miss it between its test and its wait.
+        std::lock_guard lock(mutex_);
+        thread_.RequestStop();
+    }
+    changed_.notify_all();
+    thread_.Wait();
+    std::lock_guard lock(mutex_);
+    running_ = runAsked_ = false;
+}
+
+void GetQ7Time::Work() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return runAsked_ || thread_.StopRequested(); });
+            if (thread_.StopRequested()) {
+                running_ = runAsked_ = false;
+                changed_.notify_all();
+                return;
+            }
+            runAsked_ = false;
+        }
+        Event_Run();
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+        }
+        changed_.notify_all();
+    }
+}
+
+GetQ7Time::Reading GetQ7Time::State() const {
+    std::lock_guard lock(Globals::m_ClockMutex);
+    Reading r = reading_;
+    r.timeText = Globals::m_Q7Time;
+    r.dateText = Globals::m_Q7Date;
+    return r;
+}
+
+void GetQ7Time::SetRunHookForTesting(std::function<void()> hook) {
+    std::lock_guard lock(gHookMutex);
+    gRunHook = std::move(hook);
+}
+
+bool GetQ7Time::SleepUnlessStopped(int ms) {
+    while (ms > 0) {
+        if (StopAsked()) return false;
+        const int slice = std::min(ms, 10);
+        platform::Sleep(slice);
+        ms -= slice;
+    }
+    return !StopAsked();
+}
+
+void GetQ7Time::Event_Run() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(gHookMutex);
+        hook = gRunHook;
+    }
+    if (hook) hook();
+    if (StopAsked()) return;
+
+    RadioClock::ClockWaits waits;
+    waits.pause = [this](int ms) { return SleepUnlessStopped(ms); };
+    waits.settle = [](int ms) { platform::Sleep(ms); };
+
+    // One budget of polling time for the whole run: a slow time reply leaves less for the date.
+    int64_t used = 0;
+    const auto time = RadioClock::ReadTime(port_, waits, used);
+    if (StopAsked()) return;
+
+    bool readDate = false;
+    std::string dateMode;
+    {
+        std::lock_guard lock(Globals::m_ClockMutex);
+        reading_.timeKnown = time.has_value();
+        bool wentBack = false;
+        if (time) {
+            wentBack = reading_.time && time->SecondsOfDay() < reading_.time->SecondsOfDay();
+            reading_.time = time;
+            ++reading_.timesRead;
+            Globals::m_Q7Time = RadioClock::TimeText(*time);
+        }
+        // The date changes at midnight; a run every half second can miss "00:00:00" itself, but
+        // not the time going backwards.
+        readDate = Globals::m_updateDate || wentBack || (time && time->SecondsOfDay() == 0);
+        if (readDate) Globals::m_updateDate = false;
+        dateMode = Globals::m_DateMode;
+    }
+    if (!readDate) return;
+
+    const auto date = RadioClock::ReadDate(port_, waits, dateMode, used);
+    std::lock_guard lock(Globals::m_ClockMutex);
+    if (StopAsked() && !date) {
+        Globals::m_updateDate = true;  // stopped before it was read: the next run asks again
+        return;
+    }
+    reading_.dateKnown = date.has_value();
+    if (!date) return;
+    reading_.date = date;
+    Globals::m_Q7Date = RadioClock::DateText(*date, dateMode);
+}

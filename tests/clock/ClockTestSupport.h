@@ -1,0 +1,118 @@
+#pragma once
+// Shared pieces of the clock tests: a simulated radio with its clock, the commands it took since
+// a point, and the radio's clock compared with the computer's.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimeZone>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "SimClock.h"
+#include "app/Globals.h"
+#include "clock/RadioClock.h"
+#include "platform/LocalTime.h"
+#include "platform/Time.h"
+#include "radio/RadioTestSupport.h"
+
+namespace clocktest {
+
+using q7sim::SimClock;
+
+inline SimClock::DateTime ToSim(const QDateTime& t) {
+    SimClock::DateTime d;
+    d.year = t.date().year();
+    d.month = t.date().month();
+    d.day = t.date().day();
+    d.hour = t.time().hour();
+    d.minute = t.time().minute();
+    d.second = t.time().second();
+    d.millisecond = t.time().msec();
+    return d;
+}
+
+inline QDateTime FromSim(const SimClock::DateTime& d) {
+    return QDateTime(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second, d.millisecond),
+                     QTimeZone::utc());
+}
+
+// Waits that let events run, as the main thread's exchanges do.
+inline RadioClock::ClockWaits MainWaits() {
+    RadioClock::ClockWaits w;
+    w.pause = [](int ms) {
+        platform::DoEvents(ms);
+        return true;
+    };
+    w.settle = [](int ms) { platform::DoEvents(ms); };
+    return w;
+}
+
+inline void ResetClockGlobals() {
+    std::lock_guard lock(Globals::m_ClockMutex);
+    Globals::m_Q7Time.clear();
+    Globals::m_Q7Date.clear();
+    Globals::m_DateMode = "US";
+    Globals::m_updateDate = true;
+}
+
+// Lets events run until `done` holds or `ms` real milliseconds have passed; true when it held.
+inline bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        platform::Sleep(2);
+    }
+    return true;
+}
+
+// A simulated radio with a clock, in extended mode, on the radio link's port.
+class ClockSimTest : public radiotest::SimRadioTest {
+protected:
+    SimClock radioClock{sim};
+
+    void SetUp() override {
+        radiotest::SimRadioTest::SetUp();
+        ResetClockGlobals();
+        sim.SetQ7Mode(1);
+    }
+    void TearDown() override {
+        platform::SetLocalNowForTesting(std::nullopt);
+        platform::SetLocalClockForTesting(std::nullopt);
+        ResetClockGlobals();
+        radiotest::SimRadioTest::TearDown();
+    }
+
+    // Commands taken from position `from` on.
+    std::vector<std::string> CommandsFrom(size_t from) {
+        const auto all = Commands();
+        if (from >= all.size()) return {};
+        return {all.begin() + std::ptrdiff_t(from), all.end()};
+    }
+
+    // Every command is "UP;" or "DN;" in a run of `count`, expanded.
+    static std::vector<std::string> Steps(const char* step, int count) {
+        return std::vector<std::string>(size_t(count), step);
+    }
+
+    // The radio's clock against the computer's UTC time now, once the radio has taken every command
+    // written to it: seconds the radio is ahead.
+    double RadioAheadSeconds() {
+        Settle();
+        const QDateTime computer = platform::LocalNow().toUTC();
+        const QDateTime radio = FromSim(radioClock.Now());
+        return double(computer.msecsTo(radio)) / 1000.0;
+    }
+};
+
+// Appends `more` to `to`.
+inline void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+}  // namespace clocktest

@@ -1,0 +1,340 @@
+// Reading the radio's clock off its display, against the simulated radio: the date format, the
+// date and the time, each reply fault of the display, the extended mode, the stepping of the
+// time and date fields, and the runs of the reading thread.
+#include "ClockTestSupport.h"
+#include "clock/GetQ7Time.h"
+
+using namespace clocktest;
+using namespace RadioClock;
+
+namespace {
+
+using Fault = SimClock::DisplayFault;
+
+class ClockReading : public ClockSimTest {
+protected:
+    void SetUp() override {
+        ClockSimTest::SetUp();
+        radioClock.Set({2024, 12, 25, 12, 34, 20, 0});
+    }
+
+    std::optional<CalendarDate> ReadDateNow(const std::string& mode) {
+        int64_t used = 0;
+        return ReadDate(Port(), MainWaits(), mode, used);
+    }
+    std::optional<TimeOfDay> ReadTimeNow() {
+        int64_t used = 0;
+        return ReadTime(Port(), MainWaits(), used);
+    }
+    void ShowTimeEntry() {
+        Port().Write("mn073;");
+        Settle();
+    }
+};
+
+TEST_F(ClockReading, DateFormat) {
+    radioClock.SetDateFormat(SimClock::DateFormat::EU);
+    EXPECT_EQ(ReadDateMode(Port(), MainWaits()), "EU");
+    radioClock.SetDateFormat(SimClock::DateFormat::US);
+    EXPECT_EQ(ReadDateMode(Port(), MainWaits()), "US");
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"mn030;", "DS;", "mn255;", "mn030;", "DS;", "mn255;"}));
+    EXPECT_EQ(radioClock.MenuEntry(), -1);
+
+    sim.AddFault(q7sim::Fault::NoReply("DS"));
+    EXPECT_EQ(ReadDateMode(Port(), MainWaits()), "");
+}
+
+TEST_F(ClockReading, DateInEitherOrderAndBackOnTheTimeEntry) {
+    EXPECT_EQ(ReadDateNow("US"), (CalendarDate{24, 12, 25}));
+    radioClock.SetDateFormat(SimClock::DateFormat::EU);
+    EXPECT_EQ(ReadDateNow("EU"), (CalendarDate{24, 12, 25}));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"mn029;", "DS;", "mn255;", "mn073;", "mn029;", "DS;",
+                                                    "mn255;", "mn073;"}));
+    EXPECT_EQ(radioClock.MenuEntry(), 73);
+    // Read in the other order, 25/12 is no date.
+    EXPECT_EQ(ReadDateNow("US"), std::nullopt);
+    EXPECT_EQ(ReadDateNow(""), std::nullopt);
+}
+
+TEST_F(ClockReading, EachDisplayFaultGivesNoValueButNeverAWrongOne) {
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool timeRead;  // a time reply of 13 bytes or more: the first 13 are used
+        bool dateRead;  // a date reply must be exactly 13 bytes
+    } cases[] = {
+        {"a reply in two parts", Fault::Split, true, true},
+        {"the reply twice", Fault::Doubled, true, false},
+        {"a stray byte in front", Fault::StrayByte, false, false},
+        {"digits without bit 7", Fault::NoBit7, false, false},
+    };
+    for (const auto& c : cases) {
+        ShowTimeEntry();
+        radioClock.SetDisplayFault(c.fault, 1);
+        EXPECT_EQ(ReadTimeNow().has_value(), c.timeRead) << c.what;
+        if (c.timeRead) {
+            EXPECT_EQ(ReadTimeNow()->hour, 12) << c.what;
+        }
+        radioClock.SetDisplayFault(c.fault, 1);
+        const auto date = ReadDateNow("US");
+        EXPECT_EQ(date.has_value(), c.dateRead) << c.what;
+        if (date) {
+            EXPECT_EQ(*date, (CalendarDate{24, 12, 25})) << c.what;
+        }
+        // What a fault left in the port does not spoil the next reading.
+        EXPECT_EQ(ReadTimeNow().value_or(TimeOfDay{}).hour, 12) << c.what;
+    }
+}
+
+TEST_F(ClockReading, NoReplyEndsTheWaitAndTheMenuIsLeftOnTheTimeEntry) {
+    ShowTimeEntry();
+    sim.ClearLogs();
+    sim.AddFault(q7sim::Fault::NoReply("DS"));
+    EXPECT_EQ(ReadTimeNow(), std::nullopt);
+    EXPECT_EQ(ReadDateNow("US"), std::nullopt);
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "DS;", "mn255;", "mn073;"}));
+    EXPECT_EQ(radioClock.MenuEntry(), 73);
+}
+
+TEST_F(ClockReading, AReplyTooLateForItsReadingIsNotTakenAsTheNextDate) {
+    ShowTimeEntry();
+    ReplyLateIntoTheNextExchange("DS");
+    EXPECT_EQ(ReadTimeNow(), std::nullopt);
+    // The late time reply comes during the date's wait: not a date of 13 bytes alone.
+    EXPECT_EQ(ReadDateNow("US"), std::nullopt);
+    sim.ReleaseHeld();
+}
+
+TEST_F(ClockReading, TheDisplayIsReadOnlyInExtendedMode) {
+    ShowTimeEntry();
+    sim.SetQ7Mode(0);
+    EXPECT_EQ(ReadTimeNow(), std::nullopt);
+    sim.SetQ7Mode(1);
+    EXPECT_EQ(ReadTimeNow().value_or(TimeOfDay{}).minute, 34);
+}
+
+TEST_F(ClockReading, ExtendedMode) {
+    struct Case {
+        const char* what;
+        int radioMode;
+        std::function<void(q7sim::Simulator&)> fault;
+        ExtendedMode result;
+        std::vector<std::string> commands;
+        int modeAfter;
+    } cases[] = {
+        {"on", 1, nullptr, ExtendedMode::WasOn, {"q7;"}, 1},
+        {"off", 0, nullptr, ExtendedMode::SwitchedOn, {"q7;", "Q71;"}, 1},
+        {"no answer: left as it was",
+         0,
+         [](q7sim::Simulator& s) { s.AddFault(q7sim::Fault::NoReply("Q7", 1)); },
+         ExtendedMode::Unknown,
+         {"q7;"},
+         0},
+        {"a garbled answer: left as it was",
+         0,
+         [](q7sim::Simulator& s) { s.AddFault(q7sim::Fault::Corrupt("Q7", 1, 0)); },
+         ExtendedMode::Unknown,
+         {"q7;"},
+         0},
+    };
+    for (const auto& c : cases) {
+        sim.ClearFaults();
+        sim.SetQ7Mode(c.radioMode);
+        if (c.fault) c.fault(sim);
+        sim.ClearLogs();
+        EXPECT_EQ(EnsureExtendedMode(Port(), MainWaits()), c.result) << c.what;
+        EXPECT_EQ(Commands(), c.commands) << c.what;
+        EXPECT_EQ(sim.Q7Mode(), c.modeAfter) << c.what;
+    }
+}
+
+TEST_F(ClockReading, TimeStepping) {
+    struct Case {
+        const char* what;
+        TimeOfDay radio, target;
+        std::vector<std::string> commands;
+    };
+    std::vector<Case> cases = {
+        {"equal", {12, 0, 0}, {12, 0, 0}, {"SWT13;"}},
+        {"only the hours differ", {10, 0, 0}, {12, 0, 0}, {"SWT13;", "SWT11;", "UP;", "UP;"}},
+        {"only the seconds differ", {12, 0, 5}, {12, 0, 8}, {"SWT13;", "UP;", "UP;", "UP;", "SWT12;"}},
+        {"12:00:59 to 12:01:00", {12, 0, 59}, {12, 1, 0}, {"SWT13;"}},
+        {"hour 23 to hour 0", {23, 0, 0}, {0, 0, 0}, {"SWT13;", "SWT11;"}},
+    };
+    Append(cases[3].commands, Steps("DN;", 59));
+    Append(cases[3].commands, {"SWT12;", "UP;", "SWT11;"});
+    Append(cases[4].commands, Steps("DN;", 23));
+    for (const auto& c : cases) {
+        sim.ClearLogs();
+        StepTime(Port(), MainWaits(), c.radio, c.target);
+        EXPECT_EQ(Commands(), c.commands) << c.what;
+    }
+}
+
+TEST_F(ClockReading, DateSteppingAndWhatTheRadioShowsAfterwards) {
+    struct Case {
+        const char* what;
+        SimClock::DateFormat format;
+        CalendarDate radio, target;
+        std::vector<std::string> commands;
+    };
+    const auto US = SimClock::DateFormat::US, EU = SimClock::DateFormat::EU;
+    std::vector<Case> cases = {
+        {"equal", US, {24, 6, 15}, {24, 6, 15}, {"MN029;", "swt13;", "mn255;", "mn073;"}},
+        {"US: 31 December 2017 to 1 January 2018",
+         US,
+         {17, 12, 31},
+         {18, 1, 1},
+         {"MN029;", "swt13;", "UP;", "SWT12;"}},
+        {"EU: 31 December 2017 to 1 January 2018",
+         EU,
+         {17, 12, 31},
+         {18, 1, 1},
+         {"MN029;", "swt13;", "UP;", "SWT11;"}},
+        {"US: 28 February to 31 March, the month first",
+         US,
+         {25, 2, 28},
+         {25, 3, 31},
+         {"MN029;", "swt13;", "SWT11;", "UP;", "SWT12;", "UP;", "UP;", "UP;", "mn255;", "mn073;"}},
+    };
+    for (int i : {1, 2}) {
+        Append(cases[size_t(i)].commands, Steps("DN;", 30));
+        Append(cases[size_t(i)].commands, {i == 1 ? "SWT11;" : "SWT12;"});
+        Append(cases[size_t(i)].commands, Steps("DN;", 11));
+        Append(cases[size_t(i)].commands, {"mn255;", "mn073;"});
+    }
+    for (const auto& c : cases) {
+        radioClock.SetDateFormat(c.format);
+        radioClock.Set({2000 + c.radio.year, c.radio.month, c.radio.day, 12, 0, 0, 0});
+        const std::string mode = c.format == US ? "US" : "EU";
+        {
+            std::lock_guard lock(Globals::m_ClockMutex);
+            Globals::m_updateDate = false;
+        }
+        sim.ClearLogs();
+        StepDate(Port(), MainWaits(), c.radio, c.target, mode);
+        EXPECT_EQ(Commands(), c.commands) << c.what;
+        const auto now = radioClock.Now();
+        EXPECT_EQ((CalendarDate{now.year - 2000, now.month, now.day}), c.target) << c.what;
+        EXPECT_EQ(radioClock.MenuEntry(), 73) << c.what;
+    }
+}
+
+// ---- The reading thread -------------------------------------------------------------------------
+
+class ReadingThread : public ClockReading {
+protected:
+    GetQ7Time thread{Port()};
+
+    void SetUp() override {
+        ClockReading::SetUp();
+        ShowTimeEntry();
+        sim.ClearLogs();
+    }
+    void TearDown() override {
+        GetQ7Time::SetRunHookForTesting(nullptr);
+        thread.RequestStop();
+        thread.Wait();
+        ClockReading::TearDown();
+    }
+
+    // One run, to its end.
+    void RunOnce() {
+        ASSERT_TRUE(thread.Run());
+        ASSERT_TRUE(RunUntil([this] { return !thread.IsRunning(); }));
+        thread.Wait();
+    }
+    static std::string Q7Time() {
+        std::lock_guard lock(Globals::m_ClockMutex);
+        return Globals::m_Q7Time;
+    }
+    static std::string Q7Date() {
+        std::lock_guard lock(Globals::m_ClockMutex);
+        return Globals::m_Q7Date;
+    }
+    static bool UpdateDate() {
+        std::lock_guard lock(Globals::m_ClockMutex);
+        return Globals::m_updateDate;
+    }
+};
+
+TEST_F(ReadingThread, TheFirstRunReadsTheDateTooLaterRunsOnlyTheTime) {
+    RunOnce();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "DS;", "mn255;", "mn073;"}));
+    EXPECT_EQ(Q7Time().substr(0, 6), "12:34:");
+    EXPECT_EQ(Q7Date(), "12/25/24");
+    EXPECT_FALSE(UpdateDate());
+    const auto reading = thread.State();
+    EXPECT_TRUE(reading.timeKnown);
+    EXPECT_TRUE(reading.dateKnown);
+    EXPECT_EQ(reading.timesRead, 1);
+
+    sim.ClearLogs();
+    RunOnce();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;"}));
+    EXPECT_EQ(thread.State().timesRead, 2);
+}
+
+TEST_F(ReadingThread, TheDateIsReadAgainWhenTheTimeGoesBackOrIsMidnight) {
+    RunOnce();
+    // Past midnight between two runs: the time has gone back, though "00:00:00" was never seen.
+    radioClock.Set({2024, 12, 26, 0, 0, 3, 0});
+    sim.ClearLogs();
+    RunOnce();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "DS;", "mn255;", "mn073;"}));
+    EXPECT_EQ(Q7Date(), "12/26/24");
+
+    radioClock.Set({2024, 12, 27, 0, 0, 0, 0});
+    sim.ClearLogs();
+    RunOnce();
+    if (thread.State().time == TimeOfDay{0, 0, 0}) {  // read within its second
+        EXPECT_EQ(Commands().size(), 5u);
+        EXPECT_EQ(Q7Date(), "12/27/24");
+    }
+}
+
+TEST_F(ReadingThread, AGarbledReplyKeepsTheLastGoodTextMarkedUnknown) {
+    RunOnce();
+    const std::string good = Q7Time();
+    radioClock.SetDisplayFault(Fault::NoBit7, 1);
+    RunOnce();
+    EXPECT_EQ(Q7Time(), good);
+    EXPECT_FALSE(thread.State().timeKnown);
+    EXPECT_EQ(thread.State().timesRead, 1);
+    RunOnce();
+    EXPECT_TRUE(thread.State().timeKnown);
+}
+
+TEST_F(ReadingThread, ANewOpeningStartsUnknownWithTheTextsOfTheLast) {
+    RunOnce();
+    GetQ7Time next(Port());
+    const auto reading = next.State();
+    EXPECT_FALSE(reading.timeKnown);
+    EXPECT_EQ(reading.timesRead, 0);
+    EXPECT_EQ(reading.timeText, Q7Time());
+    EXPECT_EQ(reading.dateText, "12/25/24");
+}
+
+TEST_F(ReadingThread, AStopInTheDatePartEndsAtOnceAndLeavesTheRadioOnTheTimeEntry) {
+    // The time's reply comes, the date's is held: the run waits for it until it is stopped.
+    sim.SetWithheldReplyHook(nullptr);
+    q7sim::Fault dateReply = q7sim::Fault::Hold("DS", 1);
+    dateReply.skip = 1;
+    sim.AddFault(dateReply);
+    ASSERT_TRUE(thread.Run());
+    ASSERT_TRUE(sim.WaitForCommand("DS;", 5000, 2));  // the date's "DS;"
+    thread.RequestStop();
+    thread.Wait();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "DS;", "mn255;", "mn073;"}));
+    EXPECT_TRUE(UpdateDate());  // the next run reads it again
+    sim.ReleaseHeld();
+}
+
+TEST_F(ReadingThread, ASilentRadioEndsEachRunInBoundedTime) {
+    sim.AddFault(q7sim::Fault::NoReply("DS"));
+    RunOnce();
+    EXPECT_FALSE(thread.State().timeKnown);
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "DS;", "mn255;", "mn073;"}));
+}
+
+}  // namespace
