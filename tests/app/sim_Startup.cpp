@@ -269,6 +269,12 @@ TEST_F(RoutingTest, TheTesterTabReadsNothingWhileTheMacroEditorIsOpenOrStartUpRu
 TEST_F(RoutingTest, TheTerminalTabTakesTheBytesOutsideStartUp) {
     w_->TabPanel1->SetValue(5);
     ASSERT_EQ(Globals::m_TabPanel, 5);
+    // Only the routing is looked at here: the terminal's own polls would put their answers in
+    // the port whenever a slow machine lets a timer fire between two checks.
+    for (platform::Timer* t : {&w_->TerminalTBtimer, &w_->TerminalTimer, &w_->TerminalKeyboardTimer})
+        t->SetMode(platform::Timer::ModeOff);
+    platform::DoEvents(20);
+    w_->Serial1.Flush();
     for (double revision : {389.0, 388.0}) {
         Globals::m_dwMcuRevision = revision;
         EXPECT_FALSE(LeftInPort("TB0000;")) << revision;
