@@ -21,10 +21,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "SimFrontPanel.h"
 #include "Simulator.h"
 
 namespace q7sim {
@@ -91,13 +91,15 @@ public:
 private:
     struct State;
     std::string Handle(Simulator& s, const std::string& cmd);
-    std::string OptionReply(Simulator& s);
     void Unkey();
     void Key();
+    int Level() const;
+    int Gain() const;
+    std::string PowerReading();
 
     Simulator& sim_;
     std::unique_ptr<State> st_;
-    mutable std::mutex m_;
+    std::shared_ptr<SimFrontPanel> panel_;  // the menus, displays, TX TEST and antenna
 };
 
 }  // namespace q7sim
