@@ -1,13 +1,12 @@
 #include "SimCalibration.h"
 
-#include "SimFrontPanel.h"
-
 #include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
 
+#include "SimFrontPanel.h"
 #include "platform/Time.h"
 
 namespace q7sim {
@@ -117,13 +116,13 @@ struct SimCalibration::State {
     // What the receivers' switches light in the "IC;" status bytes and the display's icon byte.
     std::array<uint8_t, 5> StatusBits() const {
         const CalibrationSettings& s = settings;
-        return {uint8_t(s.bSet ? 0x40 : 0), uint8_t((s.subOn ? 0x01 : 0) | (s.subAntennaMain ? 0x08 : 0)), 0, 0,
-                uint8_t(s.subNr ? 0x04 : 0)};
+        return {uint8_t(s.bSet ? 0x40 : 0), uint8_t((s.subOn ? 0x01 : 0) | (s.subAntennaMain ? 0x08 : 0)), 0,
+                0, uint8_t(s.subNr ? 0x04 : 0)};
     }
     uint8_t DisplayIcons() const {
         const CalibrationSettings& s = settings;
-        return uint8_t((s.cwTune ? 0x08 : 0) | (s.mainNr ? 0x04 : 0) | (s.notch & 0x03) | (s.rxAntenna ? 0x20 : 0) |
-                       (s.atu ? 0x10 : 0));
+        return uint8_t((s.cwTune ? 0x08 : 0) | (s.mainNr ? 0x04 : 0) | (s.notch & 0x03) |
+                       (s.rxAntenna ? 0x20 : 0) | (s.atu ? 0x10 : 0));
     }
 };
 

@@ -1,11 +1,11 @@
 #include "SimClock.h"
 
-#include "SimFrontPanel.h"
-
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+
+#include "SimFrontPanel.h"
 
 namespace q7sim {
 
@@ -120,7 +120,8 @@ SimClock::SimClock(Simulator& sim) : state_(std::make_shared<State>(SimFrontPane
     // Every menu selection starts without a selected field.
     panel.AddMenuListener(st, [st](int) { st->field = 0; });
     for (int which : {1, 2, 3})
-        panel.AddSwitch(st, "T1" + std::to_string(which), [st, which](Simulator&) { return st->Select(which); });
+        panel.AddSwitch(st, "T1" + std::to_string(which),
+                        [st, which](Simulator&) { return st->Select(which); });
     panel.AddReplyFilter(st, [st](Simulator& s, const std::string& letters, std::string reply) {
         if (letters != "DS") return reply;
         DisplayFault fault = DisplayFault::None;

@@ -36,12 +36,14 @@ const char* const kPrefixes[] = {"DS", "DB", "MN", "MP", "UP", "DN", "SW", "IC",
 }  // namespace
 
 std::shared_ptr<SimFrontPanel> SimFrontPanel::Of(Simulator& sim) {
-    return std::static_pointer_cast<SimFrontPanel>(sim.Shared("front panel", [&sim]() -> std::shared_ptr<void> {
-        auto panel = std::make_shared<SimFrontPanel>();
-        for (const char* prefix : kPrefixes)
-            sim.AddHandler(prefix, [panel](Simulator& s, const std::string& cmd) { return panel->Handle(s, cmd); });
-        return panel;
-    }));
+    return std::static_pointer_cast<SimFrontPanel>(
+        sim.Shared("front panel", [&sim]() -> std::shared_ptr<void> {
+            auto panel = std::make_shared<SimFrontPanel>();
+            for (const char* prefix : kPrefixes)
+                sim.AddHandler(
+                    prefix, [panel](Simulator& s, const std::string& cmd) { return panel->Handle(s, cmd); });
+            return panel;
+        }));
 }
 
 int SimFrontPanel::Menu() const {
@@ -110,7 +112,8 @@ void SimFrontPanel::AddSecondDisplay(const void* owner, std::function<std::optio
     std::lock_guard lock(m_);
     parts_[owner].secondDisplay = std::move(show);
 }
-void SimFrontPanel::AddSwitch(const void* owner, const std::string& name, std::function<bool(Simulator&)> tap) {
+void SimFrontPanel::AddSwitch(const void* owner, const std::string& name,
+                              std::function<bool(Simulator&)> tap) {
     std::lock_guard lock(m_);
     parts_[owner].switches[Simulator::Upper(name)] = std::move(tap);
 }
@@ -131,7 +134,8 @@ void SimFrontPanel::AddChangeListener(const void* owner, std::function<void(Simu
     parts_[owner].changeListener = std::move(changed);
 }
 void SimFrontPanel::AddReplyFilter(
-    const void* owner, std::function<std::string(Simulator&, const std::string& letters, std::string reply)> f) {
+    const void* owner,
+    std::function<std::string(Simulator&, const std::string& letters, std::string reply)> f) {
     std::lock_guard lock(m_);
     parts_[owner].replyFilter = std::move(f);
 }

@@ -73,9 +73,9 @@ public:
     // ---- what the parts add, each under its owner (a part removes all of its own with Remove) ----
     struct Entry {
         int minimum = 0, maximum = 255;
-        std::function<int()> get;             // the parameter; empty: the stored one
-        std::function<void(int value)> set;   // a parameter in range; empty: stored
-        std::function<void(int by)> step;     // +1 "UP;", -1 "DN;"; empty: the parameter goes round
+        std::function<int()> get;                       // the parameter; empty: the stored one
+        std::function<void(int value)> set;             // a parameter in range; empty: stored
+        std::function<void(int by)> step;               // +1 "UP;", -1 "DN;"; empty: the parameter goes round
         std::function<std::string(int value)> display;  // eight characters; empty: the number
     };
     void AddEntry(const void* owner, int entry, Entry e);
@@ -93,8 +93,9 @@ public:
     // Runs after a command changed a setting the radio reports (antenna, switch, second display).
     void AddChangeListener(const void* owner, std::function<void(Simulator&)> changed);
     // Passes every query reply of the panel ("DS", "IC", "AN", ...: its letters) before it goes out.
-    void AddReplyFilter(const void* owner,
-                        std::function<std::string(Simulator&, const std::string& letters, std::string reply)> f);
+    void AddReplyFilter(
+        const void* owner,
+        std::function<std::string(Simulator&, const std::string& letters, std::string reply)> f);
     void Remove(const void* owner);
 
     SimFrontPanel() = default;

@@ -1,13 +1,13 @@
 // The simulated radio's transmitter, menus and option modules (see SimTransmit.h).
 #include "SimTransmit.h"
 
-#include "SimFrontPanel.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "SimFrontPanel.h"
 
 namespace q7sim {
 
@@ -142,7 +142,9 @@ SimTransmit::SimTransmit(Simulator& sim)
     gain.maximum = 99;
     gain.get = [this] { return Gain(); };
     gain.set = [this](int v) { st_->gainOverride[{BandOf(st_->s.frequency), Level()}] = v; };
-    gain.step = [this](int by) { st_->gainOverride[{BandOf(st_->s.frequency), Level()}] = std::clamp(Gain() + by, 0, 99); };
+    gain.step = [this](int by) {
+        st_->gainOverride[{BandOf(st_->s.frequency), Level()}] = std::clamp(Gain() + by, 0, 99);
+    };
     gain.display = [](int v) { return "@@@@@@" + Number("%02lld", v); };
     panel_->AddEntry(this, kTxGainEntry, std::move(gain));
 
