@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SimAllTopics.h"
 #include "SimTransmit.h"
 #include "app/AppReporter.h"
 #include "app/Globals.h"
@@ -149,12 +150,17 @@ private:
 };
 
 // The simulated radio with its transmitter on the main window's port, the main window with the
-// program's reporter, a summary folder of the test's own, and the message boxes recorded.
+// program's reporter, a summary folder of the test's own, and the message boxes recorded. With
+// `allTopics` the radio has every other part q7sim has too, on the same front panel.
 class TxGainTest : public radiotest::SimRadioTest {
 protected:
     static constexpr int kSerial = 1234;
 
-    q7sim::SimTransmit tx{sim};
+    explicit TxGainTest(bool allTopics = false)
+        : topics(allTopics ? q7sim::InstallAllTopics(sim) : OnlyTheTransmitter(sim)), tx(*topics->transmit) {}
+
+    std::unique_ptr<q7sim::AllTopics> topics;
+    q7sim::SimTransmit& tx;
     QTemporaryDir dir;
     std::vector<std::string> boxes;
 
@@ -193,6 +199,12 @@ protected:
         Globals::m_strOMCommandResponse.clear();
         if (TextFileDisplayWindow::HasInstance()) TextFileDisplayWindow::Instance()->Close();
         SimRadioTest::TearDown();
+    }
+
+    static std::unique_ptr<q7sim::AllTopics> OnlyTheTransmitter(q7sim::Simulator& s) {
+        auto t = std::make_unique<q7sim::AllTopics>();
+        t->transmit = std::make_unique<q7sim::SimTransmit>(s);
+        return t;
     }
 
     void UseFirmware(int revision) {

@@ -112,11 +112,15 @@ std::vector<std::string> ExpectedChanges(int type, const Radio& radio, const q7s
 struct Case {
     const char* name;
     Radio radio;
-    int type;     // 0 5 W, 1 50 W, 2 1 mW
-    int antenna;  // the dummy load's connector
+    int type;                // 0 5 W, 1 50 W, 2 1 mW
+    int antenna;             // the dummy load's connector
+    bool allTopics = false;  // the radio has every part q7sim has, not only the transmitter
 };
 
-class TxGainRun : public TxGainTest, public ::testing::WithParamInterface<Case> {};
+class TxGainRun : public TxGainTest, public ::testing::WithParamInterface<Case> {
+protected:
+    TxGainRun() : TxGainTest(GetParam().allTopics) {}
+};
 
 TEST_P(TxGainRun, CalibratesElevenFrequenciesAndGivesEverySettingBack) {
     const Case c = GetParam();
@@ -199,16 +203,17 @@ TEST_P(TxGainRun, CalibratesElevenFrequenciesAndGivesEverySettingBack) {
     std::printf("[ %s ] longest keying %.0f ms\n", c.name, tx.LongestKeyedMs());
 }
 
-INSTANTIATE_TEST_SUITE_P(Radios, TxGainRun,
-                         ::testing::Values(Case{"NoOptions5W_452", {false, false, false, 452}, 0, 1},
-                                           Case{"NoOptions5W_380", {false, false, false, 380}, 0, 1},
-                                           Case{"TunerAndAmplifier50W_ANT2", {true, true, false, 452}, 1, 2},
-                                           Case{"TunerAndAmplifier5W_ANT2", {true, true, false, 383}, 0, 2},
-                                           Case{"Transverter1mW_380", {false, false, true, 380}, 2, 1},
-                                           Case{"Transverter1mW_452", {true, false, true, 452}, 2, 2}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Radios, TxGainRun,
+    ::testing::Values(Case{"NoOptions5W_452", {false, false, false, 452}, 0, 1},
+                      Case{"NoOptions5W_380", {false, false, false, 380}, 0, 1},
+                      Case{"TunerAndAmplifier50W_ANT2", {true, true, false, 452}, 1, 2},
+                      Case{"TunerAndAmplifier5W_ANT2", {true, true, false, 383}, 0, 2},
+                      Case{"Transverter1mW_380", {false, false, true, 380}, 2, 1},
+                      Case{"Transverter1mW_452", {true, false, true, 452}, 2, 2},
+                      Case{"TunerAndAmplifier50W_EveryPart", {true, true, false, 452}, 1, 2, true},
+                      Case{"Transverter1mW_EveryPart", {true, false, true, 452}, 2, 2, true}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

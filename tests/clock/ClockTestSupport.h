@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SimAllTopics.h"
 #include "SimClock.h"
 #include "app/Globals.h"
 #include "clock/RadioClock.h"
@@ -71,10 +72,21 @@ inline bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
     return true;
 }
 
-// A simulated radio with a clock, in extended mode, on the radio link's port.
+// A simulated radio with a clock, in extended mode, on the radio link's port; with `allTopics`
+// the radio has every other part q7sim has too, on the same front panel.
 class ClockSimTest : public radiotest::SimRadioTest {
 protected:
-    SimClock radioClock{sim};
+    explicit ClockSimTest(bool allTopics = false)
+        : topics(allTopics ? q7sim::InstallAllTopics(sim) : OnlyTheClock(sim)), radioClock(*topics->clock) {}
+
+    std::unique_ptr<q7sim::AllTopics> topics;
+    SimClock& radioClock;
+
+    static std::unique_ptr<q7sim::AllTopics> OnlyTheClock(q7sim::Simulator& s) {
+        auto t = std::make_unique<q7sim::AllTopics>();
+        t->clock = std::make_unique<SimClock>(s);
+        return t;
+    }
 
     void SetUp() override {
         radiotest::SimRadioTest::SetUp();

@@ -105,7 +105,8 @@ TEST_F(ClockReading, AReplyTooLateForItsReadingIsNotTakenAsTheNextDate) {
     sim.ReleaseHeld();
 }
 
-TEST_F(ClockReading, TheDisplayIsReadOnlyInExtendedMode) {
+TEST_F(ClockReading, ARadioThatShowsItsDisplayOnlyInExtendedMode) {
+    radioClock.SetDisplayNeedsExtendedMode(true);
     ShowTimeEntry();
     sim.SetQ7Mode(0);
     EXPECT_EQ(ReadTimeNow(), std::nullopt);

@@ -42,6 +42,8 @@ std::vector<std::string> WithoutSteps(const std::vector<std::string>& commands) 
 
 class ClockWindow : public ClockSimTest {
 protected:
+    explicit ClockWindow(bool allTopics = false) : ClockSimTest(allTopics) {}
+
     radiotest::MsgBoxRecorder boxes;
     SetTime* w = nullptr;
 
@@ -112,7 +114,13 @@ TEST_F(ClockWindow, OpeningReadsTheRadioAndShowsBothClocks) {
     for (size_t i = opening.size(); i < commands.size(); ++i) EXPECT_EQ(commands[i], "DS;");
 }
 
-TEST_F(ClockWindow, OkSetsTheRadioToTheComputersClock) {
+// The clock alone, and the clock of a radio with every part q7sim has (false, true).
+class ClockWindowOnEitherRadio : public ClockWindow, public ::testing::WithParamInterface<bool> {
+protected:
+    ClockWindowOnEitherRadio() : ClockWindow(GetParam()) {}
+};
+
+TEST_P(ClockWindowOnEitherRadio, OkSetsTheRadioToTheComputersClock) {
     using F = SimClock::DateFormat;
     struct Case {
         const char* what;
@@ -147,6 +155,11 @@ TEST_F(ClockWindow, OkSetsTheRadioToTheComputersClock) {
         EXPECT_FALSE(RadioLink::Busy()) << c.what;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Radios, ClockWindowOnEitherRadio, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "EveryPart" : "ClockAlone");
+                         });
 
 TEST_F(ClockWindow, AMinuteEndingDuringTheSteppingIsWaitedFor) {
     struct Case {

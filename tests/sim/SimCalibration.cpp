@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "SimFrontPanel.h"
 #include "platform/Time.h"
 
 namespace q7sim {
@@ -41,8 +42,14 @@ struct SimCalibration::State {
         bool computedRight = false;
     };
 
-    mutable std::mutex m;
-    CalibrationSettings settings;
+    explicit State(std::shared_ptr<SimFrontPanel> p) : panel(std::move(p)), m(panel->Mutex()) {}
+    ~State() { panel->Remove(this); }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    std::shared_ptr<SimFrontPanel> panel;  // the antenna, TX TEST, the VFO B display and the switches
+    std::recursive_mutex& m;               // the panel's
+    CalibrationSettings settings;          // but for what the panel keeps
     int generator = -73;
     int lastNotch = 1;  // the notch's kind (manual or auto), kept while it is off
     std::array<Dsp, 2> dsp;
@@ -76,7 +83,7 @@ struct SimCalibration::State {
     // the sub receiver when it is on and listens on the main antenna.
     bool Hears(int rx) const {
         const CalibrationSettings& s = settings;
-        const bool ant1 = s.antenna == 1 && !s.rxAntenna;
+        const bool ant1 = panel->Antenna() == 1 && !s.rxAntenna;
         return rx == 0 ? ant1 : ant1 && s.subOn && s.subAntennaMain;
     }
 
@@ -106,25 +113,16 @@ struct SimCalibration::State {
         return true;
     }
 
-    std::string IconReply() const {
+    // What the receivers' switches light in the "IC;" status bytes and the display's icon byte.
+    std::array<uint8_t, 5> StatusBits() const {
         const CalibrationSettings& s = settings;
-        std::string r = "IC";
-        r += char(0x80 | (s.bSet ? 0x40 : 0) | (s.txTest ? 0x20 : 0));
-        r += char(0x80 | (s.subOn ? 0x01 : 0) | (s.subAntennaMain ? 0x08 : 0));
-        r += char(0x80);
-        r += char(0x80);
-        r += char(0x80 | (s.subNr ? 0x04 : 0));
-        return r + ";";
+        return {uint8_t(s.bSet ? 0x40 : 0), uint8_t((s.subOn ? 0x01 : 0) | (s.subAntennaMain ? 0x08 : 0)), 0,
+                0, uint8_t(s.subNr ? 0x04 : 0)};
     }
-
-    std::string DisplayReply() const {
+    uint8_t DisplayIcons() const {
         const CalibrationSettings& s = settings;
-        std::string r = "DS";
-        r += " 14.0400";  // what VFO A shows
-        r += char(0x80);  // no decimal point lit
-        r += char(0x80 | (s.cwTune ? 0x08 : 0) | (s.mainNr ? 0x04 : 0) | (s.notch & 0x03) |
-                  (s.rxAntenna ? 0x20 : 0) | (s.atu ? 0x10 : 0));
-        return r + ";";
+        return uint8_t((s.cwTune ? 0x08 : 0) | (s.mainNr ? 0x04 : 0) | (s.notch & 0x03) |
+                       (s.rxAntenna ? 0x20 : 0) | (s.atu ? 0x10 : 0));
     }
 };
 
@@ -151,23 +149,26 @@ std::string InfoReport(const CalibrationSettings& s) {
 
 }  // namespace
 
-SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>()) {
+SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(SimFrontPanel::Of(sim))) {
     std::shared_ptr<State> st = state_;
+    SimFrontPanel& panel = *st->panel;
 
     // After a change the radio reports itself while auto-info is on.
     auto changed = [](Simulator& s, State& state) {
         if (s.AutoInfo() > 0) s.Send(InfoReport(state.settings));
     };
     // The reply to a query, and its repetition when a fault asks for one.
-    auto reply = [st](Simulator& s, const std::string& letters, std::string text) {
-        for (auto& [prefix, cut] : st->cuts) {
+    // (A plain pointer: the front panel keeps this too, and the state outlives what it keeps.)
+    State* const raw = st.get();
+    auto reply = [raw](Simulator& s, const std::string& letters, std::string text) {
+        for (auto& [prefix, cut] : raw->cuts) {
             if (cut.times == 0 || letters.rfind(prefix, 0) != 0) continue;
             if (cut.times > 0) --cut.times;
             if (cut.keep + 1 < text.size()) text = text.substr(0, cut.keep) + ";";
             if (cut.onCut) cut.onCut();
             break;
         }
-        for (auto& [prefix, rep] : st->repeats) {
+        for (auto& [prefix, rep] : raw->repeats) {
             if (rep.times == 0 || letters.rfind(prefix, 0) != 0) continue;
             if (rep.times > 0) --rep.times;
             if (rep.delayMs <= 0) {
@@ -217,10 +218,6 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
         "FW", setting("FW", 4, 5, 4000, true, [](State& s, int rx) -> int& { return s.Rx(rx).filterWidth; }));
     sim.AddHandler("RG",
                    setting("RG", 3, 0, 250, true, [](State& s, int rx) -> int& { return s.Rx(rx).rfGain; }));
-    sim.AddHandler("AN",
-                   setting("AN", 1, 1, 2, false, [](State& s, int) -> int& { return s.settings.antenna; }));
-    sim.AddHandler(
-        "DB", setting("DB", 2, 0, 99, false, [](State& s, int) -> int& { return s.settings.vfoBDisplay; }));
     // Two on/off settings kept as flags.
     auto flag = [st, changed, reply](const std::string& letters, bool CalibrationSettings::*member,
                                      bool needsSub) {
@@ -239,56 +236,46 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
     sim.AddHandler("SB", flag("SB", &CalibrationSettings::subOn, true));
     sim.AddHandler("LN", flag("LN", &CalibrationSettings::vfoLink, false));
 
-    sim.AddHandler("SW", [st, changed](Simulator& s, const std::string& cmd) -> std::string {
-        const std::string body = Simulator::Upper(cmd.substr(0, cmd.size() - 1));
-        if (body.size() != 5 || (body[2] != 'T' && body[2] != 'H') || !AllDigits(body.substr(3))) return "?;";
-        const std::string tap = body.substr(2);
-        std::lock_guard lock(st->m);
-        CalibrationSettings& x = st->settings;
-        if (tap == "H11") {
-            x.bSet = !x.bSet;
-        } else if (tap == "H18") {
-            x.txTest = !x.txTest;
-        } else if (tap == "H19") {
-            x.atu = !x.atu;
-        } else if (tap == "T25") {
-            x.rxAntenna = !x.rxAntenna;
-        } else if (tap == "T26") {
-            if (!x.bSet || !x.subOn) return {};
-            x.subAntennaMain = !x.subAntennaMain;
-        } else if (tap == "T32") {
-            if (x.notch) {
-                st->lastNotch = x.notch;
-                x.notch = 0;
-            } else {
-                x.notch = st->lastNotch;
-            }
-        } else if (tap == "T34") {
-            if (x.bSet)
-                x.subNr = !x.subNr;
-            else
-                x.mainNr = !x.mainNr;
-        } else if (tap == "T40") {
-            x.cwTune = !x.cwTune;
-        } else if (tap == "T48") {
-            if (!s.SubReceiverFitted()) return {};
-            x.subOn = !x.subOn;
+    // The front panel: the switches, the status bits and icons, a report after each change, and the
+    // faults of the replies. They use the state through a plain pointer: the state takes them off
+    // the panel when it goes.
+    auto flip = [&panel, raw](const char* name, std::function<bool(Simulator&, State&)> tap) {
+        panel.AddSwitch(raw, name, [raw, tap](Simulator& s) { return tap(s, *raw); });
+    };
+    flip("H11", [](Simulator&, State& x) { return x.settings.bSet = !x.settings.bSet, true; });
+    flip("H19", [](Simulator&, State& x) { return x.settings.atu = !x.settings.atu, true; });
+    flip("T25", [](Simulator&, State& x) { return x.settings.rxAntenna = !x.settings.rxAntenna, true; });
+    flip("T26", [](Simulator&, State& x) {
+        if (!x.settings.bSet || !x.settings.subOn) return false;
+        x.settings.subAntennaMain = !x.settings.subAntennaMain;
+        return true;
+    });
+    flip("T32", [](Simulator&, State& x) {
+        if (x.settings.notch) {
+            x.lastNotch = x.settings.notch;
+            x.settings.notch = 0;
         } else {
-            return {};  // a switch of something the calibration does not touch
+            x.settings.notch = x.lastNotch;
         }
-        changed(s, *st);
-        return {};
+        return true;
     });
-    sim.AddHandler("IC", [st, reply](Simulator& s, const std::string& cmd) -> std::string {
-        if (Simulator::Upper(cmd) != "IC;") return "?;";
-        std::lock_guard lock(st->m);
-        return reply(s, "IC", st->IconReply());
+    flip("T34", [](Simulator&, State& x) {
+        if (x.settings.bSet)
+            x.settings.subNr = !x.settings.subNr;
+        else
+            x.settings.mainNr = !x.settings.mainNr;
+        return true;
     });
-    sim.AddHandler("DS", [st, reply](Simulator& s, const std::string& cmd) -> std::string {
-        if (Simulator::Upper(cmd) != "DS;") return "?;";
-        std::lock_guard lock(st->m);
-        return reply(s, "DS", st->DisplayReply());
+    flip("T40", [](Simulator&, State& x) { return x.settings.cwTune = !x.settings.cwTune, true; });
+    flip("T48", [](Simulator& s, State& x) {
+        if (!s.SubReceiverFitted()) return false;
+        x.settings.subOn = !x.settings.subOn;
+        return true;
     });
+    panel.AddStatusBits(raw, [raw] { return raw->StatusBits(); });
+    panel.AddDisplayIcons(raw, [raw] { return raw->DisplayIcons(); });
+    panel.AddChangeListener(raw, [raw, changed](Simulator& s) { changed(s, *raw); });
+    panel.AddReplyFilter(raw, reply);
 
     // ---- the DSP ----
     auto answer = [st](Simulator& s, uint8_t command, uint8_t value) {
@@ -355,12 +342,19 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
 
 CalibrationSettings SimCalibration::Settings() const {
     std::lock_guard lock(state_->m);
-    return state_->settings;
+    CalibrationSettings s = state_->settings;
+    s.antenna = state_->panel->Antenna();
+    s.txTest = state_->panel->TxTest();
+    s.vfoBDisplay = state_->panel->SecondDisplayMode();
+    return s;
 }
 
 void SimCalibration::SetSettings(const CalibrationSettings& settings) {
     std::lock_guard lock(state_->m);
     state_->settings = settings;
+    state_->panel->SetAntenna(settings.antenna);
+    state_->panel->SetTxTest(settings.txTest);
+    state_->panel->SetSecondDisplayMode(settings.vfoBDisplay);
 }
 
 void SimCalibration::SetGeneratorLevel(int dBm) {
@@ -399,14 +393,8 @@ void SimCalibration::RepeatReplies(const std::string& letters, int delayMs, int 
     state_->repeats[Simulator::Upper(letters)] = {delayMs, times};
 }
 
-std::string SimCalibration::IconReply() const {
-    std::lock_guard lock(state_->m);
-    return state_->IconReply();
-}
+std::string SimCalibration::IconReply() const { return state_->panel->IconReply(); }
 
-std::string SimCalibration::DisplayReply() const {
-    std::lock_guard lock(state_->m);
-    return state_->DisplayReply();
-}
+std::string SimCalibration::DisplayReply() const { return state_->panel->DisplayReply(); }
 
 }  // namespace q7sim

@@ -4,15 +4,16 @@
 //  - receiver settings, queried with the letters and ";" and set with the letters and a value,
 //    the sub receiver's with "$" after the letters ("MD;" / "MD$;" -> "MD3;" / "MD$3;"):
 //    mode "MDn", squelch "SQnnn", preamplifier "PAn", attenuator "RAnn", filter width "FWnnnn",
-//    RF gain "RGnnn" (0 to 250); and the radio's sub receiver on/off "SBn", VFO link "LNn",
-//    antenna "ANn" (1 or 2) and VFO B display "DBnn". A set gets no reply. Without the sub
-//    receiver option the "$" forms are unknown ("?;").
-//  - front-panel switch taps "SWTnn;" and "SWHnn;" (no reply), each flipping its function:
+//    RF gain "RGnnn" (0 to 250); and the radio's sub receiver on/off "SBn" and VFO link "LNn".
+//    A set gets no reply. Without the sub receiver option the "$" forms are unknown ("?;"). The
+//    antenna "ANn" (1 or 2), TX TEST and the VFO B display "DBnn" are the front panel's
+//    (SimFrontPanel); Settings() and SetSettings() read and set them there.
+//  - on the front panel, switch taps "SWTnn;" and "SWHnn;" (no reply), each flipping its function:
 //    SWH11 B-SET, SWH18 TX TEST, SWH19 ATU (in line / bypass), SWT25 RX antenna, SWT26 the sub
 //    receiver's antenna (only while B-SET and the sub receiver are on), SWT32 notch (on in the kind it had,
 //    manual or auto), SWT34 noise reduction of the receiver B-SET selects, SWT40 CW tune, SWT48 sub receiver
 //    on/off.
-//  - the status replies: "IC;" -> "IC" + five status bytes + ";" (byte 3 0x40 B-SET, 0x20 TX
+//  - the panel's status replies: "IC;" -> "IC" + five status bytes + ";" (byte 3 0x40 B-SET, 0x20 TX
 //    TEST; byte 4 0x01 sub receiver on, 0x08 sub receiver on the main antenna; byte 7 0x04 sub
 //    receiver noise reduction) and "DS;" -> "DS" + eight display characters + the decimal point
 //    byte + the icon byte + ";" (byte 12: 0x08 CW tune, 0x04 noise reduction, 0x01 or 0x02

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "SimFrontPanel.h"
+
 namespace q7sim {
 
 namespace {
@@ -19,8 +21,6 @@ int64_t WallMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string Body(const std::string& cmd) { return Simulator::Upper(cmd.substr(0, cmd.size() - 1)); }
-
 // Goes round within first..last.
 int Wrap(int v, int first, int last) {
     const int n = last - first + 1;
@@ -33,10 +33,15 @@ char Marked(int v) { return static_cast<char>(0xB0 + v); }
 }  // namespace
 
 struct SimClock::State {
-    std::mutex m;
-    int64_t leadMs = 0;  // radio clock minus the computer's (UTC)
+    explicit State(std::shared_ptr<SimFrontPanel> p) : panel(std::move(p)), m(panel->Mutex()) {}
+    ~State() { panel->Remove(this); }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    std::shared_ptr<SimFrontPanel> panel;  // the menu and display the clock is seen on
+    std::recursive_mutex& m;               // the panel's
+    int64_t leadMs = 0;                    // radio clock minus the computer's (UTC)
     DateFormat format = DateFormat::US;
-    int entry = kNoEntry;
     int field = 0;
     DisplayFault fault = DisplayFault::None;
     int faultTimes = 0;
@@ -46,35 +51,20 @@ struct SimClock::State {
     DateTime Now() const { return FromEpochMs(WallMs() + leadMs); }
     void Set(const DateTime& t) { leadMs = ToEpochMs(t) - WallMs(); }
 
-    std::string Menu(const std::string& cmd) {
-        const std::string body = Body(cmd);
-        if (body == "MN") {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "MN%03d;", entry == kNoEntry ? 255 : entry);
-            return buf;
-        }
-        if (body.size() != 5 || !std::isdigit(static_cast<unsigned char>(body[2])) ||
-            !std::isdigit(static_cast<unsigned char>(body[3])) ||
-            !std::isdigit(static_cast<unsigned char>(body[4])))
-            return "?;";
-        const int n = std::stoi(body.substr(2));
-        entry = n == 255 ? kNoEntry : n;
-        field = 0;
-        return {};
+    int Entry() const {
+        const int entry = panel->Menu();
+        return entry == SimFrontPanel::kNoEntry ? kNoEntry : entry;
     }
 
-    std::string Switch(const std::string& cmd) {
-        const std::string body = Body(cmd);
-        if (body != "SWT11" && body != "SWT12" && body != "SWT13") return "?;";
-        if (entry == kTimeEntry || entry == kDateEntry) field = body[4] - '0';
-        return {};
+    // A tap of the switch under a field selects it on the time and date entries.
+    bool Select(int which) {
+        if (Entry() == kTimeEntry || Entry() == kDateEntry) field = which;
+        return false;
     }
 
-    std::string Step(const std::string& cmd) {
-        const std::string body = Body(cmd);
-        if (body != "UP" && body != "DN") return "?;";
-        const int by = body == "UP" ? 1 : -1;
-        if (field == 0) return {};
+    void Step(int by) {
+        if (field == 0) return;
+        const int entry = Entry();
         DateTime t = Now();
         if (entry == kTimeEntry) {
             if (field == 1) t.hour = Wrap(t.hour + by, 0, 23);
@@ -90,13 +80,13 @@ struct SimClock::State {
             else if (t.day > DaysInMonth(t.year, t.month))
                 t.day = DaysInMonth(t.year, t.month);
         } else {
-            return {};
+            return;
         }
         Set(t);
-        return {};
     }
 
-    std::string Display() {
+    // The eight display characters of the clock's entries.
+    std::string Display(int entry) const {
         const DateTime t = Now();
         std::string fields;
         if (entry == kTimeEntry) {
@@ -109,53 +99,43 @@ struct SimClock::State {
             const int year = t.year % 100;
             fields = std::string("D ") + Digit(first / 10) + Digit(first % 10) + Marked(second / 10) +
                      Digit(second % 10) + Marked(year / 10) + Digit(year % 10);
-        } else if (entry == kFormatEntry) {
-            fields = format == DateFormat::US ? "F DF--US" : "F DF--EU";
-        } else if (entry == kNoEntry) {
-            fields = "0014074000";  // the frequency
         } else {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "M %03d---", entry);
-            fields = buf;
+            fields = format == DateFormat::US ? "F DF--US" : "F DF--EU";
         }
-        return "DS" + fields + "  ;";
+        return fields;
     }
 };
 
-SimClock::SimClock(Simulator& sim) : state_(std::make_shared<State>()) {
-    auto state = state_;
-    sim.AddHandler("MN", [state](Simulator&, const std::string& cmd) {
-        std::lock_guard lock(state->m);
-        return state->Menu(cmd);
-    });
-    sim.AddHandler("SWT", [state](Simulator&, const std::string& cmd) {
-        std::lock_guard lock(state->m);
-        return state->Switch(cmd);
-    });
-    sim.AddHandler("UP", [state](Simulator&, const std::string& cmd) {
-        std::lock_guard lock(state->m);
-        return state->Step(cmd);
-    });
-    sim.AddHandler("DN", [state](Simulator&, const std::string& cmd) {
-        std::lock_guard lock(state->m);
-        return state->Step(cmd);
-    });
-    sim.AddHandler("DS", [state](Simulator& s, const std::string& cmd) -> std::string {
-        if (Body(cmd) != "DS" || s.Q7Mode() == 0) return "?;";
-        std::lock_guard lock(state->m);
-        std::string reply = state->Display();
+SimClock::SimClock(Simulator& sim) : state_(std::make_shared<State>(SimFrontPanel::Of(sim))) {
+    // The panel keeps a plain pointer: the state takes what it added off the panel when it goes.
+    State* const st = state_.get();
+    SimFrontPanel& panel = *st->panel;
+    std::lock_guard lock(st->m);
+    for (int entry : {kTimeEntry, kDateEntry, kFormatEntry}) {
+        SimFrontPanel::Entry e;
+        e.display = [st, entry](int) { return st->Display(entry); };
+        if (entry != kFormatEntry) e.step = [st](int by) { st->Step(by); };
+        panel.AddEntry(st, entry, std::move(e));
+    }
+    // Every menu selection starts without a selected field.
+    panel.AddMenuListener(st, [st](int) { st->field = 0; });
+    for (int which : {1, 2, 3})
+        panel.AddSwitch(st, "T1" + std::to_string(which),
+                        [st, which](Simulator&) { return st->Select(which); });
+    panel.AddReplyFilter(st, [st](Simulator& s, const std::string& letters, std::string reply) {
+        if (letters != "DS") return reply;
         DisplayFault fault = DisplayFault::None;
-        if (state->fault != DisplayFault::None && state->faultTimes != 0 &&
-            (state->faultEntry == 0 || state->faultEntry == state->entry)) {
-            fault = state->fault;
-            if (state->faultTimes > 0) --state->faultTimes;
+        if (st->fault != DisplayFault::None && st->faultTimes != 0 &&
+            (st->faultEntry == 0 || st->faultEntry == st->Entry())) {
+            fault = st->fault;
+            if (st->faultTimes > 0) --st->faultTimes;
         }
         switch (fault) {
             case DisplayFault::None:
                 break;
             case DisplayFault::Split: {
                 const std::string rest = reply.substr(6);
-                s.Schedule(state->splitDelayMs, [rest](Simulator& sim) { sim.Send(rest); });
+                s.Schedule(st->splitDelayMs, [rest](Simulator& sim) { sim.Send(rest); });
                 reply.resize(6);
                 break;
             }
@@ -205,7 +185,7 @@ SimClock::DateFormat SimClock::Format() const {
 
 int SimClock::MenuEntry() const {
     std::lock_guard lock(state_->m);
-    return state_->entry;
+    return state_->Entry();
 }
 
 int SimClock::SelectedField() const {
@@ -220,6 +200,8 @@ void SimClock::SetDisplayFault(DisplayFault fault, int times, int splitDelayMs, 
     state_->splitDelayMs = splitDelayMs;
     state_->faultEntry = entry;
 }
+
+void SimClock::SetDisplayNeedsExtendedMode(bool on) { state_->panel->SetDisplayNeedsExtendedMode(on); }
 
 int64_t SimClock::ToEpochMs(const DateTime& t) {
     using namespace std::chrono;

@@ -1,28 +1,27 @@
 #pragma once
-// The radio's clock and calendar, its display and the menu entries that show them.
+// The radio's clock and calendar, and the menu entries of the front panel (SimFrontPanel) that
+// show them.
 //
 // The clock runs in real time from where it was set (a date from 2000 to 2099 and a time of day),
-// and rolls over at midnight into the next day, month and year. Menu entries are shown with
-// "MNnnn;" (any case): 029 the date, 030 the date format, 073 the time; "MN255;" leaves the menu
-// for the main display (the frequency). "MN;" answers the entry shown ("MN073;", "MN255;").
+// and rolls over at midnight into the next day, month and year. Its menu entries are 029 the date,
+// 030 the date format and 073 the time, selected with "MNnnn;" (any case) like every entry.
 //
 // On the time and date entries a switch tap selects a field: "SWT11;" the first, "SWT12;" the
 // second, "SWT13;" the third (any case); "UP;" and "DN;" move the selected field by one within its
 // range, going round at its ends: hours 0-23, minutes and seconds 0-59; the date's fields in the
 // order of its format (US month/day/year, EU day/month/year): months 1-12, years 00-99, days 1 to
 // the last day of the month shown at that moment. A month or year moved to one whose month is
-// shorter than the day shown takes the month's last day. Without a selected field, or on another
-// entry, a step does nothing. None of these commands is answered.
+// shorter than the day shown takes the month's last day. Every menu selection clears the selected
+// field; without one, or on another entry, a step does nothing. None of these commands is answered.
 //
-// "DS;" answers the display, 13 bytes: "DS", two bytes, the three fields of two characters
-// (bytes 5 to 10; the first character of the second and third fields with bit 7 set), two bytes
-// and ";". On the date-format entry byte 9 is "U" (US) or "E" (EU); on the main display the fields
-// are the frequency's digits, none with bit 7. The display is read only in the radio's extended
-// mode (its "Q7" mode 1): otherwise "DS;" is answered "?;".
+// "DS;" answers the panel's display, 13 bytes: "DS", then on these entries the letter of the entry
+// and a blank and the three fields of two characters (bytes 5 to 10; the first character of the
+// second and third fields with bit 7 set, the decimal point in front of it), then the panel's
+// decimal-point and icon bytes and ";". On the date-format entry byte 9 is "U" (US) or "E" (EU).
 //
 // Faults of the display reply, for the tests (no reply, a late or held reply come from the
 // simulator's own fault rules on "DS"): the reply in two parts, twice, with a stray byte in front
-// (14 bytes), or with its digits' bit 7 cleared.
+// (14 bytes), or with its digits' bit 7 cleared; and a display read only in extended mode.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +67,9 @@ public:
     // while that menu entry shows (29, 30 or 73). A split reply sends its first six bytes at once
     // and the rest `splitDelayMs` real milliseconds later.
     void SetDisplayFault(DisplayFault fault, int times = -1, int splitDelayMs = 30, int entry = 0);
+    // A radio that shows its display over the line only in its extended mode ("Q71;"): "DS;" is
+    // answered "?;" otherwise.
+    void SetDisplayNeedsExtendedMode(bool on);
 
     // Milliseconds since the Unix epoch of a date and time taken as UTC, and back.
     static int64_t ToEpochMs(const DateTime& t);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SimFrontPanel.h"
+
 namespace q7sim {
 
 namespace {
@@ -75,12 +77,14 @@ const std::map<int, Entry> kEntries = {
 
 constexpr int kTxGainEntry = 79;
 
+// The transmitter's own commands; the menus, displays, switches and status go through the panel.
+const char* const kPrefixes[] = {"RX", "TQ", "FA", "PC", "RT", "XT", "J5"};
+
 }  // namespace
 
 struct SimTransmit::State {
-    Settings s;
+    Settings s;  // its menu, menu values, antenna and second display live on the front panel
     bool tuner = true, amplifier = false, transverter = false;
-    bool txTest = false;
     int swr = 12;
     bool swrUnreadable = false;
     int settle = 3;
@@ -89,7 +93,6 @@ struct SimTransmit::State {
     std::vector<int64_t> outOfBand;
     int ignoreRx = 0;
     int ignoreTune = 0;
-    std::map<int, bool> stepIgnored;
     std::map<std::pair<int, int>, int> gainOverride;  // (band, level) -> gain
     int readings = 0;                                 // "DB;" readings since TUNE started
     Clock::time_point keyedSince;
@@ -103,24 +106,81 @@ bool SimTransmit::Settings::operator==(const Settings& o) const {
            menu == o.menu && menuValues == o.menuValues;
 }
 
-SimTransmit::SimTransmit(Simulator& sim) : sim_(sim), st_(std::make_unique<State>()) {
-    for (const auto& [entry, e] : kEntries) st_->s.menuValues[entry] = e.initial;
-    for (const char* prefix :
-         {"SWH16", "RX", "TQ", "FA", "PC", "AN", "RT", "XT", "J5", "IC", "DB", "DS", "MN", "MP", "UP", "DN"})
+SimTransmit::SimTransmit(Simulator& sim)
+    : sim_(sim), st_(std::make_unique<State>()), panel_(SimFrontPanel::Of(sim)) {
+    std::lock_guard lock(panel_->Mutex());
+    for (const auto& [entry, e] : kEntries) panel_->SetParameter(entry, e.initial);
+    for (const char* prefix : kPrefixes)
         sim_.AddHandler(prefix, [this](Simulator& s, const std::string& cmd) { return Handle(s, cmd); });
+
+    // The menu entries of the transmitter and its option modules.
+    for (const auto& [number, range] : kEntries) {
+        SimFrontPanel::Entry e;
+        e.minimum = range.minimum;
+        e.maximum = range.maximum;
+        const int entry = number;
+        e.display = [entry](int v) -> std::string {
+            switch (entry) {
+                case 51:
+                    return v == 0 ? "@@@@@OFF" : v == 1 ? "@@@@@NQR" : "@@@@TEST";
+                case 55:
+                    return v == 0 ? "PA@@@OFF" : v == 1 ? "PA@@@NQR" : "PA@@TEST";
+                case 72:
+                case 78:
+                    return v ? "@@@@@ON@" : "@@@@@OFF";
+                case 23:
+                    return v == 0 ? "@@@@@BYP" : v == 1 ? "@@@@AUTO" : "@@@@@MAN";
+                default:
+                    return PadLeft8(std::to_string(v), '@');
+            }
+        };
+        panel_->AddEntry(this, entry, std::move(e));
+    }
+    // The transmit gain of the band and power level in use.
+    SimFrontPanel::Entry gain;
+    gain.minimum = 0;
+    gain.maximum = 99;
+    gain.get = [this] { return Gain(); };
+    gain.set = [this](int v) { st_->gainOverride[{BandOf(st_->s.frequency), Level()}] = v; };
+    gain.step = [this](int by) {
+        st_->gainOverride[{BandOf(st_->s.frequency), Level()}] = std::clamp(Gain() + by, 0, 99);
+    };
+    gain.display = [](int v) { return "@@@@@@" + Number("%02lld", v); };
+    panel_->AddEntry(this, kTxGainEntry, std::move(gain));
+
+    // Outside the menu the main display shows the SWR during TUNE, the frequency otherwise.
+    panel_->AddMainDisplay(this, [this]() -> std::optional<std::string> {
+        const State& st = *st_;
+        if (!st.s.keyed) return PadLeft8(Number("%lld", st.s.frequency / 10), '@');
+        if (st.swrUnreadable) return std::string("@@@@@@@@");
+        const std::string digits = std::to_string(st.swr);
+        std::string reading = digits.substr(0, digits.size() - 1);
+        reading += char(0x80 | digits.back());  // the last digit carries the decimal point
+        return PadLeft8(reading + "@>", '@');
+    });
+    panel_->AddSecondDisplay(this, [this]() -> std::optional<std::string> { return PowerReading(); });
+    panel_->AddSwitch(this, "H16", [this](Simulator&) {
+        if (st_->ignoreTune > 0)
+            --st_->ignoreTune;
+        else if (st_->s.keyed)
+            Unkey();
+        else
+            Key();
+        return false;
+    });
     SetOptions(true, false, false);
 }
 
 SimTransmit::~SimTransmit() {
-    // The handlers point at this object: the radio forgets these commands with it.
-    for (const char* prefix :
-         {"SWH16", "RX", "TQ", "FA", "PC", "AN", "RT", "XT", "J5", "IC", "DB", "DS", "MN", "MP", "UP", "DN"})
+    // The handlers point at this object: the radio forgets its commands with it.
+    panel_->Remove(this);
+    for (const char* prefix : kPrefixes)
         sim_.AddHandler(prefix, [](Simulator&, const std::string&) { return std::string("?;"); });
 }
 
 void SimTransmit::SetOptions(bool tuner, bool amplifier, bool transverter) {
     {
-        std::lock_guard lock(m_);
+        std::lock_guard lock(panel_->Mutex());
         st_->tuner = tuner;
         st_->amplifier = amplifier;
         st_->transverter = transverter;
@@ -138,8 +198,12 @@ void SimTransmit::SetOptions(bool tuner, bool amplifier, bool transverter) {
 SimTransmit::Settings SimTransmit::Snapshot() const {
     Settings s;
     {
-        std::lock_guard lock(m_);
+        std::lock_guard lock(panel_->Mutex());
         s = st_->s;
+        s.menu = panel_->Menu();
+        s.menuValues = panel_->Parameters();
+        s.antenna = panel_->Antenna();
+        s.secondDisplay = panel_->SecondDisplayMode();
     }
     s.autoInfo = sim_.AutoInfo();
     s.q7 = sim_.Q7Mode();
@@ -149,28 +213,22 @@ SimTransmit::Settings SimTransmit::Snapshot() const {
 
 void SimTransmit::SetSettings(const Settings& s) {
     {
-        std::lock_guard lock(m_);
-        const auto menus = st_->s.menuValues;
+        std::lock_guard lock(panel_->Mutex());
         st_->s = s;
-        for (const auto& [entry, value] : menus)
-            if (!s.menuValues.count(entry)) st_->s.menuValues[entry] = value;
         st_->s.keyed = false;
+        panel_->SetMenu(s.menu);
+        for (const auto& [entry, value] : s.menuValues) panel_->SetParameter(entry, value);
+        panel_->SetAntenna(s.antenna);
+        panel_->SetSecondDisplayMode(s.secondDisplay);
     }
     sim_.SetAutoInfo(s.autoInfo);
     sim_.SetQ7Mode(s.q7);
     sim_.SetTextToTerminal(s.textToTerminal);
 }
 
-int SimTransmit::MenuValue(int entry) const {
-    std::lock_guard lock(m_);
-    auto it = st_->s.menuValues.find(entry);
-    return it == st_->s.menuValues.end() ? 0 : it->second;
-}
+int SimTransmit::MenuValue(int entry) const { return panel_->Parameter(entry); }
 
-void SimTransmit::SetMenuValue(int entry, int value) {
-    std::lock_guard lock(m_);
-    st_->s.menuValues[entry] = value;
-}
+void SimTransmit::SetMenuValue(int entry, int value) { panel_->SetParameter(entry, value); }
 
 int SimTransmit::TxGain(int64_t frequency, int level) {
     return (17 + 7 * BandOf(frequency) + 23 * level) % 90 + 10;
@@ -181,12 +239,12 @@ std::string SimTransmit::TxGainText(int64_t frequency, int level) {
 }
 
 bool SimTransmit::Keyed() const {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     return st_->s.keyed;
 }
 
 std::vector<SimTransmit::Keying> SimTransmit::Keyings() const {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     std::vector<Keying> all = st_->keyings;
     if (st_->s.keyed) {
         Keying k;
@@ -204,48 +262,43 @@ double SimTransmit::LongestKeyedMs() const {
     return longest;
 }
 
-void SimTransmit::SetTxTest(bool on) {
-    std::lock_guard lock(m_);
-    st_->txTest = on;
-}
+void SimTransmit::SetTxTest(bool on) { panel_->SetTxTest(on); }
 void SimTransmit::SetSwr(int tenths) {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     st_->swr = tenths;
 }
 void SimTransmit::SetSwrUnreadable(bool on) {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     st_->swrUnreadable = on;
 }
 void SimTransmit::SetSettleReadings(int n) {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     st_->settle = n;
 }
 void SimTransmit::SetPowerFactor(double factor) {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     st_->powerFactor = factor;
 }
 void SimTransmit::SetPowerWanders(bool on) {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     st_->wanders = on;
 }
 void SimTransmit::SetOutOfBand(int64_t frequency) {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     st_->outOfBand.push_back(frequency);
 }
 void SimTransmit::IgnoreTune(int times) {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     st_->ignoreTune = times;
 }
 void SimTransmit::IgnoreRx(int times) {
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     st_->ignoreRx = times;
 }
-void SimTransmit::SetMenuStepIgnored(int entry, bool on) {
-    std::lock_guard lock(m_);
-    st_->stepIgnored[entry] = on;
-}
+void SimTransmit::SetMenuStepIgnored(int entry, bool on) { panel_->SetStepIgnored(entry, on); }
 
-// Called with m_ held.
+// ---- with the panel's lock held ----
+
 void SimTransmit::Key() {
     st_->s.keyed = true;
     st_->readings = 0;
@@ -262,35 +315,62 @@ void SimTransmit::Unkey() {
     st_->keyings.push_back(k);
 }
 
-std::string SimTransmit::Handle(Simulator& sim, const std::string& cmd) {
+// The power level the radio transmits at: XVTR OUT in the transverter's test mode, the amplifier
+// above 12 W, the radio's own 5-watt stage otherwise.
+int SimTransmit::Level() const {
+    const State& st = *st_;
+    const bool xvtrTest = st.transverter && panel_->Parameter(51) == 2;
+    const bool amplified = st.amplifier && panel_->Parameter(55) == 1;
+    const int tunePower = panel_->Parameter(58);
+    const int watts = tunePower != 0 ? tunePower : st.s.power;
+    return xvtrTest ? 2 : (amplified && watts > 12) ? 1 : 0;
+}
+
+int SimTransmit::Gain() const {
+    auto it = st_->gainOverride.find({BandOf(st_->s.frequency), Level()});
+    return it != st_->gainOverride.end() ? it->second : TxGain(st_->s.frequency, Level());
+}
+
+// The second display: the frequency, or the output power during TUNE.
+std::string SimTransmit::PowerReading() {
+    State& st = *st_;
+    const Settings& s = st.s;
+    if (!s.keyed) return PadLeft8(Format("%.3f", double(s.frequency) / 1e6), ' ');
+    for (int64_t f : st.outOfBand)
+        if (f == s.frequency) return Pad8("  END", ' ');
+    const int mcu = sim_.Revision('M');
+    const bool amplified = st.amplifier && panel_->Parameter(55) == 1;
+    const int tunePower = panel_->Parameter(58);
+    const int watts = tunePower != 0 ? tunePower : s.power;
+    static const double kRamp[] = {0.70, 0.90, 0.98, 0.99};
+    const int k = st.readings++;
+    double fraction = k < st.settle ? kRamp[std::min(k, 3)] : 1.0;
+    fraction *= st.powerFactor;
+    std::string text;
+    if (Level() == 2) {
+        double mw = s.power / (mcu < 443 ? 10.0 : 100.0) * fraction;
+        if (st.wanders && k % 2) mw += 0.01;
+        text = Format(" %4.2f MW", mw);
+    } else {
+        double w = std::min(watts, amplified ? 100 : 12) * fraction;
+        if (w < 10) {
+            if (st.wanders && k % 2) w += 0.1;
+            text = Format("%5.1f W", w);
+        } else {
+            long long whole = std::llround(w);
+            if (st.wanders && k % 2) ++whole;
+            text = Number("%4lld W", whole);
+        }
+    }
+    return Pad8(text, ' ');
+}
+
+std::string SimTransmit::Handle(Simulator&, const std::string& cmd) {
     const std::string body = Body(cmd);
-    const int mcu = sim.Revision('M');  // before the lock: the simulator's lock comes first
-    std::lock_guard lock(m_);
+    std::lock_guard lock(panel_->Mutex());
     State& st = *st_;
     Settings& s = st.s;
-    auto menuValue = [&](int entry) { return s.menuValues.count(entry) ? s.menuValues[entry] : 0; };
-    const int band = BandOf(s.frequency);
-    // The power level the radio transmits at: XVTR OUT in the transverter's test mode, the
-    // amplifier above 12 W, the radio's own 5-watt stage otherwise.
-    const bool xvtrTest = st.transverter && menuValue(51) == 2;
-    const bool amplified = st.amplifier && menuValue(55) == 1;
-    const int tunePower = menuValue(58);
-    const int watts = tunePower != 0 ? tunePower : s.power;
-    const int level = xvtrTest ? 2 : (amplified && watts > 12) ? 1 : 0;
-    auto gain = [&]() {
-        auto it = st.gainOverride.find({band, level});
-        return it != st.gainOverride.end() ? it->second : TxGain(s.frequency, level);
-    };
 
-    if (body == "SWH16") {
-        if (st.ignoreTune > 0)
-            --st.ignoreTune;
-        else if (s.keyed)
-            Unkey();
-        else
-            Key();
-        return {};
-    }
     if (body == "RX") {
         if (s.keyed && st.ignoreRx > 0)
             --st.ignoreRx;
@@ -313,11 +393,6 @@ std::string SimTransmit::Handle(Simulator& sim, const std::string& cmd) {
         s.power = v;
         return {};
     }
-    if (body == "AN") return "AN" + std::to_string(s.antenna) + ";";
-    if (body == "AN1" || body == "AN2") {
-        s.antenna = body[2] - '0';
-        return {};
-    }
     for (auto [letters, field] :
          {std::pair<const char*, int*>{"RT", &s.rit}, {"XT", &s.xit}, {"J5", &s.j5}}) {
         if (body == letters) return std::string(letters) + std::to_string(*field) + ";";
@@ -325,121 +400,6 @@ std::string SimTransmit::Handle(Simulator& sim, const std::string& cmd) {
             *field = body[2] - '0';
             return {};
         }
-    }
-    if (body == "IC") {
-        std::string reply = "IC";
-        reply += char(0x80 | (st.txTest ? 0x20 : 0));
-        reply += std::string(4, char(0x80));
-        return reply + ";";
-    }
-    if (body == "DB") {
-        if (!s.keyed) return "DB" + PadLeft8(Format("%.3f", double(s.frequency) / 1e6), ' ') + ";";
-        for (int64_t f : st.outOfBand)
-            if (f == s.frequency) return "DB" + Pad8("  END", ' ') + ";";
-        static const double kRamp[] = {0.70, 0.90, 0.98, 0.99};
-        const int k = st.readings++;
-        double fraction = k < st.settle ? kRamp[std::min(k, 3)] : 1.0;
-        fraction *= st.powerFactor;
-        std::string text;
-        if (level == 2) {
-            double mw = s.power / (mcu < 443 ? 10.0 : 100.0) * fraction;
-            if (st.wanders && k % 2) mw += 0.01;
-            text = Format(" %4.2f MW", mw);
-        } else {
-            double w = std::min(watts, amplified ? 100 : 12) * fraction;
-            if (w < 10) {
-                if (st.wanders && k % 2) w += 0.1;
-                text = Format("%5.1f W", w);
-            } else {
-                long long whole = std::llround(w);
-                if (st.wanders && k % 2) ++whole;
-                text = Number("%4lld W", whole);
-            }
-        }
-        return "DB" + Pad8(text, ' ') + ";";
-    }
-    if (body.rfind("DB", 0) == 0) {
-        if (!Digits(body, 2, 2)) return "?;";
-        s.secondDisplay = std::atoi(body.c_str() + 2);
-        return {};
-    }
-    if (body == "DS") {
-        std::string display;
-        if (s.menu != 255) {
-            const int v = s.menu == kTxGainEntry ? gain() : menuValue(s.menu);
-            switch (s.menu) {
-                case 51:
-                    display = v == 0 ? "@@@@@OFF" : v == 1 ? "@@@@@NQR" : "@@@@TEST";
-                    break;
-                case 55:
-                    display = v == 0 ? "PA@@@OFF" : v == 1 ? "PA@@@NQR" : "PA@@TEST";
-                    break;
-                case 72:
-                case 78:
-                    display = v ? "@@@@@ON@" : "@@@@@OFF";
-                    break;
-                case 23:
-                    display = v == 0 ? "@@@@@BYP" : v == 1 ? "@@@@AUTO" : "@@@@@MAN";
-                    break;
-                case kTxGainEntry:
-                    display = "@@@@@@" + Number("%02lld", v);
-                    break;
-                default:
-                    display = PadLeft8(std::to_string(v), '@');
-            }
-        } else if (s.keyed) {
-            if (st.swrUnreadable) {
-                display = "@@@@@@@@";
-            } else {
-                const std::string digits = std::to_string(st.swr);
-                std::string reading = digits.substr(0, digits.size() - 1);
-                reading += char(0x80 | digits.back());  // the last digit carries the decimal point
-                display = PadLeft8(reading + "@>", '@');
-            }
-        } else {
-            display = PadLeft8(Number("%lld", s.frequency / 10), '@');
-        }
-        return "DS" + display + char(0x80) + char(0x80) + ";";
-    }
-    if (body == "MN") return "MN" + Number("%03lld", s.menu) + ";";
-    if (body.rfind("MN", 0) == 0) {
-        if (!Digits(body, 2, 3)) return "?;";
-        const int entry = std::atoi(body.c_str() + 2);
-        if (entry > 255) return "?;";
-        s.menu = entry;
-        return {};
-    }
-    if (body == "MP" || body.rfind("MP", 0) == 0) {
-        if (s.menu == 255) return "?;";
-        const int value = s.menu == kTxGainEntry ? gain() : menuValue(s.menu);
-        if (body == "MP") return "MP" + Number("%03lld", value) + ";";
-        if (!Digits(body, 2, 3)) return "?;";
-        const int v = std::atoi(body.c_str() + 2);
-        auto e = kEntries.find(s.menu);
-        const int lo = e != kEntries.end() ? e->second.minimum : 0;
-        const int hi = e != kEntries.end() ? e->second.maximum : s.menu == kTxGainEntry ? 99 : 255;
-        if (v < lo || v > hi) return {};  // out of range: the radio keeps its value
-        if (s.menu == kTxGainEntry)
-            st.gainOverride[{band, level}] = v;
-        else
-            s.menuValues[s.menu] = v;
-        return {};
-    }
-    if (body == "UP" || body == "DN") {
-        if (s.menu == 255 || st.stepIgnored[s.menu]) return {};
-        const int step = body == "UP" ? 1 : -1;
-        if (s.menu == kTxGainEntry) {
-            st.gainOverride[{band, level}] = std::clamp(gain() + step, 0, 99);
-            return {};
-        }
-        auto e = kEntries.find(s.menu);
-        const int lo = e != kEntries.end() ? e->second.minimum : 0;
-        const int hi = e != kEntries.end() ? e->second.maximum : 255;
-        int v = menuValue(s.menu) + step;
-        if (v > hi) v = lo;  // the entry's values go round
-        if (v < lo) v = hi;
-        s.menuValues[s.menu] = v;
-        return {};
     }
     return "?;";
 }

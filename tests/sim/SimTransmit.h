@@ -5,26 +5,25 @@
 //   "TQ;"             "TQ1;" while keyed, "TQ0;" otherwise
 //   "FA;" / "FAnnnnnnnnnnn;"   VFO A frequency in Hz, eleven digits
 //   "PC;" / "PCnnn;"  power setting
-//   "AN;" / "ANn;"    antenna 1 or 2        "RT;" / "RTn;", "XT;" / "XTn;"  RIT, XIT on or off
-//   "J5;" / "J5n;"    extended mode         "IC;"  icon and status bytes (TX TEST: byte 1, 0x20)
-//   "DBnn;"           the second display's mode; "DB;" the second display: the output power during
-//                     TUNE ("  5.0 W", "  50 W", " 1.00 MW"), settling over a few readings
-//   "DS;"             the main display: the menu entry's value in a menu, the SWR during TUNE
-//                     ("@@@@1" + '2'|0x80 + "@>" for 1.2:1), else the frequency
-//   "MNnnn;"          selects menu entry nnn ("MN255;" leaves the menu); "MN;" asks
-//   "MP;" / "MPnnn;"  the selected entry's parameter     "UP;" / "DN;"  steps it (wrapping)
+//   "RT;" / "RTn;", "XT;" / "XTn;"  RIT, XIT on or off     "J5;" / "J5n;"  extended mode
+// and what it shows on the front panel (SimFrontPanel), which keeps the menu, the antenna ("AN"),
+// TX TEST ("IC;") and the second display's mode ("DBnn;"):
+//   "DB;"             the second display: the output power during TUNE ("  5.0 W", "  50 W",
+//                     " 1.00 MW"), settling over a few readings; the frequency otherwise
+//   "DS;"             outside the menu the main display shows the SWR during TUNE ("@@@@1" +
+//                     '2'|0x80 + "@>" for 1.2:1), else the frequency
 // Menu entries: 023 ZEB6 (antenna tuner) configuration, 051 ROD9 (transverter) configuration,
 // 055 LUM4 (amplifier) configuration, 058 tune power, 072 tech mode, 078 TX ALC, 079 the
-// transmit gain of the current band and power level.
+// transmit gain of the current band and power level (0 to 99, stepped without going round).
 //
 // It records whether it is keyed, how long each keying lasted (real time) and the longest one.
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "SimFrontPanel.h"
 #include "Simulator.h"
 
 namespace q7sim {
@@ -91,13 +90,15 @@ public:
 private:
     struct State;
     std::string Handle(Simulator& s, const std::string& cmd);
-    std::string OptionReply(Simulator& s);
     void Unkey();
     void Key();
+    int Level() const;
+    int Gain() const;
+    std::string PowerReading();
 
     Simulator& sim_;
     std::unique_ptr<State> st_;
-    mutable std::mutex m_;
+    std::shared_ptr<SimFrontPanel> panel_;  // the menus, displays, TX TEST and antenna
 };
 
 }  // namespace q7sim

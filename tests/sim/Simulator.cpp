@@ -508,6 +508,14 @@ bool Simulator::WaitUntilReceived(uint64_t total, int timeoutMs) const {
 
 // ----- extension -----
 
+std::shared_ptr<void> Simulator::Shared(const std::string& key,
+                                        const std::function<std::shared_ptr<void>()>& make) {
+    std::lock_guard lock(m_);
+    std::shared_ptr<void>& model = shared_[key];
+    if (!model) model = make();
+    return model;
+}
+
 void Simulator::AddHandler(const std::string& prefix, Handler handler) {
     std::lock_guard lock(m_);
     handlers_[Upper(prefix)] = std::move(handler);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -202,6 +203,10 @@ public:
     void Reset();
     void SetResetTimeMs(int ms);  // before scaling; default 2000
 
+    // A model several command sets share (the front panel): made by `make` on first use and kept
+    // as long as the simulator.
+    std::shared_ptr<void> Shared(const std::string& key, const std::function<std::shared_ptr<void>()>& make);
+
     static std::string Upper(std::string s);
     static std::string Hex2(unsigned value);
 
@@ -339,6 +344,8 @@ private:
     // logs
     std::vector<CommandRecord> commands_;
     std::vector<RawRecord> rawLog_;
+
+    std::map<std::string, std::shared_ptr<void>> shared_;
 };
 
 }  // namespace q7sim

@@ -7,13 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "SimFilters.h"
-#include "SimEditors.h"
-#include "SimCalibration.h"
-#include "SimClock.h"
-#include "SimLoaders.h"
-#include "SimTerminal.h"
-#include "SimTransmit.h"
+#include "SimAllTopics.h"
 #include "Simulator.h"
 
 namespace {
@@ -52,15 +46,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     q7sim::Simulator sim;
-    q7sim::SimLoaders loaders(sim);  // firmware loads are taken too
-    q7sim::SimFilters filters(sim);  // the crystal filters a radio leaves the factory with
-    q7sim::SimTerminal terminal(sim);  // and the terminal's text, sent at about RTTY's pace
-    terminal.SetCharsPerSecond(6);
-    q7sim::SimTransmit transmit(sim);  // TUNE, the menus and the option modules
-    q7sim::InstallEditorMemories(sim);  // CW memories, banner and macros to edit
-    q7sim::SimCalibration calibration(sim);  // and the RF gain calibration, with a generator at S9
-    q7sim::SimClock clock(sim);      // its clock runs 83 s behind the computer's (UTC)
-    clock.SetLeadMs(-83'000);
+    const auto topics = q7sim::InstallAllTopics(sim);  // every part of the radio the simulator models
     sim.SetSpeed(speed);
     sim.SetPacing(pacing, pacing);
     if (bootLoader) sim.SetMode(q7sim::FirmwareMode::BootLoader);
