@@ -13,9 +13,9 @@
 #include <string>
 
 #include "app/MenuBar1Items.h"
-#include "calibration/Oval.h"
 #include "calibration/RFGainProcedure.h"
 #include "platform/Control.h"
+#include "platform/Shapes.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "radio/RadioLink.h"
@@ -45,14 +45,14 @@ public:
     // ---- controls, in creation order ----
     platform::TabPanel* Wizardpanel = nullptr;
     platform::Rectangle* Rectangle1 = nullptr;
-    calibration::Oval* Bullet11 = nullptr;
+    platform::Oval* Bullet11 = nullptr;
     platform::Rectangle* Rectangle2 = nullptr;
     platform::Label* StaticText4 = nullptr;
     platform::Label* StaticText7 = nullptr;
-    calibration::Oval* Bullet111 = nullptr;
+    platform::Oval* Bullet111 = nullptr;
     platform::Label* StaticText5 = nullptr;
     platform::Canvas* Canvas2 = nullptr;
-    calibration::Oval* BulletsubRx = nullptr;
+    platform::Oval* BulletsubRx = nullptr;
     platform::Label* sPerformSubCal = nullptr;
     platform::Label* StaticText9 = nullptr;
     platform::Label* ZEB6EnabledText = nullptr;

@@ -93,8 +93,8 @@ struct Builder {
     platform::Canvas* coverPicture(const char* name, int page) const {
         return picture(name, page, 0, 0, 165, 312, WizardPic1());
     }
-    calibration::Oval* dot(const char* name, int top, uint32_t color) const {
-        auto* c = w.Add(std::make_unique<calibration::Oval>(&w, name));
+    platform::Oval* dot(const char* name, int top, uint32_t color) const {
+        auto* c = w.Add(std::make_unique<platform::Oval>(&w, name));
         c->SetBounds(176, top, 6, 6);
         c->SetFillColor(color);
         return onPage(c, 0);

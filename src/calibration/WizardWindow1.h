@@ -316,8 +316,6 @@ private:
     }
     // The steps of a run, by number (WizardWindow1_Run.cpp).
     void RunStep(Globals::State1 state);
-    // The radio's transmit-test mode, asked with one plain status query ("IC;").
-    bool RadioIsInTxTest();
     // The run's reply path: the request's handler while the wizard is open.
     void TakeReplies(platform::Serial& port);
     // Copy / Cut / Delete and Ctrl-A/C/X of the four text areas.

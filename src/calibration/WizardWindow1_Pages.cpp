@@ -3,6 +3,7 @@
 // buttons with the transmit-test check, Cancel and the close box, Help, the debug switch, the
 // option tests, and closing.
 #include <Qt>
+#include <optional>
 
 #include "app/UniHelpGlobals.h"
 #include "calibration/WizardWindow1.h"
@@ -10,6 +11,7 @@
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/PromIO.h"
+#include "radio/RadioStatusBits.h"
 #include "radio/RadioText.h"
 #include "radio/Report.h"
 #include "ui/mainwindow/Window1.h"
@@ -24,9 +26,8 @@ const char* const kStartLines[3] = {"Starting 5 watt calibration.", "Starting 50
                                     "Starting 1 milliwatt calibration."};
 const char* const kFailureLines[3] = {"5 watt calibration failed.", "50 watt calibration failed.",
                                       "1 milliwatt calibration failed."};
-
-// How long the transmit-test check waits for the radio's status reply.
-constexpr int64_t kStatusReplyUs = 2000000;
+const char* const kStatusUnknownLine =
+    "The Q7 did not report whether it is in \"TX NORM\": check the radio's connection and try again";
 
 void EnableMainCalibrateButton() {
     if (Window1::HasInstance() && Window1::Instance()->CalibrateButton)
@@ -299,27 +300,6 @@ void WizardWindow1::CalibrateMilliwattButton_Action() {
     StartCalibrate(2);
 }
 
-bool WizardWindow1::RadioIsInTxTest() {
-    // One plain status query: nothing on the radio changes. The reply's first byte after "IC"
-    // has bit 0x20 set in the radio's transmit-test mode.
-    platform::Serial& port = RadioLink::Port();
-    if (!port.IsOpen()) return false;
-    port.Flush();
-    port.Write("IC;");
-    const int64_t deadline = platform::Microseconds() + kStatusReplyUs;
-    std::string reply;
-    for (;;) {
-        const std::string seen = port.LookAhead();
-        if (!seen.empty() && seen.back() == ';') {
-            reply = port.ReadAll();
-            break;
-        }
-        if (platform::Microseconds() > deadline) break;
-        platform::DoEvents(1);
-    }
-    return reply.size() >= 3 && StartsWith(reply, "IC") && (static_cast<unsigned char>(reply[2]) & 0x20) != 0;
-}
-
 void WizardWindow1::StartCalibrate(Globals::CalibrationType type) {
     if (m_fRequestInProgress || m_fCheckingTxTest) return;
     m_calibrationType = type;
@@ -334,11 +314,13 @@ void WizardWindow1::StartCalibrate(Globals::CalibrationType type) {
     AppendText("Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + baud + " bps.");
     AppendText(kStartLines[t]);
 
+    // One plain status query: nothing on the radio changes. A radio whose status cannot be read
+    // is not keyed on a guess.
     m_fCheckingTxTest = true;
-    const bool txTest = RadioIsInTxTest();
+    const std::optional<bool> txTest = RadioStatus::IsTxTest();
     m_fCheckingTxTest = false;
-    if (txTest) {
-        AppendText("Q7 must be in  \"TX NORM\" for Tx Gain Calibration");
+    if (!txTest || *txTest) {
+        AppendText(txTest ? "Q7 must be in  \"TX NORM\" for Tx Gain Calibration" : kStatusUnknownLine);
         AppendText(kFailureLines[t]);
         NotifyComplete();
         return;

@@ -26,7 +26,7 @@ struct Row {
 };
 
 const char* KindOf(platform::Control* c) {
-    if (dynamic_cast<calibration::Oval*>(c)) return "Oval";
+    if (dynamic_cast<platform::Oval*>(c)) return "Oval";
     if (dynamic_cast<platform::TabPanel*>(c)) return "PagePanel";
     if (dynamic_cast<platform::PushButton*>(c)) return "PushButton";
     if (dynamic_cast<platform::RadioButton*>(c)) return "RadioButton";

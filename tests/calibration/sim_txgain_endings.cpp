@@ -29,6 +29,7 @@ struct Ending {
     std::vector<const char*> told;  // lines the log shows
     std::vector<int> notRestored;   // menu entries whose restore the log names as failed
     int readings;                   // summary lines written
+    bool refused = false;           // the run never started: nothing on the summary page
 };
 
 bool Saw(q7sim::Simulator& sim, const std::string& command) {
@@ -45,6 +46,12 @@ int Count(q7sim::Simulator& sim, const std::string& command) {
 
 void Plain(TxGainTest&, q7sim::SimTransmit&, q7sim::Simulator&) {}
 void TxTest(TxGainTest&, q7sim::SimTransmit& tx, q7sim::Simulator&) { tx.SetTxTest(true); }
+void StatusUnanswered(TxGainTest&, q7sim::SimTransmit&, q7sim::Simulator& sim) {
+    sim.AddFault(q7sim::Fault::NoReply("IC", 1));
+}
+void StatusGarbled(TxGainTest&, q7sim::SimTransmit&, q7sim::Simulator& sim) {
+    sim.AddFault(q7sim::Fault::Corrupt("IC", 1, 1));  // "IB..." instead of "IC..."
+}
 void HighSwr(TxGainTest&, q7sim::SimTransmit& tx, q7sim::Simulator&) { tx.SetSwr(25); }
 void UnreadableSwr(TxGainTest&, q7sim::SimTransmit& tx, q7sim::Simulator&) { tx.SetSwrUnreadable(true); }
 void WrongPower(TxGainTest&, q7sim::SimTransmit& tx, q7sim::Simulator&) { tx.SetPowerFactor(1.04); }
@@ -69,6 +76,9 @@ bool FinalRestore(q7sim::SimTransmit&, q7sim::Simulator& sim) { return Saw(sim, 
 const char* const kCancelled = "Cancelling...";
 const char* const kFailed = "5 watt calibration failed.";
 const char* const kSucceeded = "5 watt calibration succeeded.";
+const char* const kStatusUnknown =
+    "The Q7 did not report whether it is in \"TX NORM\": check the radio's connection and try again\n5 watt "
+    "calibration failed.";
 const char* const kMayTransmit = "Warning: the Q7 did not confirm that it stopped transmitting after TUNE.";
 
 const Ending kEndings[] = {
@@ -178,7 +188,11 @@ const Ending kEndings[] = {
      false,
      {"Q7 must be in  \"TX NORM\" for Tx Gain Calibration\n5 watt calibration failed."},
      {},
-     0},
+     0,
+     true},
+    // A transmit-test status that cannot be read refuses the run rather than keying on a guess.
+    {"StatusUnanswered", StatusUnanswered, nullptr, Then::Nothing, false, {kStatusUnknown}, {}, 0, true},
+    {"StatusGarbled", StatusGarbled, nullptr, Then::Nothing, false, {kStatusUnknown}, {}, 0, true},
     {"RadioStaysKeyedAfterRX",
      StaysKeyed,
      nullptr,
@@ -235,10 +249,12 @@ TEST_P(TxGainEnding, LeavesTheRadioUnkeyedAndRestoredAndTellsTheTruth) {
     for (const char* line : e.told)
         EXPECT_TRUE(Contains(texts.log5, line)) << "missing: " << line << "\n" << texts.log5;
     const char* closing = e.succeeded ? kSucceeded : kFailed;
-    if (e.setup == TxTest)
+    if (e.refused) {
         EXPECT_EQ(texts.summary, "") << "a refused run writes nothing to the summary page";
-    else
+        EXPECT_TRUE(tx.Keyings().empty()) << "a refused run keyed the radio";
+    } else {
         EXPECT_TRUE(Contains(texts.summary, closing)) << texts.summary;
+    }
     EXPECT_EQ(Contains(texts.log5, kMayTransmit), Contains(texts.summary, kMayTransmit));
 
     // The summary file holds the readings made, and only those.
