@@ -216,6 +216,12 @@ uint64_t Serial::TotalWritten() const {
 }
 
 bool Serial::Write(const std::string& bytes) {
+    const bool ok = writeAll(bytes);
+    if (ok && Written) Written(bytes);
+    return ok;
+}
+
+bool Serial::writeAll(const std::string& bytes) {
     std::lock_guard lock(mutex_);
     if (fd_ < 0) {
         error_ = "Port not open";
@@ -418,7 +424,8 @@ void Serial::DiscardUntilQuiet(int quietMs, int maxMs) {
     for (;;) {
         Flush();
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0 || !WaitForData(int(std::min<int64_t>(quietMs, left)))) break;
     }
     Flush();

@@ -65,8 +65,11 @@ public:
     bool Reset();
 
     std::function<void()> DataAvailable;  // main thread, after new bytes arrived
+    // Called after each complete write, on the writing thread (tests watch what went out when).
+    std::function<void(const std::string&)> Written;
 
 private:
+    bool writeAll(const std::string& bytes);
     void fill();  // caller holds mutex_
     void onReadable();
     bool applySettings();  // caller holds mutex_

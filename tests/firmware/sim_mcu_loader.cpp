@@ -104,12 +104,16 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
                 Port().WaitForData(10);
         }
         sim.ClearLogs();
+        // The probes' spacing is taken where they leave the program: the simulator's own clock
+        // would show two probes side by side whenever a busy machine kept its thread waiting.
+        std::vector<int64_t> probes;
+        Port().Written = [&probes](const std::string& bytes) {
+            if (bytes == ".") probes.push_back(platform::Microseconds());
+        };
         EXPECT_TRUE(MCULoader::Load()) << (report.messages.empty() ? "" : report.messages[0]);
+        Port().Written = nullptr;
         EXPECT_EQ(Held(aImage.size()), McuExpected(aImage));
         EXPECT_TRUE(report.messages.empty());
-        std::vector<int64_t> probes;
-        for (const q7sim::CommandRecord& r : sim.CommandLog())
-            if (r.text == ".") probes.push_back(r.timeUs);
         ASSERT_FALSE(probes.empty());
         for (size_t i = 1; i < probes.size(); ++i)
             EXPECT_GE(probes[i] - probes[i - 1], 40'000) << "probe " << i + 1;
