@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override {
         if (BannerWindow::HasInstance()) BannerWindow::Instance()->Close();
-        editortest::Drain();
+        testutil::DrainEvents();
         EditorSimTest::TearDown();
     }
     static BannerWindow* Win() { return BannerWindow::HasInstance() ? BannerWindow::Instance() : nullptr; }

@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override {
         if (CWMemoryEdit::HasInstance()) CWMemoryEdit::Instance()->Close();
-        editortest::Drain();
+        testutil::DrainEvents();
         EditorSimTest::TearDown();
     }
 
@@ -540,7 +540,7 @@ protected:
     }
     void TearDown() override {
         if (Editor()) Editor()->Close();
-        editortest::Drain();
+        testutil::DrainEvents();
         CWEditor::TearDown();
     }
     platform::TextField* field = nullptr;
