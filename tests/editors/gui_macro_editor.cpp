@@ -191,12 +191,10 @@ TEST_F(MacroEditor, Design) {
         EXPECT_EQ(c->Width(), o.width);
         EXPECT_EQ(c->Height(), o.height);
         EXPECT_EQ(c->Visible(), o.visible);
-        if (!o.text) continue;
-        if (auto* l = dynamic_cast<platform::Label*>(c)) {
-            EXPECT_EQ(l->Text(), o.text);
+        if (o.text) {
+            EXPECT_EQ(testutil::ShownText(c), o.text);
         }
         if (auto* b = dynamic_cast<platform::PushButton*>(c)) {
-            EXPECT_EQ(b->Caption(), o.text);
             EXPECT_FALSE(b->Default());
         }
     }

@@ -135,6 +135,20 @@ inline MenuSeen ContextClick(platform::TextField* field, int choose,
     return ContextClickAt(field->widget(), QPoint(5, 5), choose, separators);
 }
 
+// The text a control shows: a label's or a field's text, a button's or a group box's caption
+// ("" for a control without one).
+inline std::string ShownText(platform::Control* c) {
+    if (auto* x = dynamic_cast<platform::Label*>(c)) return x->Text();
+    if (auto* x = dynamic_cast<platform::TextField*>(c)) return x->Text();
+    if (auto* x = dynamic_cast<platform::TextArea*>(c)) return x->Text();
+    if (auto* x = dynamic_cast<platform::PushButton*>(c)) return x->Caption();
+    if (auto* x = dynamic_cast<platform::BevelButton*>(c)) return x->Caption();
+    if (auto* x = dynamic_cast<platform::CheckBox*>(c)) return x->Caption();
+    if (auto* x = dynamic_cast<platform::RadioButton*>(c)) return x->Caption();
+    if (auto* x = dynamic_cast<platform::GroupBox*>(c)) return x->Caption();
+    return "";
+}
+
 // Runs `action` once the next modal loop has started (used to press a dialog's button).
 inline void WhenModal(std::function<void()> action) {
     QTimer::singleShot(0, [action = std::move(action)] { action(); });
