@@ -323,10 +323,7 @@ void CommandMacroWin1::ReadTextByte() {
 
 void CommandMacroWin1::BeginGetPromByte(PromIO::EEPromBank bank, uint8_t address, const std::string& kind) {
     if (IsRequestActive()) return;
-    m_dwcRetry = 0;
-    m_dwErrorCode = 0;
-    m_fCancelRequested = false;
-    m_strStopList = ";";
+    StartByteExchange();
     m_strGetCommand = PromIO::FormatReadByteCommand(bank, address);
     if (m_strGetCommand.empty()) {
         // The memory map has no such byte: nothing is sent or waited on.
@@ -334,6 +331,23 @@ void CommandMacroWin1::BeginGetPromByte(PromIO::EEPromBank bank, uint8_t address
         return;
     }
     ReadProm(kind);
+}
+
+void CommandMacroWin1::StartByteExchange() {
+    m_dwcRetry = 0;
+    m_dwErrorCode = 0;
+    m_fCancelRequested = false;
+    m_strStopList = ";";
+}
+
+bool CommandMacroWin1::TryAgain() {
+    if (m_dwcRetry >= kByteRetries || m_fCancelled) {
+        m_dwErrorCode = kErrNoResponse;
+        if (m_strCurrentResponse.empty() && !m_fCancelled) silent_ = true;
+        return false;
+    }
+    ++m_dwcRetry;
+    return true;
 }
 
 void CommandMacroWin1::ReadProm(const std::string& kind) {
@@ -345,12 +359,7 @@ void CommandMacroWin1::ReadProm(const std::string& kind) {
             if (size_t(m_ixChar) < target.size()) target[size_t(m_ixChar)] = ElementOf(m_pbByte);
             break;
         }
-        if (m_dwcRetry >= kByteRetries || m_fCancelled) {
-            m_dwErrorCode = kErrNoResponse;
-            if (m_strCurrentResponse.empty() && !m_fCancelled) silent_ = true;
-            break;
-        }
-        ++m_dwcRetry;
+        if (!TryAgain()) break;
     }
     m_pCurrentState = m_finalstate;
 }
@@ -467,10 +476,7 @@ bool CommandMacroWin1::WriteSlotBytes(Slot which) {
 
 void CommandMacroWin1::BeginSetPromByte(PromIO::EEPromBank bank, uint8_t address, uint8_t value) {
     if (IsRequestActive()) return;
-    m_dwcRetry = 0;
-    m_dwErrorCode = 0;
-    m_fCancelRequested = false;
-    m_strStopList = ";";
+    StartByteExchange();
     m_strSetCommand = PromIO::FormatWriteByteCommand(bank, address, value);
     m_strGetCommand = PromIO::FormatReadByteCommand(bank, address);
     m_strExpectedResponse = PromIO::FormatReadByteResponse(bank, address, value);
@@ -491,12 +497,7 @@ void CommandMacroWin1::WriteProm() {
             m_dwErrorCode = 0;
             break;
         }
-        if (m_dwcRetry >= kByteRetries || m_fCancelled) {
-            m_dwErrorCode = kErrNoResponse;
-            if (m_strCurrentResponse.empty() && !m_fCancelled) silent_ = true;
-            break;
-        }
-        ++m_dwcRetry;
+        if (!TryAgain()) break;
     }
     m_pCurrentState = m_finalstate;
 }
