@@ -58,6 +58,7 @@ protected:
 
 #include "platform/Control.h"
 #include "platform/Time.h"
+#include "ui/dialogs/DialogTestUtil.h"
 
 namespace editortest {
 
@@ -166,55 +167,13 @@ inline int TypingLimit(platform::TextField* field) {
     return 600;
 }
 
-// What a contextual menu offered.
-struct MenuSeen {
-    bool shown = false;
-    std::vector<std::string> items;  // a separator shows as "-"
-    std::vector<bool> enabled;
-};
+// What a contextual menu offered; a separator shows as "-".
+using MenuSeen = testutil::MenuSeen;
 
 // A secondary-button click in a field; while its menu is open, records it and chooses the item
 // `choose` (-1 dismisses it).
 inline MenuSeen ContextClick(platform::TextField* field, int choose) {
-    MenuSeen seen;
-    QTimer timer;
-    timer.setInterval(2);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        timer.stop();
-        seen.shown = true;
-        const auto actions = menu->actions();
-        for (QAction* a : actions) {
-            seen.items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
-            seen.enabled.push_back(!a->isSeparator() && a->isEnabled());
-        }
-        if (choose >= 0 && choose < actions.size() && actions[choose]->isEnabled()) {
-            menu->setActiveAction(actions[choose]);
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QCoreApplication::sendEvent(menu, &enter);
-        } else {
-            menu->close();
-        }
-    });
-    timer.start();
-    QWidget* w = field->widget();
-    const QPoint at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &release);
-    timer.stop();
-    return seen;
-}
-
-inline void Drain() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
+    return testutil::ContextClick(field, choose, testutil::Separators::AsDash);
 }
 
 }  // namespace editortest

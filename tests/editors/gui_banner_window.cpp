@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override {
         if (BannerWindow::HasInstance()) BannerWindow::Instance()->Close();
-        editortest::Drain();
+        testutil::DrainEvents();
         EditorSimTest::TearDown();
     }
     static BannerWindow* Win() { return BannerWindow::HasInstance() ? BannerWindow::Instance() : nullptr; }
@@ -91,11 +91,10 @@ TEST_F(BannerTest, Design) {
         EXPECT_TRUE(c->Enabled());
         EXPECT_EQ(c->Visible(), r.visible);
         EXPECT_EQ(c->TextSize(), r.size);
-        if (auto* l = dynamic_cast<platform::Label*>(c)) {
-            EXPECT_EQ(l->Text(), r.text);
+        if (r.text) {
+            EXPECT_EQ(testutil::ShownText(c), r.text);
         }
         if (auto* b = dynamic_cast<platform::PushButton*>(c)) {
-            EXPECT_EQ(b->Caption(), r.text);
             EXPECT_FALSE(b->Default() || b->Cancel());  // neither Return nor Escape presses one
         }
     }

@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override {
         if (CWMemoryEdit::HasInstance()) CWMemoryEdit::Instance()->Close();
-        editortest::Drain();
+        testutil::DrainEvents();
         EditorSimTest::TearDown();
     }
 
@@ -138,18 +138,8 @@ TEST_F(CWEditor, Design) {
         EXPECT_EQ(c->Enabled(), r.enabled);
         EXPECT_EQ(c->Visible(), r.visible);
         EXPECT_EQ(c->TextSize(), r.size);
-        if (!r.text) continue;
-        if (auto* l = dynamic_cast<platform::Label*>(c)) {
-            EXPECT_EQ(l->Text(), r.text);
-        }
-        if (auto* b = dynamic_cast<platform::PushButton*>(c)) {
-            EXPECT_EQ(b->Caption(), r.text);
-        }
-        if (auto* g = dynamic_cast<platform::GroupBox*>(c)) {
-            EXPECT_EQ(g->Caption(), r.text);
-        }
-        if (auto* f = dynamic_cast<platform::TextField*>(c)) {
-            EXPECT_EQ(f->Text(), r.text);
+        if (r.text) {
+            EXPECT_EQ(testutil::ShownText(c), r.text);
         }
     }
     EXPECT_EQ(at, w->Controls().size());
@@ -540,7 +530,7 @@ protected:
     }
     void TearDown() override {
         if (Editor()) Editor()->Close();
-        editortest::Drain();
+        testutil::DrainEvents();
         CWEditor::TearDown();
     }
     platform::TextField* field = nullptr;

@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override {
         if (CommandMacroWin1::HasInstance()) CommandMacroWin1::Instance()->Close();
-        editortest::Drain();
+        testutil::DrainEvents();
         Globals::m_AdvancedMode = advancedBefore;
         EditorSimTest::TearDown();
     }
@@ -191,12 +191,10 @@ TEST_F(MacroEditor, Design) {
         EXPECT_EQ(c->Width(), o.width);
         EXPECT_EQ(c->Height(), o.height);
         EXPECT_EQ(c->Visible(), o.visible);
-        if (!o.text) continue;
-        if (auto* l = dynamic_cast<platform::Label*>(c)) {
-            EXPECT_EQ(l->Text(), o.text);
+        if (o.text) {
+            EXPECT_EQ(testutil::ShownText(c), o.text);
         }
         if (auto* b = dynamic_cast<platform::PushButton*>(c)) {
-            EXPECT_EQ(b->Caption(), o.text);
             EXPECT_FALSE(b->Default());
         }
     }
@@ -241,7 +239,7 @@ TEST_F(MacroEditor, OpeningCopiesTheMainWindowsMacros) {
         EXPECT_EQ(w->MacroField[3]->Text(), "EDIT");
         // Cancel with no transfer running closes it and copies nothing back.
         w->CancelButton->Push();
-        editortest::Drain();
+        testutil::DrainEvents();
         EXPECT_TRUE(Closed());
         EXPECT_FALSE(main->mEditingMacros);
         EXPECT_EQ(main->mCommandMacroButtonText[3], "M4");
@@ -253,7 +251,7 @@ TEST_F(MacroEditor, SaveCopiesEveryRowBackAsItStands) {
     SetRow(0, "ab ", " fa;");
     SetRow(1, "", "");
     w->SaveButton->Push();
-    editortest::Drain();
+    testutil::DrainEvents();
     EXPECT_TRUE(Closed());
     EXPECT_EQ(main->mCommandMacroButtonText[0], "ab ");
     EXPECT_EQ(main->mCommandMacroCommandText[0], " fa;");
@@ -308,7 +306,7 @@ TEST_F(MacroEditor, TheChecksBeforeAWrite) {
             EXPECT_TRUE(Written().empty());
         }
         w->Close();
-        editortest::Drain();
+        testutil::DrainEvents();
     }
 }
 
@@ -374,7 +372,7 @@ TEST_P(MacroPaths, WrittenMacrosReadBackTheSame) {
         EXPECT_FALSE(sim.HiddenMode());
     }
     w->CancelButton->Push();
-    editortest::Drain();
+    testutil::DrainEvents();
 
     // A fresh window reads the radio's macros into rows 1 to 16.
     for (int i = 0; i < 16; ++i) main->mCommandMacroButtonText[size_t(i)] = "OLD";
@@ -431,7 +429,7 @@ TEST_P(MacroPaths, AMacroNotReadWholeKeepsItsRow) {
         EXPECT_EQ(Boxes()[0].rfind("These macros were not read from the Q7: 2", 0), 0u) << Boxes()[0];
         EXPECT_NE(Boxes()[0].find("The Q7's replies were not valid."), std::string::npos) << Boxes()[0];
         w->CancelButton->Push();
-        editortest::Drain();
+        testutil::DrainEvents();
         q7sim::RefuseBlockRead(sim, 117, 128 + 64, 0);
         q7sim::RefuseByteRead(sim, 117, 128 + 8 + 2, 0);
     }

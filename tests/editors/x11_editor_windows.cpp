@@ -35,7 +35,7 @@ protected:
         if (CWMemoryEdit::HasInstance()) CWMemoryEdit::Instance()->Close();
         if (BannerWindow::HasInstance()) BannerWindow::Instance()->Close();
         if (CommandMacroWin1::HasInstance()) CommandMacroWin1::Instance()->Close();
-        editortest::Drain();
+        testutil::DrainEvents();
         EditorSimTest::TearDown();
     }
     Window1* main = nullptr;

@@ -22,40 +22,6 @@
 namespace terminaltest {
 namespace {
 
-// A contextual click in a one-line field; records the menu and chooses `choose` (-1: none).
-testutil::MenuSeen ContextClickField(platform::TextField* field, int choose) {
-    testutil::MenuSeen seen;
-    auto* timer = new QTimer();
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [&seen, choose, timer] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        timer->stop();
-        seen.shown = true;
-        const auto actions = menu->actions();
-        for (QAction* a : actions) {
-            seen.items.push_back(a->text().toStdString());
-            seen.enabled.push_back(a->isEnabled());
-        }
-        if (choose >= 0 && choose < actions.size() && actions[choose]->isEnabled()) {
-            menu->setActiveAction(actions[choose]);
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QCoreApplication::sendEvent(menu, &enter);
-        } else {
-            menu->close();
-        }
-    });
-    timer->start();
-    QWidget* target = field->widget();
-    const QPoint at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    timer->stop();
-    delete timer;
-    return seen;
-}
-
 class TerminalWindows : public ::testing::Test {
 protected:
     Window1* w = nullptr;
@@ -268,11 +234,11 @@ TEST_F(TerminalWindows, EditorFieldsEditingKeysAndMenu) {
     label->SetText("");
     text->SetText("");
     platform::SetClipboardText("");
-    testutil::MenuSeen seen = ContextClickField(label, -1);
+    testutil::MenuSeen seen = testutil::ContextClick(label, -1);
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.items, (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete", "", "Select All"}));
     EXPECT_EQ(seen.enabled, (std::vector<bool>{false, false, false, false, true, false}));
-    seen = ContextClickField(text, -1);
+    seen = testutil::ContextClick(text, -1);
     EXPECT_EQ(seen.enabled.back(), true);
 
     text->SetText("hello");
@@ -289,7 +255,7 @@ TEST_F(TerminalWindows, EditorFieldsEditingKeysAndMenu) {
     label->SetText("ab");
     label->SetSelStart(0);
     label->SetSelLength(1);
-    ContextClickField(label, 3);  // Delete
+    testutil::ContextClick(label, 3);  // Delete
     EXPECT_EQ(label->Text(), "b");
     EXPECT_EQ(platform::ClipboardText(), "hello");
 }

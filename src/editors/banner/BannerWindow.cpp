@@ -74,7 +74,7 @@ BannerWindow::BannerWindow() {
     CenterOnParent(Window1::HasInstance() ? Window1::Instance() : nullptr);
 }
 
-BannerWindow::~BannerWindow() { readTimer_.SetMode(platform::Timer::ModeOff); }
+BannerWindow::~BannerWindow() { opening_.Stop(); }
 
 void BannerWindow::Layout() {
     TakeMenuBar1(*this);
@@ -129,19 +129,10 @@ void BannerWindow::CreateControls() {
 
 void BannerWindow::Event_Open() {
     // The read starts from the window's own loop once it is on screen.
-    readTimer_.SetPeriod(0);
-    readTimer_.Action = [this] { ReadWhenShown(); };
-    readTimer_.SetMode(platform::Timer::ModeSingle);
+    opening_.Start(*this, [this] { ReadWhenShown(); });
 }
 
 void BannerWindow::ReadWhenShown() {
-    if (IsClosed() || readStarted_) return;
-    if (!Visible()) {
-        readTimer_.SetPeriod(10);
-        readTimer_.SetMode(platform::Timer::ModeSingle);
-        return;
-    }
-    readStarted_ = true;
     std::string text;
     ReadPowerOnBanner(text);
     if (closeRequested_) {
@@ -171,7 +162,7 @@ bool BannerWindow::CancelCloseRequest() {
 }
 
 void BannerWindow::Event_Close() {
-    readTimer_.SetMode(platform::Timer::ModeOff);
+    opening_.Stop();
     if (Window1::HasInstance() && Window1::Instance()->EditBannerButton)
         Window1::Instance()->EditBannerButton->SetEnabled(true);
 }

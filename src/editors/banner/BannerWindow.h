@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/MenuBar1Items.h"
+#include "editors/ReadOnceShown.h"
 #include "platform/Control.h"
-#include "platform/Timer.h"
 #include "platform/Window.h"
 
 class BannerWindow : public platform::Window, public MenuBar1Items {
@@ -56,8 +56,7 @@ private:
     void ReadWhenShown();
     bool CancelCloseRequest();
 
-    platform::Timer readTimer_;
-    bool readStarted_ = false;
+    ReadOnceShown opening_;  // starts the opening read once the window shows
     bool bannerRead_ = false;
     bool transferRunning_ = false;
     bool stopRequested_ = false;

@@ -55,7 +55,7 @@ CWMemoryEdit::CWMemoryEdit() {
 }
 
 CWMemoryEdit::~CWMemoryEdit() {
-    readTimer_.SetMode(platform::Timer::ModeOff);
+    opening_.Stop();
     AsyncTimer.SetMode(platform::Timer::ModeOff);
 }
 
@@ -182,19 +182,10 @@ void CWMemoryEdit::Event_Open() {
     // It shares its place with the progress wheel.
     ProgressBar1->SetTop(434);
     // The read starts from the window's own loop once it is on screen.
-    readTimer_.SetPeriod(0);
-    readTimer_.Action = [this] { ReadWhenShown(); };
-    readTimer_.SetMode(platform::Timer::ModeSingle);
+    opening_.Start(*this, [this] { ReadWhenShown(); });
 }
 
 void CWMemoryEdit::ReadWhenShown() {
-    if (IsClosed() || readStarted_) return;
-    if (!Visible()) {
-        readTimer_.SetPeriod(10);
-        readTimer_.SetMode(platform::Timer::ModeSingle);
-        return;
-    }
-    readStarted_ = true;
     StartRequest();
     if (m_fErrorStop || closeRequested_) {
         AsyncTimer.SetMode(platform::Timer::ModeSingle);
@@ -220,7 +211,7 @@ bool CWMemoryEdit::CancelCloseRequest() {
 
 void CWMemoryEdit::Event_Close() {
     Globals::m_CWmemEditActive = false;
-    readTimer_.SetMode(platform::Timer::ModeOff);
+    opening_.Stop();
     AsyncTimer.SetMode(platform::Timer::ModeOff);
     if (!radioPrepared_) return;
     radioPrepared_ = false;

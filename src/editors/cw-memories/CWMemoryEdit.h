@@ -14,6 +14,7 @@
 
 #include "app/Globals.h"
 #include "app/MenuBar1Items.h"
+#include "editors/ReadOnceShown.h"
 #include "editors/cw-memories/CWMemoryStore.h"
 #include "platform/Control.h"
 #include "platform/Timer.h"
@@ -116,8 +117,7 @@ private:
     void ReportUnread(CWMemoryStore::Ending ending);
     void ReportWriteFailure(const CWMemoryStore::WriteResult& result);
 
-    platform::Timer readTimer_;  // starts the opening read once the window shows
-    bool readStarted_ = false;
+    ReadOnceShown opening_;        // starts the opening read once the window shows
     bool closeRequested_ = false;  // the close box was used during a transfer
     bool radioPrepared_ = false;   // the opening commands went out: the closing ones must follow
     CWMemoryStore::Ending readEnding_ = CWMemoryStore::Ending::Finished;

@@ -159,6 +159,20 @@ private:
     bool CancelCloseRequest();
     void ReadBlocks();
     void WriteBlocks();
+    // The byte commands' halves of a macro's record.
+    enum class Slot { Caption, Text };
+    // Reads the byte m_ixChar of a slot of `macro` into its element and moves m_ixChar on: the
+    // radio went silent, gave no valid reply, or the byte was the slot's last or not.
+    enum class SlotByte { Silent, Failed, Last, More };
+    SlotByte ReadSlotByte(int macro, Slot slot);
+    // Writes that slot of macros m_ixMemory to 8 byte by byte, each up to its 0 byte. False when
+    // the transfer ends there: the radio went silent or the user cancelled.
+    bool WriteSlotBytes(Slot which);
+    // A byte's exchange starts with its attempts unspent and no error.
+    void StartByteExchange();
+    // After an attempt that failed: true to try once more; false once the attempts are spent or
+    // the user cancelled (the byte failed, and a radio that gave nothing has gone silent).
+    bool TryAgain();
     // A macro was not transferred whole; a macro that was not read keeps its earlier text.
     void MarkFailed(int macro);
     void RestoreEarlier(int macro);

@@ -205,6 +205,24 @@ void CommandMacroWin1::ReportOutcome() {
 
 // ---- Reading ---------------------------------------------------------------------------------------
 
+CommandMacroWin1::SlotByte CommandMacroWin1::ReadSlotByte(int macro, Slot slot) {
+    const bool text = slot == Slot::Text;
+    std::vector<std::string>& elements = text ? m_rgbText : m_rgbCaption;
+    if (m_ixChar == 0) std::fill(elements.begin(), elements.end(), std::string());
+    m_Bank = MacroRecord::BankOf(macro);
+    const int offset = text ? MacroRecord::kCaptionSlot : 0;
+    BeginGetPromByte(m_Bank, uint8_t(MacroRecord::RecordAddress(macro) + offset + m_ixChar),
+                     text ? "TEXT" : "CAPTION");
+    if (silent_) return SlotByte::Silent;
+    std::string& element = elements[size_t(m_ixChar)];
+    if (CodeOf(element) == 255) element = std::string(1, '\0');
+    const bool failed = m_dwErrorCode != 0;
+    ++m_ixChar;
+    if (failed) return SlotByte::Failed;
+    const int length = text ? MacroRecord::kTextSlot : kLongestByteCaption;
+    return CodeOf(element) == 0 || m_ixChar == length ? SlotByte::Last : SlotByte::More;
+}
+
 void CommandMacroWin1::ReadCaptionByte() {
     m_pCurrentState = 3;
     for (int i = 0; i < 16; ++i) {
@@ -221,10 +239,9 @@ void CommandMacroWin1::ReadCaptionByte() {
     m_ixMemory = 0;
     m_ixChar = 0;
     for (;;) {
-        if (m_ixChar == 0) std::fill(m_rgbCaption.begin(), m_rgbCaption.end(), std::string());
-        m_Bank = MacroRecord::BankOf(int(m_ixMemory));
-        BeginGetPromByte(m_Bank, uint8_t(MacroRecord::RecordAddress(int(m_ixMemory)) + m_ixChar), "CAPTION");
-        if (silent_) {
+        const int macro = int(m_ixMemory);
+        const SlotByte got = ReadSlotByte(macro, Slot::Caption);
+        if (got == SlotByte::Silent) {
             // No macro got its text: none was read whole.
             for (int i = 0; i < MacroRecord::kByteCommandMacros; ++i) {
                 MarkFailed(i);
@@ -233,19 +250,15 @@ void CommandMacroWin1::ReadCaptionByte() {
             ExitQ7H();
             return;
         }
-        std::string& element = m_rgbCaption[size_t(m_ixChar)];
-        if (CodeOf(element) == 255) element = std::string(1, '\0');
-        const bool failed = m_dwErrorCode != 0;
-        ++m_ixChar;
-        if (failed) {
-            MarkFailed(int(m_ixMemory));  // its row keeps its text
-        } else if (CodeOf(element) == 0 || m_ixChar == kLongestByteCaption) {
+        if (got == SlotByte::Failed) {
+            MarkFailed(macro);  // its row keeps its text
+        } else if (got == SlotByte::Last) {
             const std::string caption = RadioText::trimmed(EditorLink::TextOf(JoinedBytes(m_rgbCaption, 16)));
-            MacroField[size_t(m_ixMemory)]->SetText(caption);
-            MacroField[size_t(m_ixMemory)]->SetEnabled(true);
-            captionRead_[size_t(m_ixMemory)] = true;
+            MacroField[size_t(macro)]->SetText(caption);
+            MacroField[size_t(macro)]->SetEnabled(true);
+            captionRead_[size_t(macro)] = true;
         }
-        if (failed || CodeOf(element) == 0 || m_ixChar == kLongestByteCaption) {
+        if (got != SlotByte::More) {
             m_ixChar = 0;
             ++m_ixMemory;
         }
@@ -276,14 +289,9 @@ void CommandMacroWin1::ReadTextByte() {
             nextMacro();  // not read whole already: its text is not asked for
             continue;
         }
-        if (m_ixChar == 0) std::fill(m_rgbText.begin(), m_rgbText.end(), std::string());
-        m_Bank = MacroRecord::BankOf(int(m_ixMemory));
-        BeginGetPromByte(
-            m_Bank,
-            uint8_t(MacroRecord::RecordAddress(int(m_ixMemory)) + MacroRecord::kCaptionSlot + m_ixChar),
-            "TEXT");
         const int macro = int(m_ixMemory);
-        if (silent_) {
+        const SlotByte got = ReadSlotByte(macro, Slot::Text);
+        if (got == SlotByte::Silent) {
             for (int i = macro; i < MacroRecord::kByteCommandMacros; ++i) {
                 MarkFailed(i);
                 if (captionRead_[size_t(i)]) RestoreEarlier(i);
@@ -291,16 +299,12 @@ void CommandMacroWin1::ReadTextByte() {
             ExitQ7H();
             return;
         }
-        std::string& element = m_rgbText[size_t(m_ixChar)];
-        if (CodeOf(element) == 255) element = std::string(1, '\0');
-        const bool failed = m_dwErrorCode != 0;
-        ++m_ixChar;
-        if (failed) {
+        if (got == SlotByte::Failed) {
             MarkFailed(macro);
             RestoreEarlier(macro);
             MacroCommand[size_t(macro)]->SetEnabled(true);
             nextMacro();
-        } else if (CodeOf(element) == 0 || m_ixChar == MacroRecord::kTextSlot) {
+        } else if (got == SlotByte::Last) {
             MacroCommand[size_t(macro)]->SetText(
                 EditorLink::TextOf(JoinedBytes(m_rgbText, size_t(MacroRecord::kTextSlot))));
             MacroCommand[size_t(macro)]->SetEnabled(true);
@@ -319,10 +323,7 @@ void CommandMacroWin1::ReadTextByte() {
 
 void CommandMacroWin1::BeginGetPromByte(PromIO::EEPromBank bank, uint8_t address, const std::string& kind) {
     if (IsRequestActive()) return;
-    m_dwcRetry = 0;
-    m_dwErrorCode = 0;
-    m_fCancelRequested = false;
-    m_strStopList = ";";
+    StartByteExchange();
     m_strGetCommand = PromIO::FormatReadByteCommand(bank, address);
     if (m_strGetCommand.empty()) {
         // The memory map has no such byte: nothing is sent or waited on.
@@ -330,6 +331,23 @@ void CommandMacroWin1::BeginGetPromByte(PromIO::EEPromBank bank, uint8_t address
         return;
     }
     ReadProm(kind);
+}
+
+void CommandMacroWin1::StartByteExchange() {
+    m_dwcRetry = 0;
+    m_dwErrorCode = 0;
+    m_fCancelRequested = false;
+    m_strStopList = ";";
+}
+
+bool CommandMacroWin1::TryAgain() {
+    if (m_dwcRetry >= kByteRetries || m_fCancelled) {
+        m_dwErrorCode = kErrNoResponse;
+        if (m_strCurrentResponse.empty() && !m_fCancelled) silent_ = true;
+        return false;
+    }
+    ++m_dwcRetry;
+    return true;
 }
 
 void CommandMacroWin1::ReadProm(const std::string& kind) {
@@ -341,12 +359,7 @@ void CommandMacroWin1::ReadProm(const std::string& kind) {
             if (size_t(m_ixChar) < target.size()) target[size_t(m_ixChar)] = ElementOf(m_pbByte);
             break;
         }
-        if (m_dwcRetry >= kByteRetries || m_fCancelled) {
-            m_dwErrorCode = kErrNoResponse;
-            if (m_strCurrentResponse.empty() && !m_fCancelled) silent_ = true;
-            break;
-        }
-        ++m_dwcRetry;
+        if (!TryAgain()) break;
     }
     m_pCurrentState = m_finalstate;
 }
@@ -406,36 +419,9 @@ void CommandMacroWin1::WriteCaptionByte() {
     mapLacksBanks_ = true;
     m_ixMemory = 0;
     m_ixChar = 0;
-    std::vector<uint8_t> slot;
-    for (;;) {
-        const int macro = int(m_ixMemory);
-        if (m_ixChar == 0) {
-            slot = MacroRecord::CaptionSlot(MacroField[size_t(macro)]->Text());
-            std::fill(m_rgbCaption.begin(), m_rgbCaption.end(), std::string());
-            for (size_t i = 0; i < slot.size() && i < m_rgbCaption.size(); ++i)
-                m_rgbCaption[i] = ElementOf(slot[i]);
-        }
-        m_Bank = MacroRecord::BankOf(macro);
-        const uint8_t value = slot[size_t(m_ixChar)];
-        BeginSetPromByte(m_Bank, uint8_t(MacroRecord::RecordAddress(macro) + m_ixChar), value);
-        if (silent_) {
-            for (int i = macro; i < MacroRecord::kByteCommandMacros; ++i) MarkFailed(i);
-            ExitQ7H();
-            return;
-        }
-        const bool failed = m_dwErrorCode != 0;
-        ++m_ixChar;
-        if (failed) MarkFailed(macro);  // its slot stops here: no 0 byte after a byte not stored
-        if (failed || value == 0 || m_ixChar >= int64_t(slot.size())) {
-            MacroField[size_t(macro)]->SetEnabled(true);
-            m_ixChar = 0;
-            ++m_ixMemory;
-        }
-        if (m_fCancelled) {
-            ExitQ7H();
-            return;
-        }
-        if (m_ixMemory >= MacroRecord::kByteCommandMacros) break;
+    if (!WriteSlotBytes(Slot::Caption)) {
+        ExitQ7H();
+        return;
     }
     m_ixMemory = 0;
     m_ixChar = 0;
@@ -444,49 +430,53 @@ void CommandMacroWin1::WriteCaptionByte() {
 
 void CommandMacroWin1::WriteTextByte() {
     m_pCurrentState = 9;
+    WriteSlotBytes(Slot::Text);
+    ExitQ7H();
+}
+
+bool CommandMacroWin1::WriteSlotBytes(Slot which) {
+    const bool text = which == Slot::Text;
+    std::vector<std::string>& elements = text ? m_rgbText : m_rgbCaption;
+    const int offset = text ? MacroRecord::kCaptionSlot : 0;
     std::vector<uint8_t> slot;
     while (m_ixMemory < MacroRecord::kByteCommandMacros) {
         const int macro = int(m_ixMemory);
-        if (std::find(failed_.begin(), failed_.end(), macro) != failed_.end()) {
+        platform::TextField& field = text ? static_cast<platform::TextField&>(*MacroCommand[size_t(macro)])
+                                          : *MacroField[size_t(macro)];
+        if (text && std::find(failed_.begin(), failed_.end(), macro) != failed_.end()) {
             // Its caption was not stored: its text is left as it is.
-            MacroCommand[size_t(macro)]->SetEnabled(true);
+            field.SetEnabled(true);
             ++m_ixMemory;
             continue;
         }
         if (m_ixChar == 0) {
-            slot = MacroRecord::TextSlot(MacroCommand[size_t(macro)]->Text());
-            std::fill(m_rgbText.begin(), m_rgbText.end(), std::string());
-            for (size_t i = 0; i < slot.size() && i < m_rgbText.size(); ++i)
-                m_rgbText[i] = ElementOf(slot[i]);
+            slot = text ? MacroRecord::TextSlot(field.Text()) : MacroRecord::CaptionSlot(field.Text());
+            std::fill(elements.begin(), elements.end(), std::string());
+            for (size_t i = 0; i < slot.size() && i < elements.size(); ++i) elements[i] = ElementOf(slot[i]);
         }
         m_Bank = MacroRecord::BankOf(macro);
         const uint8_t value = slot[size_t(m_ixChar)];
-        BeginSetPromByte(
-            m_Bank, uint8_t(MacroRecord::RecordAddress(macro) + MacroRecord::kCaptionSlot + m_ixChar), value);
+        BeginSetPromByte(m_Bank, uint8_t(MacroRecord::RecordAddress(macro) + offset + m_ixChar), value);
         if (silent_) {
             for (int i = macro; i < MacroRecord::kByteCommandMacros; ++i) MarkFailed(i);
-            ExitQ7H();
-            return;
+            return false;
         }
         const bool failed = m_dwErrorCode != 0;
         ++m_ixChar;
-        if (failed) MarkFailed(macro);
+        if (failed) MarkFailed(macro);  // its slot stops here: no 0 byte after a byte not stored
         if (failed || value == 0 || m_ixChar >= int64_t(slot.size())) {
-            MacroCommand[size_t(macro)]->SetEnabled(true);
+            field.SetEnabled(true);
             m_ixChar = 0;
             ++m_ixMemory;
         }
-        if (m_fCancelled) break;
+        if (m_fCancelled) return false;
     }
-    ExitQ7H();
+    return true;
 }
 
 void CommandMacroWin1::BeginSetPromByte(PromIO::EEPromBank bank, uint8_t address, uint8_t value) {
     if (IsRequestActive()) return;
-    m_dwcRetry = 0;
-    m_dwErrorCode = 0;
-    m_fCancelRequested = false;
-    m_strStopList = ";";
+    StartByteExchange();
     m_strSetCommand = PromIO::FormatWriteByteCommand(bank, address, value);
     m_strGetCommand = PromIO::FormatReadByteCommand(bank, address);
     m_strExpectedResponse = PromIO::FormatReadByteResponse(bank, address, value);
@@ -507,12 +497,7 @@ void CommandMacroWin1::WriteProm() {
             m_dwErrorCode = 0;
             break;
         }
-        if (m_dwcRetry >= kByteRetries || m_fCancelled) {
-            m_dwErrorCode = kErrNoResponse;
-            if (m_strCurrentResponse.empty() && !m_fCancelled) silent_ = true;
-            break;
-        }
-        ++m_dwcRetry;
+        if (!TryAgain()) break;
     }
     m_pCurrentState = m_finalstate;
 }

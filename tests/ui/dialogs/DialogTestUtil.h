@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "support/MainWindowSetup.h"
 #include "app/Globals.h"
 #include "platform/Control.h"
+#include "support/MainWindowSetup.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace testutil {
@@ -81,22 +81,27 @@ struct MenuSeen {
     std::vector<bool> enabled;
 };
 
-// Clicks with the secondary button in a text area; while its pop-up menu is open, records
-// the items and chooses the item `choose` (-1 dismisses the menu).
-inline MenuSeen ContextClick(platform::TextArea* area, int choose) {
+// A separator in a pop-up menu, as MenuSeen records it: as its own (empty, enabled) action, or as
+// "-" and not enabled.
+enum class Separators { AsAction, AsDash };
+
+// Clicks with the secondary button at `at` in `target`; while the pop-up menu it opens is up,
+// records the items and chooses the item `choose` (-1 dismisses the menu).
+inline MenuSeen ContextClickAt(QWidget* target, QPoint at, int choose,
+                               Separators separators = Separators::AsAction) {
     MenuSeen seen;
-    auto* edit = qobject_cast<QTextEdit*>(area->widget());
-    auto* timer = new QTimer();
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [&seen, choose, timer] {
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&seen, choose, separators, &timer] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return;
-        timer->stop();
+        timer.stop();
         seen.shown = true;
         const auto actions = menu->actions();
         for (QAction* a : actions) {
-            seen.items.push_back(a->text().toStdString());
-            seen.enabled.push_back(a->isEnabled());
+            const bool dash = separators == Separators::AsDash && a->isSeparator();
+            seen.items.push_back(dash ? "-" : a->text().toStdString());
+            seen.enabled.push_back(!dash && a->isEnabled());
         }
         if (choose >= 0 && choose < actions.size() && actions[choose]->isEnabled()) {
             menu->setActiveAction(actions[choose]);
@@ -106,17 +111,42 @@ inline MenuSeen ContextClick(platform::TextArea* area, int choose) {
             menu->close();
         }
     });
-    timer->start();
-    const QPoint at(10, 10);
-    QMouseEvent press(QEvent::MouseButtonPress, at, edit->viewport()->mapToGlobal(at), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(edit->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, edit->viewport()->mapToGlobal(at), Qt::RightButton,
+    timer.start();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::RightButton,
                         Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(edit->viewport(), &release);
-    timer->stop();
-    delete timer;
+    QCoreApplication::sendEvent(target, &release);
+    timer.stop();
     return seen;
+}
+
+// Clicks with the secondary button in a text area; while its pop-up menu is open, records
+// the items and chooses the item `choose` (-1 dismisses the menu).
+inline MenuSeen ContextClick(platform::TextArea* area, int choose) {
+    auto* edit = qobject_cast<QTextEdit*>(area->widget());
+    return ContextClickAt(edit->viewport(), QPoint(10, 10), choose);
+}
+
+// The same in a one-line field.
+inline MenuSeen ContextClick(platform::TextField* field, int choose,
+                             Separators separators = Separators::AsAction) {
+    return ContextClickAt(field->widget(), QPoint(5, 5), choose, separators);
+}
+
+// The text a control shows: a label's or a field's text, a button's or a group box's caption
+// ("" for a control without one).
+inline std::string ShownText(platform::Control* c) {
+    if (auto* x = dynamic_cast<platform::Label*>(c)) return x->Text();
+    if (auto* x = dynamic_cast<platform::TextField*>(c)) return x->Text();
+    if (auto* x = dynamic_cast<platform::TextArea*>(c)) return x->Text();
+    if (auto* x = dynamic_cast<platform::PushButton*>(c)) return x->Caption();
+    if (auto* x = dynamic_cast<platform::BevelButton*>(c)) return x->Caption();
+    if (auto* x = dynamic_cast<platform::CheckBox*>(c)) return x->Caption();
+    if (auto* x = dynamic_cast<platform::RadioButton*>(c)) return x->Caption();
+    if (auto* x = dynamic_cast<platform::GroupBox*>(c)) return x->Caption();
+    return "";
 }
 
 // Runs `action` once the next modal loop has started (used to press a dialog's button).
