@@ -20,6 +20,7 @@
 #include "calibration/WizardWindow1.h"
 #include "platform/Control.h"
 #include "platform/Shapes.h"
+#include "ui/dialogs/DialogTestUtil.h"
 
 namespace {
 
@@ -176,15 +177,6 @@ std::string KindOf(platform::Control* c) {
     return "?";
 }
 
-std::string TextOf(platform::Control* c) {
-    if (auto* x = dynamic_cast<platform::Label*>(c)) return x->Text();
-    if (auto* x = dynamic_cast<platform::GroupBox*>(c)) return x->Caption();
-    if (auto* x = dynamic_cast<platform::PushButton*>(c)) return x->Caption();
-    if (auto* x = dynamic_cast<platform::RadioButton*>(c)) return x->Caption();
-    if (auto* x = dynamic_cast<platform::TextArea*>(c)) return x->Text();
-    return "";
-}
-
 uint32_t TextColor(platform::Label* l) {
     const QColor c = l->widget()->palette().color(QPalette::WindowText);
     return uint32_t(c.red()) << 16 | uint32_t(c.green()) << 8 | uint32_t(c.blue());
@@ -219,7 +211,7 @@ TEST(TxGainLayout, TheWindowIsBuiltFromItsDesign) {
             EXPECT_EQ(c->Width(), r.width);
             EXPECT_EQ(c->Height(), r.height);
         }
-        EXPECT_EQ(TextOf(c), r.text);
+        EXPECT_EQ(testutil::ShownText(c), r.text);
         if (r.page < 0) {
             EXPECT_EQ(c->Panel(), nullptr);
         } else {

@@ -8,15 +8,6 @@ namespace q7sim {
 
 namespace {
 
-std::string Body(const std::string& cmd) { return Simulator::Upper(cmd.substr(0, cmd.size() - 1)); }
-
-bool Digits(const std::string& s, size_t from, size_t count) {
-    if (s.size() != from + count) return false;
-    for (size_t i = from; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
-}
-
 std::string Number3(int v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%03d", v);
@@ -217,7 +208,7 @@ void SimFrontPanel::Changed(Simulator& sim) {
 }
 
 std::string SimFrontPanel::Handle(Simulator& sim, const std::string& cmd) {
-    const std::string body = Body(cmd);
+    const std::string body = Simulator::Body(cmd);
     const bool extended = sim.Q7Mode() != 0;  // before the lock: the simulator's lock comes first
     std::lock_guard lock(m_);
 
@@ -244,14 +235,14 @@ std::string SimFrontPanel::Handle(Simulator& sim, const std::string& cmd) {
         return Reply(sim, "DB", "DB" + shown + ";");
     }
     if (body.rfind("DB", 0) == 0) {
-        if (!Digits(body, 2, 2)) return "?;";
+        if (!Simulator::DigitsAt(body, 2, 2)) return "?;";
         secondDisplayMode_ = std::atoi(body.c_str() + 2);
         Changed(sim);
         return {};
     }
     if (body == "MN") return Reply(sim, "MN", "MN" + Number3(menu_) + ";");
     if (body.rfind("MN", 0) == 0) {
-        if (!Digits(body, 2, 3)) return "?;";
+        if (!Simulator::DigitsAt(body, 2, 3)) return "?;";
         const int entry = std::atoi(body.c_str() + 2);
         if (entry > kNoEntry) return "?;";
         menu_ = entry;
@@ -262,7 +253,7 @@ std::string SimFrontPanel::Handle(Simulator& sim, const std::string& cmd) {
     if (body.rfind("MP", 0) == 0) {
         if (menu_ == kNoEntry) return "?;";
         if (body == "MP") return Reply(sim, "MP", "MP" + Number3(Value(menu_)) + ";");
-        if (!Digits(body, 2, 3)) return "?;";
+        if (!Simulator::DigitsAt(body, 2, 3)) return "?;";
         const int v = std::atoi(body.c_str() + 2);
         const Entry* e = FindEntry(menu_);
         const int lo = e ? e->minimum : 0;
@@ -288,7 +279,7 @@ std::string SimFrontPanel::Handle(Simulator& sim, const std::string& cmd) {
         return {};
     }
     if (body.rfind("SW", 0) == 0) {
-        if (!Digits(body, 3, 2) || (body[2] != 'T' && body[2] != 'H')) return "?;";
+        if (!Simulator::DigitsAt(body, 3, 2) || (body[2] != 'T' && body[2] != 'H')) return "?;";
         const std::string name = body.substr(2);
         bool changed = false;
         if (name == "H18") {

@@ -32,15 +32,6 @@ int BandOf(int64_t frequency) {
     return best;
 }
 
-std::string Body(const std::string& cmd) { return Simulator::Upper(cmd.substr(0, cmd.size() - 1)); }
-
-bool Digits(const std::string& s, size_t from, size_t count) {
-    if (s.size() != from + count) return false;
-    for (size_t i = from; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
-}
-
 std::string Pad8(std::string s, char fill) {
     if (s.size() < 8) s.append(8 - s.size(), fill);
     return s.substr(0, 8);
@@ -366,7 +357,7 @@ std::string SimTransmit::PowerReading() {
 }
 
 std::string SimTransmit::Handle(Simulator&, const std::string& cmd) {
-    const std::string body = Body(cmd);
+    const std::string body = Simulator::Body(cmd);
     std::lock_guard lock(panel_->Mutex());
     State& st = *st_;
     Settings& s = st.s;
@@ -381,13 +372,13 @@ std::string SimTransmit::Handle(Simulator&, const std::string& cmd) {
     if (body == "TQ") return s.keyed ? "TQ1;" : "TQ0;";
     if (body == "FA") return "FA" + Number("%011lld", s.frequency) + ";";
     if (body.rfind("FA", 0) == 0) {
-        if (!Digits(body, 2, 11)) return "?;";
+        if (!Simulator::DigitsAt(body, 2, 11)) return "?;";
         s.frequency = std::atoll(body.c_str() + 2);
         return {};
     }
     if (body == "PC") return "PC" + Number("%03lld", s.power) + ";";
     if (body.rfind("PC", 0) == 0) {
-        if (!Digits(body, 2, 3)) return "?;";
+        if (!Simulator::DigitsAt(body, 2, 3)) return "?;";
         const int v = std::atoi(body.c_str() + 2);
         if (v > 110) return "?;";
         s.power = v;

@@ -80,11 +80,22 @@ Fault Fault::DropBytes(int length, std::string prefix, int times, int position) 
     return f;
 }
 
-Fault Fault::WrongSpeed(std::string prefix, int times) { return Rule(Kind::WrongSpeed, std::move(prefix), times); }
+Fault Fault::WrongSpeed(std::string prefix, int times) {
+    return Rule(Kind::WrongSpeed, std::move(prefix), times);
+}
 
 std::string Simulator::Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+std::string Simulator::Body(const std::string& cmd) { return Upper(cmd.substr(0, cmd.size() - 1)); }
+
+bool Simulator::DigitsAt(const std::string& s, size_t from, size_t count) {
+    if (s.size() != from + count) return false;
+    for (size_t i = from; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
 }
 
 std::string Simulator::Hex2(unsigned value) {

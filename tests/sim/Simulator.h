@@ -208,6 +208,10 @@ public:
     std::shared_ptr<void> Shared(const std::string& key, const std::function<std::shared_ptr<void>()>& make);
 
     static std::string Upper(std::string s);
+    // A command upper-cased, without its ";".
+    static std::string Body(const std::string& cmd);
+    // Whether s is exactly `count` digits from `from` to its end.
+    static bool DigitsAt(const std::string& s, size_t from, size_t count);
     static std::string Hex2(unsigned value);
 
 private:

@@ -14,8 +14,6 @@ namespace {
 constexpr int kBlockCommandRevision = 383;  // first MCU firmware that knows "ER" and "EW"
 constexpr int kBootLoaderRestartMs = 1000;  // from "LDM;" until the boot loader listens (scaled)
 
-std::string Body(const std::string& cmd) { return Simulator::Upper(cmd.substr(0, cmd.size() - 1)); }
-
 bool AllDigits(const std::string& s, size_t from, size_t count) {
     if (from + count > s.size()) return false;
     for (size_t i = from; i < from + count; ++i)

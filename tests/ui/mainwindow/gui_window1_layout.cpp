@@ -18,6 +18,7 @@
 #include "app/MenuBar1.h"
 #include "platform/Control.h"
 #include "platform/MenuBar.h"
+#include "ui/dialogs/DialogTestUtil.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
@@ -182,18 +183,6 @@ std::string kindOf(platform::Control* c) {
     return "?";
 }
 
-std::string captionOf(platform::Control* c) {
-    if (auto* x = dynamic_cast<platform::Label*>(c)) return x->Text();
-    if (auto* x = dynamic_cast<platform::CheckBox*>(c)) return x->Caption();
-    if (auto* x = dynamic_cast<platform::TextField*>(c)) return x->Text();
-    if (auto* x = dynamic_cast<platform::TextArea*>(c)) return x->Text();
-    if (auto* x = dynamic_cast<platform::GroupBox*>(c)) return x->Caption();
-    if (auto* x = dynamic_cast<platform::PushButton*>(c)) return x->Caption();
-    if (auto* x = dynamic_cast<platform::RadioButton*>(c)) return x->Caption();
-    if (auto* x = dynamic_cast<platform::BevelButton*>(c)) return x->Caption();
-    return "";
-}
-
 std::string locksOf(platform::Control* c) {
     std::string s;
     if (c->LockLeft()) s += 'L';
@@ -230,7 +219,7 @@ protected:
             EXPECT_EQ(c->Panel(), w->TabPanel1);
             EXPECT_EQ(c->PanelIndex(), r.tab - 1);
         }
-        EXPECT_EQ(captionOf(c), r.caption);
+        EXPECT_EQ(testutil::ShownText(c), r.caption);
         EXPECT_EQ(c->Visible(), r.visible);
         EXPECT_EQ(c->Enabled(), r.enabled);
         EXPECT_EQ(c->TextSize(), r.textSize);
@@ -459,7 +448,7 @@ TEST_F(Window1Design, EveryCaptionFitsItsControl) {
             margin = 18;
         else
             continue;
-        const QString text = QString::fromStdString(captionOf(c.get()));
+        const QString text = QString::fromStdString(testutil::ShownText(c.get()));
         const int used = QFontMetrics(c->widget()->font()).horizontalAdvance(text);
         EXPECT_LE(used, c->Width() - margin)
             << c->Name() << " " << c->Index() << " \"" << text.toStdString() << "\"";
