@@ -37,13 +37,8 @@ void WizardWindow1::ActionGet(Globals::State1 a, const std::string& name, const 
         NextState(a + 3);
     } else if (s == a + 1) {
         SendCommand(query, a + 2, Globals::TimeIntervalNormal);
-    } else if (m_nRetry < (a == 144 ? 30 : 5)) {
-        ++m_nRetry;
-        UnexpectedResponseRetrying(name);
-        SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);
     } else {
-        UnexpectedResponse(name);
-        NextStateError(a + 3);
+        RetryOrGiveUp(name, a == 144 ? 30 : 5, a + 1, Globals::TimeIntervalRetry, a + 3);
     }
 }
 
@@ -63,13 +58,8 @@ void WizardWindow1::ActionSet(Globals::State1 a, const std::string& name, const 
         SendCommand(command, a + 2, interval);
     } else if (s == a + 2) {
         SendCommand(query, a + 3, Globals::TimeIntervalNormal);
-    } else if (m_nRetry < (a == 148 ? 30 : 5)) {
-        ++m_nRetry;
-        UnexpectedResponseRetrying(name);
-        SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);
     } else {
-        UnexpectedResponse(name);
-        NextStateError(a + 4);
+        RetryOrGiveUp(name, a == 148 ? 30 : 5, a + 1, Globals::TimeIntervalRetry, a + 4);
     }
 }
 
@@ -113,13 +103,8 @@ static void GetMenu(WizardWindow1& w, const MenuRead& read, Globals::State1 a, c
             w.NextState(a + 3);
         } else if (s == a + 1) {
             w.SendCommand(read.command, a + 2, Globals::TimeIntervalNormal);
-        } else if (w.m_nRetry < 5) {
-            ++w.m_nRetry;
-            w.UnexpectedResponseRetrying(name);
-            w.SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);  // asks again, without the menu command
-        } else {
-            w.UnexpectedResponse(name);
-            w.NextStateError(a + 3);
+        } else {  // asks again, without the menu command
+            w.RetryOrGiveUp(name, 5, a + 1, Globals::TimeIntervalRetry, a + 3);
         }
     } else if (s == a + 3) {
         w.SendCommand("MN255;", a + 4, Globals::TimeIntervalExitMenu);
@@ -154,13 +139,8 @@ void WizardWindow1::ActionSetMenuParameter(Globals::State1 a, const std::string&
             NextState(a + 4);
         } else if (s == a + 2) {
             SendCommand("MP;", a + 3, Globals::TimeIntervalNormal);
-        } else if (m_nRetry < 5) {
-            ++m_nRetry;
-            UnexpectedResponseRetrying(name);
-            SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);  // writes the value again
-        } else {
-            UnexpectedResponse(name);
-            NextStateError(a + 4);
+        } else {  // writes the value again
+            RetryOrGiveUp(name, 5, a + 1, Globals::TimeIntervalRetry, a + 4);
         }
     } else if (s == a + 4) {
         SendCommand("MN255;", a + 5, Globals::TimeIntervalExitMenu);
@@ -210,13 +190,8 @@ void WizardWindow1::ActionSetMenuVfoA(Globals::State1 a, const std::string& name
                 ++m_nMenuSteps;
                 SendCommand(stepCommand, a + 1, interval);
             }
-        } else if (m_nRetry < 5) {
-            ++m_nRetry;
-            UnexpectedResponseRetrying(name);
-            SetIntervalTimer(a + 1, Globals::TimeIntervalRetry);
         } else {
-            UnexpectedResponse(name);
-            NextStateError(a + 3);
+            RetryOrGiveUp(name, 5, a + 1, Globals::TimeIntervalRetry, a + 3);
         }
     } else if (s == a + 3) {
         SendCommand("MN255;", a + 4, Globals::TimeIntervalExitMenu);
@@ -374,14 +349,7 @@ void WizardWindow1::ActionSamplePower() {
     if (s == 213) {
         SendCommand("DB;", 214, Globals::TimeIntervalNormal);
     } else if (s == 214) {
-        if (m_nRetry < 5) {
-            ++m_nRetry;
-            UnexpectedResponseRetrying("SamplePower");
-            SetIntervalTimer(213, Globals::TimeIntervalRetry);
-        } else {
-            UnexpectedResponse("SamplePower");
-            NextStateError(215);
-        }
+        RetryOrGiveUp("SamplePower", 5, 213, Globals::TimeIntervalRetry, 215);
     }
 }
 
@@ -427,14 +395,7 @@ void WizardWindow1::ActionCheckSwr() {
     if (s == 217) {
         SendCommand("DS;", 218, Globals::TimeIntervalNormal);
     } else if (s == 218) {
-        if (m_nRetry < 5) {
-            ++m_nRetry;
-            UnexpectedResponseRetrying("CheckSwr");
-            SetIntervalTimer(217, Globals::TimeIntervalRetry);
-        } else {
-            UnexpectedResponse("CheckSwr");
-            NextStateError(219);
-        }
+        RetryOrGiveUp("CheckSwr", 5, 217, Globals::TimeIntervalRetry, 219);
     }
 }
 
@@ -457,4 +418,16 @@ bool WizardWindow1::IsSamplingComplete() {
     for (const std::string& sample : ring) AppendText(sample + "\n");
     m_fErrorStop = true;
     return true;
+}
+
+void WizardWindow1::RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again, int64_t interval,
+                                  Globals::State1 done) {
+    if (m_nRetry < tries) {
+        ++m_nRetry;
+        UnexpectedResponseRetrying(step);
+        SetIntervalTimer(again, interval);
+    } else {
+        UnexpectedResponse(step);
+        NextStateError(done);
+    }
 }
