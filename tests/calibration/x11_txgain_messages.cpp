@@ -1,6 +1,7 @@
 // The transmit gain wizard's messages on a real X server: the box of a radio that does not answer
-// the wizard's opening, and the box of a summary file that cannot be written when it closes. Each
-// comes on screen from inside the wizard's own work and stays, the wizard waiting, until OK.
+// the wizard's opening, the box of a summary file that cannot be written when it closes, and the
+// main window's box when the summary to display is missing. Each comes on screen from inside the
+// work that shows it and stays, that work waiting, until OK.
 #include <QFile>
 #include <QMainWindow>
 #include <QWindow>
@@ -68,6 +69,18 @@ TEST_F(TxGainMessagesX11, ASummaryThatCannotBeWrittenIsShownUntilOK) {
     EXPECT_TRUE(Contains(watcher.text, "01900 LP ")) << watcher.text;
     EXPECT_FALSE(WizardWindow1::HasInstance());
     EXPECT_FALSE(RadioLink::Busy());
+}
+
+TEST_F(TxGainMessagesX11, AMissingSummaryIsShownUntilOKWithTheTabsOff) {
+    Globals::m_TxGainFolderPath = dir.path().toStdString() + "/";
+    Globals::m_SerialNumber = 42;
+    Window1* main = Window1::Instance();
+    testsupport::BoxWatcher watcher([main] { return !main->TabPanel1->Enabled(); });
+    main->TxGainSummaryButton_Action();
+    EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
+    EXPECT_TRUE(watcher.exposed);
+    EXPECT_EQ(watcher.text, "ERROR: File not found! (Q7 Tx Gain SN 00042.txt)");
+    EXPECT_TRUE(main->TabPanel1->Enabled());
 }
 
 }  // namespace
