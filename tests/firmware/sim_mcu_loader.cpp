@@ -84,10 +84,12 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
         const char* what;
         bool inBootLoader;
         std::string waiting;  // on the line before the load
-        int lateMs;           // the first probe answers come this late
+        // The first probe answers come this late: after the next probe's read, well inside the
+        // quiet interval the entry waits for before "I;".
+        int lateMs;
     } cases[] = {
         {"a stale \"?;\" from an earlier exchange", false, "?;?;", 0},
-        {"late answers to the probes", false, "", 70},
+        {"late answers to the probes", false, "", 60},
         {"already in the boot loader, stale bytes waiting", true, ".?;", 0},
     };
     for (const Case& c : cases) {
