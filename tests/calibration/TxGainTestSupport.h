@@ -87,6 +87,13 @@ public:
             b->Push();
         });
     }
+    // Once the radio is tuned to `hz` the dummy load goes bad: the run stops there, its SWR too high.
+    WizardScript& HighSwrAt(q7sim::SimTransmit& tx, int hz) {
+        return Then(
+            "the radio at " + std::to_string(hz) + " Hz",
+            [&tx, hz](WizardWindow1&) { return tx.Snapshot().frequency == hz; },
+            [&tx](WizardWindow1&) { tx.SetSwr(25); });
+    }
     WizardScript& WaitForRunEnd() {
         return Then(
             "the run ends",

@@ -289,9 +289,7 @@ TEST_F(TxGainTest, SeveralRunsInOneOpeningWriteOneSummary) {
     WizardScript script;
     script.Opened()
         .Calibrate(0)
-        .Then(
-            "the third frequency", [this](WizardWindow1&) { return tx.Snapshot().frequency == 5366000; },
-            [this](WizardWindow1&) { tx.SetSwr(25); })
+        .HighSwrAt(tx, 5366000)
         .WaitForRunEnd()
         .Do("a good dummy load", [this](WizardWindow1&) { tx.SetSwr(12); })
         .Calibrate(2)
@@ -319,13 +317,7 @@ TEST_F(TxGainTest, ASummaryThatCannotBeWrittenIsReportedWithItsReadings) {
     Globals::m_TxGainFolderPath = blocked + "/";
     Window1::Instance()->TxGainSummaryButton->SetEnabled(false);
     WizardScript script;
-    script.Opened()
-        .Calibrate(0)
-        .Then(
-            "the second frequency", [this](WizardWindow1&) { return tx.Snapshot().frequency == 3750000; },
-            [this](WizardWindow1&) { tx.SetSwr(25); })
-        .WaitForRunEnd()
-        .Finish();
+    script.Opened().Calibrate(0).HighSwrAt(tx, 3750000).WaitForRunEnd().Finish();
     script.Play();
     ASSERT_EQ(boxes.size(), 1u);
     const std::string reading = "01900 LP " + q7sim::SimTransmit::TxGainText(1900000, 0);
@@ -350,9 +342,7 @@ TEST_F(TxGainTest, AFailedSerialNumberReadAtCloseKeepsTheNumberReadEarlier) {
         WizardScript script;
         script.Opened()
             .Calibrate(0)
-            .Then(
-                "the second frequency", [this](WizardWindow1&) { return tx.Snapshot().frequency == 3750000; },
-                [this](WizardWindow1&) { tx.SetSwr(25); })
+            .HighSwrAt(tx, 3750000)
             .WaitForRunEnd()
             .Do("the radio stops answering block reads",
                 [this](WizardWindow1&) { sim.AddFault(q7sim::Fault::NoReply("ER")); })

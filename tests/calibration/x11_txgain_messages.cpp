@@ -54,9 +54,7 @@ TEST_F(TxGainMessagesX11, ASummaryThatCannotBeWrittenIsShownUntilOK) {
             },
             [&](WizardWindow1&) { wizardOnScreen = true; })
         .Calibrate(0)
-        .Then(
-            "the second frequency", [this](WizardWindow1&) { return tx.Snapshot().frequency == 3750000; },
-            [this](WizardWindow1&) { tx.SetSwr(25); })
+        .HighSwrAt(tx, 3750000)
         .WaitForRunEnd()
         .Finish();
     // The box comes while the wizard closes, still holding the radio.
