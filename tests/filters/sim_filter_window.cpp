@@ -567,6 +567,9 @@ TEST_F(FilterWindow, AFailedWriteIsToldAndStaysPending) {
             EXPECT_TRUE(w.Apply->Enabled()) << "the changes are still pending";
             EXPECT_EQ(w.FLBandwidth[3]->Text(), "2.80");
 
+            // The user tries again once the radio is back: on a busy machine the simulated radio
+            // may have taken the restart late, and would not hear an Apply pressed at once.
+            ASSERT_TRUE(sim.WaitUntilAwake(5000));
             sim.ClearLogs();
             Click(w.Apply);
             EXPECT_EQ(boxes.Count(), before + 1);

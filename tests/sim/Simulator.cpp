@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/Time.h"
 
@@ -515,6 +517,18 @@ uint64_t Simulator::TotalReceived() const {
 bool Simulator::WaitUntilReceived(uint64_t total, int timeoutMs) const {
     std::unique_lock lock(m_);
     return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return totalReceived_ >= total; });
+}
+
+bool Simulator::WaitUntilAwake(int timeoutMs) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard lock(m_);
+            if (platform::Microseconds() >= busyUntilUs_) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // ----- extension -----

@@ -171,6 +171,8 @@ public:
     // many have been taken and handled.
     uint64_t TotalReceived() const;
     bool WaitUntilReceived(uint64_t total, int timeoutMs) const;
+    // Waits until a restart the radio went through is over and it hears commands again.
+    bool WaitUntilAwake(int timeoutMs) const;
 
     // ----- extension (later command sets, loaders) -----
     // Longest prefix wins (prefixes compare without regard to case); a handler with the same prefix
