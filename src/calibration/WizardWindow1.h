@@ -242,10 +242,9 @@ public:
     // True when the text begins with the prefix, without regard to case.
     static bool StartsWith(const std::string& text, const std::string& prefix);
     void UnexpectedResponseRetrying(const std::string& step);
-    // Asks again (from `again`, after `interval`) until `tries` retries are spent, then ends the
-    // step with the error stop at `done`.
-    void RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again, int64_t interval,
-                       Globals::State1 done);
+    // Asks again (from `again`, after the retry interval) until `tries` retries are spent, then
+    // ends the step with the error stop at `done`.
+    void RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again, Globals::State1 done);
     void UnexpectedResponse(const std::string& step);
     void SendCommand0(const std::string& command);
     bool Is50WattCalibration() const { return m_calibrationType == 1; }

@@ -38,7 +38,7 @@ void WizardWindow1::ActionGet(Globals::State1 a, const std::string& name, const 
     } else if (s == a + 1) {
         SendCommand(query, a + 2, Globals::TimeIntervalNormal);
     } else {
-        RetryOrGiveUp(name, a == 144 ? 30 : 5, a + 1, Globals::TimeIntervalRetry, a + 3);
+        RetryOrGiveUp(name, a == 144 ? 30 : 5, a + 1, a + 3);
     }
 }
 
@@ -59,7 +59,7 @@ void WizardWindow1::ActionSet(Globals::State1 a, const std::string& name, const 
     } else if (s == a + 2) {
         SendCommand(query, a + 3, Globals::TimeIntervalNormal);
     } else {
-        RetryOrGiveUp(name, a == 148 ? 30 : 5, a + 1, Globals::TimeIntervalRetry, a + 4);
+        RetryOrGiveUp(name, a == 148 ? 30 : 5, a + 1, a + 4);
     }
 }
 
@@ -104,7 +104,7 @@ static void GetMenu(WizardWindow1& w, const MenuRead& read, Globals::State1 a, c
         } else if (s == a + 1) {
             w.SendCommand(read.command, a + 2, Globals::TimeIntervalNormal);
         } else {  // asks again, without the menu command
-            w.RetryOrGiveUp(name, 5, a + 1, Globals::TimeIntervalRetry, a + 3);
+            w.RetryOrGiveUp(name, 5, a + 1, a + 3);
         }
     } else if (s == a + 3) {
         w.SendCommand("MN255;", a + 4, Globals::TimeIntervalExitMenu);
@@ -140,7 +140,7 @@ void WizardWindow1::ActionSetMenuParameter(Globals::State1 a, const std::string&
         } else if (s == a + 2) {
             SendCommand("MP;", a + 3, Globals::TimeIntervalNormal);
         } else {  // writes the value again
-            RetryOrGiveUp(name, 5, a + 1, Globals::TimeIntervalRetry, a + 4);
+            RetryOrGiveUp(name, 5, a + 1, a + 4);
         }
     } else if (s == a + 4) {
         SendCommand("MN255;", a + 5, Globals::TimeIntervalExitMenu);
@@ -191,7 +191,7 @@ void WizardWindow1::ActionSetMenuVfoA(Globals::State1 a, const std::string& name
                 SendCommand(stepCommand, a + 1, interval);
             }
         } else {
-            RetryOrGiveUp(name, 5, a + 1, Globals::TimeIntervalRetry, a + 3);
+            RetryOrGiveUp(name, 5, a + 1, a + 3);
         }
     } else if (s == a + 3) {
         SendCommand("MN255;", a + 4, Globals::TimeIntervalExitMenu);
@@ -349,7 +349,7 @@ void WizardWindow1::ActionSamplePower() {
     if (s == 213) {
         SendCommand("DB;", 214, Globals::TimeIntervalNormal);
     } else if (s == 214) {
-        RetryOrGiveUp("SamplePower", 5, 213, Globals::TimeIntervalRetry, 215);
+        RetryOrGiveUp("SamplePower", 5, 213, 215);
     }
 }
 
@@ -395,7 +395,7 @@ void WizardWindow1::ActionCheckSwr() {
     if (s == 217) {
         SendCommand("DS;", 218, Globals::TimeIntervalNormal);
     } else if (s == 218) {
-        RetryOrGiveUp("CheckSwr", 5, 217, Globals::TimeIntervalRetry, 219);
+        RetryOrGiveUp("CheckSwr", 5, 217, 219);
     }
 }
 
@@ -420,12 +420,12 @@ bool WizardWindow1::IsSamplingComplete() {
     return true;
 }
 
-void WizardWindow1::RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again, int64_t interval,
+void WizardWindow1::RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again,
                                   Globals::State1 done) {
     if (m_nRetry < tries) {
         ++m_nRetry;
         UnexpectedResponseRetrying(step);
-        SetIntervalTimer(again, interval);
+        SetIntervalTimer(again, Globals::TimeIntervalRetry);
     } else {
         UnexpectedResponse(step);
         NextStateError(done);
