@@ -309,12 +309,17 @@ void SimTransmit::Unkey() {
 // The power level the radio transmits at: XVTR OUT in the transverter's test mode, the amplifier
 // above 12 W, the radio's own 5-watt stage otherwise.
 int SimTransmit::Level() const {
-    const State& st = *st_;
-    const bool xvtrTest = st.transverter && panel_->Parameter(51) == 2;
-    const bool amplified = st.amplifier && panel_->Parameter(55) == 1;
+    const bool xvtrTest = st_->transverter && panel_->Parameter(51) == 2;
+    return xvtrTest ? 2 : (Amplified() && Watts() > 12) ? 1 : 0;
+}
+
+// The amplifier is fitted and switched in.
+bool SimTransmit::Amplified() const { return st_->amplifier && panel_->Parameter(55) == 1; }
+
+// The power asked for: the TUNE power menu's when it is set, the power setting's otherwise.
+int SimTransmit::Watts() const {
     const int tunePower = panel_->Parameter(58);
-    const int watts = tunePower != 0 ? tunePower : st.s.power;
-    return xvtrTest ? 2 : (amplified && watts > 12) ? 1 : 0;
+    return tunePower != 0 ? tunePower : st_->s.power;
 }
 
 int SimTransmit::Gain() const {
@@ -330,9 +335,6 @@ std::string SimTransmit::PowerReading() {
     for (int64_t f : st.outOfBand)
         if (f == s.frequency) return Pad8("  END", ' ');
     const int mcu = sim_.Revision('M');
-    const bool amplified = st.amplifier && panel_->Parameter(55) == 1;
-    const int tunePower = panel_->Parameter(58);
-    const int watts = tunePower != 0 ? tunePower : s.power;
     static const double kRamp[] = {0.70, 0.90, 0.98, 0.99};
     const int k = st.readings++;
     double fraction = k < st.settle ? kRamp[std::min(k, 3)] : 1.0;
@@ -343,7 +345,7 @@ std::string SimTransmit::PowerReading() {
         if (st.wanders && k % 2) mw += 0.01;
         text = Format(" %4.2f MW", mw);
     } else {
-        double w = std::min(watts, amplified ? 100 : 12) * fraction;
+        double w = std::min(Watts(), Amplified() ? 100 : 12) * fraction;
         if (w < 10) {
             if (st.wanders && k % 2) w += 0.1;
             text = Format("%5.1f W", w);

@@ -93,6 +93,8 @@ private:
     void Unkey();
     void Key();
     int Level() const;
+    bool Amplified() const;
+    int Watts() const;
     int Gain() const;
     std::string PowerReading();
 
