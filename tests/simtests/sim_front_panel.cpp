@@ -21,6 +21,17 @@ struct Exchange {
     std::string reply;  // "" when the radio answers nothing
 };
 
+// Writes the command on `line` and returns what `radio` put on the line for it, once it has taken it.
+std::string Ask(q7sim::Simulator& radio, platform::Serial& line, const std::string& command) {
+    const size_t commands = radio.Commands().size();
+    const size_t sent = radio.SentBytes().size();
+    line.Write(command);
+    EXPECT_TRUE(radio.WaitForCommandCount(commands + 1, 5000)) << command;
+    EXPECT_TRUE(radio.WaitUntilSent(5000)) << command;
+    line.ReadAll();
+    return radio.SentBytes().substr(sent);
+}
+
 class FrontPanel : public ::testing::TestWithParam<bool> {
 protected:
     q7sim::Simulator sim;
@@ -39,16 +50,7 @@ protected:
         topics->clock->Set(at);  // a minute before the minute display changes
     }
 
-    // Writes the command and returns what the radio put on the line for it, once it has taken it.
-    std::string Ask(const std::string& command) {
-        const size_t commands = sim.Commands().size();
-        const size_t sent = sim.SentBytes().size();
-        port.Write(command);
-        EXPECT_TRUE(sim.WaitForCommandCount(commands + 1, 5000)) << command;
-        EXPECT_TRUE(sim.WaitUntilSent(5000)) << command;
-        port.ReadAll();
-        return sim.SentBytes().substr(sent);
-    }
+    std::string Ask(const std::string& command) { return ::Ask(sim, port, command); }
 
     void Play(const std::vector<Exchange>& exchanges) {
         for (const Exchange& e : exchanges) {
@@ -197,15 +199,8 @@ TEST_P(FrontPanel, APartThatGoesLeavesTheOthersAnswering) {
         platform::Serial line;
         line.SetBaud(38400);
         ASSERT_TRUE(line.Open(other.SlavePath()));
-        for (const Exchange& e : c.exchanges) {
-            const size_t commands = other.Commands().size();
-            const size_t sent = other.SentBytes().size();
-            line.Write(e.command);
-            ASSERT_TRUE(other.WaitForCommandCount(commands + 1, 5000)) << e.command;
-            ASSERT_TRUE(other.WaitUntilSent(5000)) << e.command;
-            line.ReadAll();
-            EXPECT_EQ(other.SentBytes().substr(sent), e.reply) << e.what << " " << e.command;
-        }
+        for (const Exchange& e : c.exchanges)
+            EXPECT_EQ(::Ask(other, line, e.command), e.reply) << e.what << " " << e.command;
     }
 }
 
