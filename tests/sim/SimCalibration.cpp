@@ -1,6 +1,5 @@
 #include "SimCalibration.h"
 
-#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -15,19 +14,6 @@ namespace {
 
 constexpr int kComputeMs = 6000;  // the DSP's computation time, before the test time scale
 constexpr int kNoise = -127;      // what a receiver that does not hear the generator reads
-
-std::string Digits(int value, int width) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", width, value);
-    return buf;
-}
-
-bool AllDigits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -144,7 +130,7 @@ namespace {
 
 // An "IF" report of the radio's auto-info: frequency, mode and flags, 38 characters.
 std::string InfoReport(const CalibrationSettings& s) {
-    return "IF00014040000     +000000 00" + Digits(s.main.mode, 1) + "0000001 0;";
+    return "IF00014040000     +000000 00" + Simulator::Padded(s.main.mode, 1) + "0000001 0;";
 }
 
 }  // namespace
@@ -187,7 +173,7 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
     auto setting = [st, changed, reply](const std::string& letters, int width, int low, int high,
                                         bool perReceiver, Field field) {
         return [=](Simulator& s, const std::string& cmd) -> std::string {
-            const std::string body = Simulator::Upper(cmd.substr(0, cmd.size() - 1));
+            const std::string body = Simulator::Body(cmd);
             std::string rest = body.substr(letters.size());
             int rx = 0;
             if (!rest.empty() && rest[0] == '$') {
@@ -197,8 +183,8 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
             }
             std::lock_guard lock(st->m);
             const std::string name = letters + (rx ? "$" : "");
-            if (rest.empty()) return reply(s, name, name + Digits(field(*st, rx), width) + ";");
-            if (int(rest.size()) != width || !AllDigits(rest)) return "?;";
+            if (rest.empty()) return reply(s, name, name + Simulator::Padded(field(*st, rx), width) + ";");
+            if (!Simulator::DigitsAt(rest, 0, size_t(width))) return "?;";
             const int value = std::stoi(rest);
             if (value < low || value > high) return "?;";
             field(*st, rx) = value;
@@ -222,7 +208,7 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
     auto flag = [st, changed, reply](const std::string& letters, bool CalibrationSettings::*member,
                                      bool needsSub) {
         return [=](Simulator& s, const std::string& cmd) -> std::string {
-            const std::string body = Simulator::Upper(cmd.substr(0, cmd.size() - 1));
+            const std::string body = Simulator::Body(cmd);
             const std::string rest = body.substr(letters.size());
             std::lock_guard lock(st->m);
             if (rest.empty()) return reply(s, letters, letters + (st->settings.*member ? "1;" : "0;"));

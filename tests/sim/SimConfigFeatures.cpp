@@ -5,7 +5,6 @@
 //   "LDPW" bbb "." aaa "." vvv ";"               decimal, hidden command mode only, no reply
 #include "SimConfigFeatures.h"
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -91,8 +90,7 @@ void CorruptByteWrite(Simulator& sim, int bank, int address, int times) {
     sim.AddHandler(prefix, [left, bank, address](Simulator& s, const std::string& cmd) -> std::string {
         // "LDPW" bbb "." aaa "." vvv ";"
         if (!s.HiddenMode() || cmd.size() != 16) return "?;";
-        for (size_t i : {12u, 13u, 14u})
-            if (!std::isdigit(static_cast<unsigned char>(cmd[i]))) return "?;";
+        if (!Simulator::Digits(cmd, 12, 3)) return "?;";
         int value = std::stoi(cmd.substr(12, 3));
         if (value > 255) return "?;";
         if (Hit(*left)) value ^= 1;

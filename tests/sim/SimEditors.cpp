@@ -43,24 +43,11 @@ uint8_t CodeOf(const char* elements) {
     return uint8_t((1 << n) + bits);
 }
 
-std::string Digits3(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%03d", v);
-    return buf;
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
-}
-
-bool Digits(const std::string& s, size_t from, size_t count) {
-    if (from + count > s.size()) return false;
-    for (size_t i = from; i < from + count; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-    return true;
 }
 
 // Whether a fault with `left` hits remaining hits now (and uses one up).
@@ -95,7 +82,8 @@ std::string BlockRead(Simulator& s, const std::string& cmd) {
 
 // "LDPR" bbb "." aaa ";": bank and address, or false.
 bool ByteAddress(const std::string& cmd, int& bank, int& address) {
-    if (!Digits(cmd, 4, 3) || cmd.size() < 12 || cmd[7] != '.' || !Digits(cmd, 8, 3)) return false;
+    if (!Simulator::Digits(cmd, 4, 3) || cmd.size() < 12 || cmd[7] != '.' || !Simulator::Digits(cmd, 8, 3))
+        return false;
     bank = std::stoi(cmd.substr(4, 3));
     address = std::stoi(cmd.substr(8, 3));
     return bank <= 255 && address <= 255;
@@ -104,13 +92,14 @@ bool ByteAddress(const std::string& cmd, int& bank, int& address) {
 std::string ByteRead(Simulator& s, const std::string& cmd) {
     int bank = 0, address = 0;
     if (!s.HiddenMode() || cmd.size() != 12 || !ByteAddress(cmd, bank, address)) return "?;";
-    return "LDPR" + Digits3(bank) + "." + Digits3(address) + "." + Digits3(s.Eeprom(bank, address)) + ";";
+    return "LDPR" + Simulator::Padded(bank, 3) + "." + Simulator::Padded(address, 3) + "." +
+           Simulator::Padded(s.Eeprom(bank, address), 3) + ";";
 }
 
 std::string ByteWrite(Simulator& s, const std::string& cmd) {
     int bank = 0, address = 0;
     if (!s.HiddenMode() || cmd.size() != 16 || !ByteAddress(cmd, bank, address) || cmd[11] != '.' ||
-        !Digits(cmd, 12, 3))
+        !Simulator::Digits(cmd, 12, 3))
         return "?;";
     const int value = std::stoi(cmd.substr(12, 3));
     if (value > 255) return "?;";
@@ -119,7 +108,7 @@ std::string ByteWrite(Simulator& s, const std::string& cmd) {
 }
 
 std::string BytePrefix(const char* letters, int bank, int address) {
-    return letters + Digits3(bank) + "." + Digits3(address);
+    return letters + Simulator::Padded(bank, 3) + "." + Simulator::Padded(address, 3);
 }
 
 int MacroBank(int macro) { return kMacroBank + macro / 2; }
@@ -224,10 +213,10 @@ void InstallEditorMemories(Simulator& sim) {
     SetMacro(sim, 1, "MODE", "MD;");
     // Old firmware's memory map ends at bank 120 for the macros.
     for (int bank = 121; bank <= 124; ++bank) {
-        sim.AddHandler("LDPR" + Digits3(bank), [](Simulator& s, const std::string& cmd) {
+        sim.AddHandler("LDPR" + Simulator::Padded(bank, 3), [](Simulator& s, const std::string& cmd) {
             return s.Revision('M') < kBlockCommandRevision ? std::string("?;") : ByteRead(s, cmd);
         });
-        sim.AddHandler("LDPW" + Digits3(bank), [](Simulator& s, const std::string& cmd) {
+        sim.AddHandler("LDPW" + Simulator::Padded(bank, 3), [](Simulator& s, const std::string& cmd) {
             return s.Revision('M') < kBlockCommandRevision ? std::string("?;") : ByteWrite(s, cmd);
         });
     }

@@ -8,12 +8,6 @@ namespace q7sim {
 
 namespace {
 
-std::string Number3(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%03d", v);
-    return buf;
-}
-
 std::string PadLeft8(const std::string& s, char fill) {
     return s.size() >= 8 ? s.substr(s.size() - 8) : std::string(8 - s.size(), fill) + s;
 }
@@ -240,7 +234,7 @@ std::string SimFrontPanel::Handle(Simulator& sim, const std::string& cmd) {
         Changed(sim);
         return {};
     }
-    if (body == "MN") return Reply(sim, "MN", "MN" + Number3(menu_) + ";");
+    if (body == "MN") return Reply(sim, "MN", "MN" + Simulator::Padded(menu_, 3) + ";");
     if (body.rfind("MN", 0) == 0) {
         if (!Simulator::DigitsAt(body, 2, 3)) return "?;";
         const int entry = std::atoi(body.c_str() + 2);
@@ -252,7 +246,7 @@ std::string SimFrontPanel::Handle(Simulator& sim, const std::string& cmd) {
     }
     if (body.rfind("MP", 0) == 0) {
         if (menu_ == kNoEntry) return "?;";
-        if (body == "MP") return Reply(sim, "MP", "MP" + Number3(Value(menu_)) + ";");
+        if (body == "MP") return Reply(sim, "MP", "MP" + Simulator::Padded(Value(menu_), 3) + ";");
         if (!Simulator::DigitsAt(body, 2, 3)) return "?;";
         const int v = std::atoi(body.c_str() + 2);
         const Entry* e = FindEntry(menu_);

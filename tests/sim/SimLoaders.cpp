@@ -241,7 +241,7 @@ SimLoaders::SimLoaders(Simulator& sim) : sim_(sim), state_(std::make_shared<Stat
     };
 
     auto dspCommand = [st, dataByte, goSilent](Simulator& s, const std::string& cmd) -> std::string {
-        const std::string body = Simulator::Upper(cmd.substr(0, cmd.size() - 1));
+        const std::string body = Simulator::Body(cmd);
         const char part = body[2] == 'A' ? 'A' : 'D';
         const bool loadCommand = body.size() == 3 || (body.size() == 4 && body[3] == '2');
         std::string answer;
@@ -303,7 +303,7 @@ SimLoaders::SimLoaders(Simulator& sim) : sim_(sim), state_(std::make_shared<Stat
 
     // ----- front panel -----
     sim.AddHandler("LDF2", [st, dataByte](Simulator& s, const std::string& cmd) -> std::string {
-        const std::string body = Simulator::Upper(cmd.substr(0, cmd.size() - 1));
+        const std::string body = Simulator::Body(cmd);
         std::lock_guard lock(st->m);
         if (st->silent) return {};
         if (body == "LDF2") {

@@ -93,11 +93,21 @@ std::string Simulator::Upper(std::string s) {
 
 std::string Simulator::Body(const std::string& cmd) { return Upper(cmd.substr(0, cmd.size() - 1)); }
 
-bool Simulator::DigitsAt(const std::string& s, size_t from, size_t count) {
-    if (s.size() != from + count) return false;
-    for (size_t i = from; i < s.size(); ++i)
+bool Simulator::Digits(const std::string& s, size_t from, size_t count) {
+    if (from + count > s.size()) return false;
+    for (size_t i = from; i < from + count; ++i)
         if (s[i] < '0' || s[i] > '9') return false;
     return true;
+}
+
+bool Simulator::DigitsAt(const std::string& s, size_t from, size_t count) {
+    return s.size() == from + count && Digits(s, from, count);
+}
+
+std::string Simulator::Padded(int value, int width) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*d", width, value);
+    return buf;
 }
 
 std::string Simulator::Hex2(unsigned value) {

@@ -212,9 +212,12 @@ public:
     static std::string Upper(std::string s);
     // A command upper-cased, without its ";".
     static std::string Body(const std::string& cmd);
-    // Whether s is exactly `count` digits from `from` to its end.
+    // Whether s has `count` digits from `from` on; DigitsAt: and ends there.
+    static bool Digits(const std::string& s, size_t from, size_t count);
     static bool DigitsAt(const std::string& s, size_t from, size_t count);
     static std::string Hex2(unsigned value);
+    // value in decimal, zero-padded to `width` digits.
+    static std::string Padded(int value, int width);
 
 private:
     struct RevisionEntry {

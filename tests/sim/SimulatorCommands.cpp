@@ -1,7 +1,6 @@
 // The radio's own commands: revisions and options, the link settings, hidden command mode,
 // the EEPROM byte and block commands, the DSP data-table query and the restarts.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "Simulator.h"
@@ -13,13 +12,6 @@ namespace {
 
 constexpr int kBlockCommandRevision = 383;  // first MCU firmware that knows "ER" and "EW"
 constexpr int kBootLoaderRestartMs = 1000;  // from "LDM;" until the boot loader listens (scaled)
-
-bool AllDigits(const std::string& s, size_t from, size_t count) {
-    if (from + count > s.size()) return false;
-    for (size_t i = from; i < from + count; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-    return true;
-}
 
 int Number3(const std::string& s, size_t from) { return std::stoi(s.substr(from, 3)); }
 
@@ -40,12 +32,6 @@ bool HexBytes(const std::string& s, size_t from, std::vector<int>& out) {
         out.push_back(hi * 16 + lo);
     }
     return true;
-}
-
-std::string Digits3(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%03d", v);
-    return buf;
 }
 
 std::string RevisionText(int number) {
@@ -99,7 +85,7 @@ std::string Simulator::CmdOptionModules(const std::string& cmd) {
 std::string Simulator::CmdAutoInfo(const std::string& cmd) {
     const std::string body = Body(cmd);
     if (body == "AI") return "AI" + std::to_string(autoInfo_) + ";";
-    if (body.size() == 3 && AllDigits(body, 2, 1)) {
+    if (DigitsAt(body, 2, 1)) {
         autoInfo_ = body[2] - '0';
         return {};
     }
@@ -114,7 +100,7 @@ std::string Simulator::CmdQ7(const std::string& cmd) {
         return {};
     }
     // Setting the extended mode is also how the radio is taken out of hidden command mode.
-    if (body.size() == 3 && AllDigits(body, 2, 1)) {
+    if (DigitsAt(body, 2, 1)) {
         q7Mode_ = body[2] - '0';
         hidden_ = false;
         return {};
@@ -125,7 +111,7 @@ std::string Simulator::CmdQ7(const std::string& cmd) {
 std::string Simulator::CmdTextToTerminal(const std::string& cmd) {
     const std::string body = Body(cmd);
     if (body == "TT") return "TT" + std::to_string(textToTerminal_) + ";";
-    if (body.size() == 3 && AllDigits(body, 2, 1)) {
+    if (DigitsAt(body, 2, 1)) {
         textToTerminal_ = body[2] - '0';
         return {};
     }
@@ -145,19 +131,20 @@ std::string Simulator::CmdBaudRate(const std::string& cmd) {
 std::string Simulator::CmdPromRead(const std::string& cmd) {
     const std::string body = Body(cmd);
     // "LDPR" bbb "." aaa; the byte commands exist only in hidden command mode.
-    if (!hidden_ || body.size() != 11 || !AllDigits(body, 4, 3) || body[7] != '.' || !AllDigits(body, 8, 3))
+    if (!hidden_ || body.size() != 11 || !Digits(body, 4, 3) || body[7] != '.' || !Digits(body, 8, 3))
         return "?;";
     const int bank = Number3(body, 4);
     const int address = Number3(body, 8);
     if (bank > 255 || address > 255) return "?;";
-    return "LDPR" + Digits3(bank) + "." + Digits3(address) + "." + Digits3(eeprom_[bank][address]) + ";";
+    return "LDPR" + Padded(bank, 3) + "." + Padded(address, 3) + "." + Padded(eeprom_[bank][address], 3) +
+           ";";
 }
 
 std::string Simulator::CmdPromWrite(const std::string& cmd) {
     const std::string body = Body(cmd);
     // "LDPW" bbb "." aaa "." vvv; written without a reply.
-    if (!hidden_ || body.size() != 15 || !AllDigits(body, 4, 3) || body[7] != '.' || !AllDigits(body, 8, 3) ||
-        body[11] != '.' || !AllDigits(body, 12, 3))
+    if (!hidden_ || body.size() != 15 || !Digits(body, 4, 3) || body[7] != '.' || !Digits(body, 8, 3) ||
+        body[11] != '.' || !Digits(body, 12, 3))
         return "?;";
     const int bank = Number3(body, 4);
     const int address = Number3(body, 8);
