@@ -31,14 +31,8 @@ std::shared_ptr<SimFrontPanel> SimFrontPanel::Of(Simulator& sim) {
         }));
 }
 
-int SimFrontPanel::Menu() const {
-    std::lock_guard lock(m_);
-    return menu_;
-}
-void SimFrontPanel::SetMenu(int entry) {
-    std::lock_guard lock(m_);
-    menu_ = entry;
-}
+int SimFrontPanel::Menu() const { return Get(menu_); }
+void SimFrontPanel::SetMenu(int entry) { Set(menu_, entry); }
 int SimFrontPanel::Parameter(int entry) const {
     std::lock_guard lock(m_);
     auto it = parameters_.find(entry);
@@ -48,54 +42,28 @@ void SimFrontPanel::SetParameter(int entry, int value) {
     std::lock_guard lock(m_);
     parameters_[entry] = value;
 }
-std::map<int, int> SimFrontPanel::Parameters() const {
-    std::lock_guard lock(m_);
-    return parameters_;
-}
-bool SimFrontPanel::TxTest() const {
-    std::lock_guard lock(m_);
-    return txTest_;
-}
-void SimFrontPanel::SetTxTest(bool on) {
-    std::lock_guard lock(m_);
-    txTest_ = on;
-}
-int SimFrontPanel::Antenna() const {
-    std::lock_guard lock(m_);
-    return antenna_;
-}
-void SimFrontPanel::SetAntenna(int antenna) {
-    std::lock_guard lock(m_);
-    antenna_ = antenna;
-}
-int SimFrontPanel::SecondDisplayMode() const {
-    std::lock_guard lock(m_);
-    return secondDisplayMode_;
-}
-void SimFrontPanel::SetSecondDisplayMode(int mode) {
-    std::lock_guard lock(m_);
-    secondDisplayMode_ = mode;
-}
+std::map<int, int> SimFrontPanel::Parameters() const { return Get(parameters_); }
+bool SimFrontPanel::TxTest() const { return Get(txTest_); }
+void SimFrontPanel::SetTxTest(bool on) { Set(txTest_, on); }
+int SimFrontPanel::Antenna() const { return Get(antenna_); }
+void SimFrontPanel::SetAntenna(int antenna) { Set(antenna_, antenna); }
+int SimFrontPanel::SecondDisplayMode() const { return Get(secondDisplayMode_); }
+void SimFrontPanel::SetSecondDisplayMode(int mode) { Set(secondDisplayMode_, mode); }
 void SimFrontPanel::SetStepIgnored(int entry, bool on) {
     std::lock_guard lock(m_);
     stepIgnored_[entry] = on;
 }
-void SimFrontPanel::SetDisplayNeedsExtendedMode(bool on) {
-    std::lock_guard lock(m_);
-    displayNeedsExtendedMode_ = on;
-}
+void SimFrontPanel::SetDisplayNeedsExtendedMode(bool on) { Set(displayNeedsExtendedMode_, on); }
 
 void SimFrontPanel::AddEntry(const void* owner, int entry, Entry e) {
     std::lock_guard lock(m_);
     parts_[owner].entries[entry] = std::move(e);
 }
 void SimFrontPanel::AddMainDisplay(const void* owner, std::function<std::optional<std::string>()> show) {
-    std::lock_guard lock(m_);
-    parts_[owner].mainDisplay = std::move(show);
+    Add(owner, &Part::mainDisplay, std::move(show));
 }
 void SimFrontPanel::AddSecondDisplay(const void* owner, std::function<std::optional<std::string>()> show) {
-    std::lock_guard lock(m_);
-    parts_[owner].secondDisplay = std::move(show);
+    Add(owner, &Part::secondDisplay, std::move(show));
 }
 void SimFrontPanel::AddSwitch(const void* owner, const std::string& name,
                               std::function<bool(Simulator&)> tap) {
@@ -103,26 +71,21 @@ void SimFrontPanel::AddSwitch(const void* owner, const std::string& name,
     parts_[owner].switches[Simulator::Upper(name)] = std::move(tap);
 }
 void SimFrontPanel::AddStatusBits(const void* owner, std::function<std::array<uint8_t, 5>()> bits) {
-    std::lock_guard lock(m_);
-    parts_[owner].statusBits = std::move(bits);
+    Add(owner, &Part::statusBits, std::move(bits));
 }
 void SimFrontPanel::AddDisplayIcons(const void* owner, std::function<uint8_t()> icons) {
-    std::lock_guard lock(m_);
-    parts_[owner].displayIcons = std::move(icons);
+    Add(owner, &Part::displayIcons, std::move(icons));
 }
 void SimFrontPanel::AddMenuListener(const void* owner, std::function<void(int entry)> selected) {
-    std::lock_guard lock(m_);
-    parts_[owner].menuListener = std::move(selected);
+    Add(owner, &Part::menuListener, std::move(selected));
 }
 void SimFrontPanel::AddChangeListener(const void* owner, std::function<void(Simulator&)> changed) {
-    std::lock_guard lock(m_);
-    parts_[owner].changeListener = std::move(changed);
+    Add(owner, &Part::changeListener, std::move(changed));
 }
 void SimFrontPanel::AddReplyFilter(
     const void* owner,
     std::function<std::string(Simulator&, const std::string& letters, std::string reply)> f) {
-    std::lock_guard lock(m_);
-    parts_[owner].replyFilter = std::move(f);
+    Add(owner, &Part::replyFilter, std::move(f));
 }
 void SimFrontPanel::Remove(const void* owner) {
     std::lock_guard lock(m_);

@@ -114,6 +114,23 @@ private:
         std::function<std::string(Simulator&, const std::string&, std::string)> replyFilter;
     };
 
+    // A field of the panel read or written under its lock, and one of a part's hooks set.
+    template <class T>
+    T Get(const T& field) const {
+        std::lock_guard lock(m_);
+        return field;
+    }
+    template <class T>
+    void Set(T& field, T value) {
+        std::lock_guard lock(m_);
+        field = std::move(value);
+    }
+    template <class F>
+    void Add(const void* owner, F Part::*hook, F f) {
+        std::lock_guard lock(m_);
+        parts_[owner].*hook = std::move(f);
+    }
+
     std::string Handle(Simulator& sim, const std::string& cmd);
     std::string Reply(Simulator& sim, const std::string& letters, std::string reply);
     void Changed(Simulator& sim);
