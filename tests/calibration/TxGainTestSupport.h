@@ -214,6 +214,13 @@ protected:
         return t;
     }
 
+    // Plays the script (see WizardScript::Play), then waits until the radio has taken everything
+    // the program wrote: the closing's last commands get no reply for the wizard to wait on.
+    void Play(WizardScript& script, int limitSeconds = 240) {
+        script.Play(limitSeconds);
+        Settle();
+    }
+
     void UseFirmware(int revision) {
         AssumeMain(revision);
         Globals::m_strMcuRevision = RadioText::revisionText(revision);

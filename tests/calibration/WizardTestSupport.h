@@ -50,7 +50,8 @@ protected:
     }
 
     // Presses "Calibrate RF Gain..." and, once the wizard is shown, runs the script; returns when
-    // the wizard has closed. A script that leaves the wizard open fails the test.
+    // the wizard has closed and the radio has taken everything the program wrote (the settings put
+    // back at the end get no reply to wait on). A script that leaves the wizard open fails the test.
     void RunWizard(const std::function<void(RFWizard&)>& script) {
         bool ran = false;
         QTimer timer;
@@ -75,6 +76,7 @@ protected:
         EXPECT_FALSE(Globals::m_RFGainCalActive);
         EXPECT_FALSE(RadioLink::Busy());
         Drain();
+        Settle();
     }
 
     static int Page(RFWizard& w) { return w.Wizardpanel->Value(); }

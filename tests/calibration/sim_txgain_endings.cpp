@@ -231,7 +231,7 @@ TEST_P(TxGainEnding, LeavesTheRadioUnkeyedAndRestoredAndTellsTheTruth) {
     script.WaitForRunEnd().Do("read the pages", WizardTexts::Keep(texts));
     const bool closesItself = e.then == Then::Cancel || e.then == Then::CloseBox;
     if (!closesItself) script.Finish();
-    script.Play();
+    Play(script);
     if (e.when) {
         EXPECT_TRUE(acted) << "the run ended before the moment to act";
     }
@@ -294,7 +294,7 @@ TEST_F(TxGainTest, ARadioThatStaysKeyedGetsOneMoreRXAtTheEnd) {
         .WaitForRunEnd()
         .Do("commands", [&](WizardWindow1&) { commands = Commands(); })
         .Finish();
-    script.Play();
+    Play(script);
     ASSERT_FALSE(commands.empty());
     // Eleven "RX;" of StopTune (the radio ignored them), the restore, then the last "RX;".
     size_t rx = 0;

@@ -141,7 +141,7 @@ TEST_P(TxGainRun, CalibratesElevenFrequenciesAndGivesEverySettingBack) {
         .ToPage(8)
         .Do("read the pages", WizardTexts::Keep(texts))
         .Finish();
-    script.Play();
+    Play(script);
 
     // The commands of the run, without the serial number read of the closing.
     std::vector<std::string> commands = sim.Commands();
@@ -227,7 +227,7 @@ TEST_F(TxGainTest, AFiveWattRunAtTheWizardsOwnIntervals) {
     WizardTexts texts;
     WizardScript script;
     script.Opened(false).Calibrate(0).WaitForRunEnd().ToPage(8).Do("read", WizardTexts::Keep(texts)).Finish();
-    script.Play(280);
+    Play(script, 280);
     EXPECT_TRUE(Contains(texts.log5, "5 watt calibration succeeded.")) << texts.log5;
     const q7sim::SimTransmit::Settings after = tx.Snapshot();
     EXPECT_EQ(Describe(after), Describe(AsRestored(before, after, 452)));

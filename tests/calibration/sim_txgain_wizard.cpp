@@ -90,7 +90,7 @@ TEST_P(TxGainPages, NextAndBackShowThePagesOfTheFittedOptions) {
         w.CancelButton()->Push();  // no run: closes at once
     });
     Window1::Instance()->CalibrateButton->SetEnabled(false);
-    script.Play();
+    Play(script);
     EXPECT_EQ(forward, o.forward);
     std::vector<int> backward(o.forward.rbegin(), o.forward.rend());
     EXPECT_EQ(back, backward);
@@ -133,7 +133,7 @@ TEST_F(TxGainTest, AnAntennaChoiceOtherThanANT1IsANT2AndIsKeptSo) {
             EXPECT_EQ(Globals::m_ANT, 2);
             w.CancelButton()->Push();
         });
-        script.Play();
+        Play(script);
     }
     // Without the antenna tuner, Back to the welcome page takes ANT1 and keeps it.
     tx.SetOptions(false, false, false);
@@ -148,7 +148,7 @@ TEST_F(TxGainTest, AnAntennaChoiceOtherThanANT1IsANT2AndIsKeptSo) {
         EXPECT_EQ(w.ConnectText()->Text(), "Connect a 5-watt (or greater) dummy load to ANT1.");
         w.CancelButton()->Push();
     });
-    script.Play();
+    Play(script);
 }
 
 TEST_F(TxGainTest, TheOpeningSetsTheRunsTablesAndIntervals) {
@@ -188,7 +188,7 @@ TEST_F(TxGainTest, TheOpeningSetsTheRunsTablesAndIntervals) {
             EXPECT_EQ(Globals::m_strOMCommandResponse, sim.OptionModulesReply());
             w.CancelButton()->Push();
         });
-        script.Play();
+        Play(script);
         EXPECT_FALSE(Globals::m_TxCalActive);
         EXPECT_FALSE(Globals::m_bTxCalActive);
         EXPECT_TRUE(main->TabPanel1->Enabled());
@@ -200,7 +200,7 @@ TEST_F(TxGainTest, ARadioThatDoesNotAnswerAtOpeningIsReportedAndTheWizardDoesNot
     sim.ClearLogs();
     sim.SetSilentAfter(0);
     WizardScript script;
-    script.Play(30);
+    Play(script, 30);
     EXPECT_EQ(boxes, std::vector<std::string>{"Q7 Not Responding! Fix problem and restart."});
     EXPECT_FALSE(WizardWindow1::HasInstance());
     EXPECT_TRUE(Window1::Instance()->TabPanel1->Enabled());
@@ -214,7 +214,7 @@ TEST_F(TxGainTest, AWizardThatCannotHaveTheRadioSaysItIsBusyAndSendsNothing) {
     {
         RadioLink::Hold other;  // another radio operation is under way
         WizardScript script;
-        script.Play(30);
+        Play(script, 30);
     }
     EXPECT_EQ(radiotest::MessageWindowText(), RadioLink::kBusyMessage);
     if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
@@ -233,7 +233,7 @@ TEST_F(TxGainTest, TheTraceShowsEachCommandAndReply) {
     WizardTexts texts;
     WizardScript script;
     script.Opened().Calibrate(0).WaitForRunEnd().Do("read", WizardTexts::Keep(texts)).Finish();
-    script.Play();
+    Play(script);
     Globals::m_TraceMode = false;
     EXPECT_TRUE(Contains(texts.log5, "Send 'TT0;'\n"));
     EXPECT_TRUE(Contains(texts.log5, "Send 'SWH16;'\n"));
@@ -273,7 +273,7 @@ TEST_F(TxGainTest, CancelAndCloseWaitForTheCheckBeforeARun) {
             })
         .WaitForRunEnd()
         .Do("read", WizardTexts::Keep(texts));
-    script.Play();
+    Play(script);
     EXPECT_TRUE(triedDuringCheck);
     // Cancelled before its first step: nothing was calibrated.
     EXPECT_TRUE(Contains(texts.log5, "Cancelling...\n")) << texts.log5;
@@ -298,7 +298,7 @@ TEST_F(TxGainTest, SeveralRunsInOneOpeningWriteOneSummary) {
             [this](WizardWindow1&) { tx.SetPowerFactor(1.05); })
         .WaitForRunEnd()
         .Finish();
-    script.Play();
+    Play(script);
     EXPECT_EQ(ReadFile(SummaryPath()),
               "Q7 Tx Gain Calibration data written on 2027/01/05 07:08:09\nQ7 Serial Number 01234\n"
               "01900 LP " +
@@ -318,7 +318,7 @@ TEST_F(TxGainTest, ASummaryThatCannotBeWrittenIsReportedWithItsReadings) {
     Window1::Instance()->TxGainSummaryButton->SetEnabled(false);
     WizardScript script;
     script.Opened().Calibrate(0).HighSwrAt(tx, 3750000).WaitForRunEnd().Finish();
-    script.Play();
+    Play(script);
     ASSERT_EQ(boxes.size(), 1u);
     const std::string reading = "01900 LP " + q7sim::SimTransmit::TxGainText(1900000, 0);
     EXPECT_TRUE(Contains(boxes[0], "The transmit gain summary could not be written to \"" + blocked +
@@ -347,7 +347,7 @@ TEST_F(TxGainTest, AFailedSerialNumberReadAtCloseKeepsTheNumberReadEarlier) {
             .Do("the radio stops answering block reads",
                 [this](WizardWindow1&) { sim.AddFault(q7sim::Fault::NoReply("ER")); })
             .Finish();
-        script.Play();
+        Play(script);
         sim.ClearFaults();
         EXPECT_EQ(Globals::m_SerialNumber, earlier);
         const std::string name = WizardWindow1::SummaryFileName(earlier);
@@ -381,7 +381,7 @@ TEST_F(TxGainTest, MenuSteppingIsBounded) {
         .Do("read", WizardTexts::Keep(texts))
         .Do("commands", [&](WizardWindow1&) { commands = Commands(); })
         .Finish();
-    script.Play(300);
+    Play(script, 300);
     const std::string line = "SetTechMode: The Q7's display did not show 'DS@@@@@ON' after 256 steps.\n";
     EXPECT_TRUE(Contains(texts.log5, line)) << texts.log5;
     EXPECT_TRUE(Contains(texts.summary, line));
@@ -421,7 +421,7 @@ TEST_F(TxGainTest, ALateTuneReplyDoesNotSwitchTuneOffAgain) {
             })
         .WaitForRunEnd()
         .Do("read", WizardTexts::Keep(texts));
-    script.Play();
+    Play(script);
     EXPECT_EQ(Count(commands, "SWH16;"), 1);
     EXPECT_TRUE(Contains(texts.log5, "Calibrating at 3.750 MHz")) << texts.log5;
     EXPECT_FALSE(Contains(texts.log5, "Unexpected response")) << texts.log5;
@@ -456,7 +456,7 @@ TEST_F(TxGainTest, TuneIsPressedAgainOnlyWhenTheRadioSaysItDoesNotTransmit) {
                 })
             .WaitForRunEnd()
             .Do("read", WizardTexts::Keep(texts));
-        script.Play();
+        Play(script);
         EXPECT_EQ(Count(commands, "SWH16;"), 6);
         EXPECT_EQ(Contains(texts.log5, "StartTune: Unexpected response 'TQ0;' to 'TQ;'."), refusals == 6)
             << texts.log5;
@@ -470,7 +470,7 @@ TEST_F(TxGainTest, AForcedTeardownDuringARunSendsRXFirst) {
     WizardScript script;
     script.Opened().Calibrate(0).Then(
         "keyed", [this](WizardWindow1&) { return tx.Keyed(); }, [](WizardWindow1& w) { delete &w; });
-    script.Play();
+    Play(script);
     Settle();
     EXPECT_FALSE(tx.Keyed());
     EXPECT_FALSE(WizardWindow1::HasInstance());
@@ -510,7 +510,7 @@ TEST_F(TxGainTest, ThePolledExchangesOfOneCommand) {
         }());
         w.CancelButton()->Push();
     });
-    script.Play();
+    Play(script);
     int tries = 0;
     for (const std::string& c : Commands()) tries += c == "FA;";
     EXPECT_EQ(tries, 1 + 5);
@@ -527,7 +527,7 @@ TEST_F(TxGainTest, HelpShowsTheCalibrationPage) {
         UniHelpGlobals::Engine()->CloseViewer();
         w.CancelButton()->Push();
     });
-    script.Play();
+    Play(script);
 }
 
 // ---- The main window's buttons -----------------------------------------------------------------

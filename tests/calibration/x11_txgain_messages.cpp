@@ -29,7 +29,7 @@ TEST_F(TxGainMessagesX11, ASilentRadioAtOpeningIsShownUntilOK) {
         return WizardWindow1::HasInstance() && !WizardWindow1::Instance()->IsClosed() && RadioLink::Busy();
     });
     WizardScript script;
-    script.Play(60);
+    Play(script, 60);
     EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
     EXPECT_TRUE(watcher.exposed);
     EXPECT_EQ(watcher.text, "Q7 Not Responding! Fix problem and restart.");
@@ -59,7 +59,7 @@ TEST_F(TxGainMessagesX11, ASummaryThatCannotBeWrittenIsShownUntilOK) {
         .Finish();
     // The box comes while the wizard closes, still holding the radio.
     testsupport::BoxWatcher watcher([] { return RadioLink::Busy() && !Globals::m_TxCalActive; });
-    script.Play();
+    Play(script);
     EXPECT_TRUE(wizardOnScreen);
     EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
     EXPECT_TRUE(watcher.exposed);
