@@ -1,15 +1,19 @@
-// The program idle on the Terminal tab with a radio connected: the simulated radio runs as its
-// own process (q7sim), the radio is found with "Test Communications", the Terminal tab is shown
-// and the program's event loop runs for 30 s with nothing typed. Prints the program's CPU time
-// over that stretch as a percentage of one core; the aim is below 1 %. For comparison it first
+// The program idle on the Terminal tab with a radio connected, on an X server as users run it
+// (the offscreen platform hides what the display costs): the simulated radio runs as its own
+// process (q7sim), the radio is found with "Test Communications", the Terminal tab is shown and
+// the program's event loop runs for 60 s with nothing typed. Prints the program's CPU time over
+// that stretch as a percentage of one core; the aim is below 1 %. For comparison it first
 // measures the bare event loop on the Port tab with three empty timers of the terminal's
 // periods (25, 250 and 500 ms), which is what the machine charges for the wakeups alone.
+// Without a DISPLAY it starts a private Xvfb; QT_QPA_PLATFORM may name another platform.
 #include <sys/resource.h>
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -18,11 +22,12 @@
 #include "platform/Serial.h"
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
+#include "support/XServer.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
 
-constexpr int kIdleMs = 30000;
+constexpr int kIdleMs = 60000;
 constexpr int kBareMs = 10000;
 constexpr double kAimPercent = 1.0;
 
@@ -92,6 +97,7 @@ bool Run(const std::string&) {
     radio.terminate();
     radio.waitForFinished(5000);
 
+    std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf(
         "bare event loop with three empty timers of 25, 250 and 500 ms for %.1f s: %.3f s of CPU, "
         "%.2f %% of one core\n",
@@ -106,4 +112,12 @@ bool Run(const std::string&) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::Main(argc, argv, Run); }
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    testsupport::XServer xserver;
+    if (testsupport::WantsXServer() && !std::getenv("DISPLAY") && !xserver.Start()) {
+        std::printf("%s\n", xserver.Error().c_str());
+        return 1;
+    }
+    return bench::Main(argc, argv, Run);
+}

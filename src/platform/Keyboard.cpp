@@ -181,6 +181,10 @@ public:
         return false;
     }
 
+    // The modifiers as the window system last told them, kept from the input events the
+    // program receives anyway, so a check every few milliseconds costs no trip to the server.
+    Qt::KeyboardModifiers modifiers() const { return modifiers_; }
+
     bool heldPosition(const KeyEntry& e) const {
         for (const auto& [sc, k] : heldScan) {
             const int code = int(sc) - kXkbOffset;
@@ -202,10 +206,24 @@ protected:
             case QEvent::KeyRelease:
                 record(static_cast<QKeyEvent*>(e), false);
                 return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+                // Every pointer event carries the modifiers held at that moment.
+                modifiers_ = static_cast<QInputEvent*>(e)->modifiers() & kTracked;
+                return false;
             case QEvent::ApplicationDeactivate:
                 // Releases while another program has the keyboard are never seen.
                 heldScan.clear();
                 heldQt.clear();
+                modifiers_ = {};
+                return false;
+            case QEvent::ApplicationActivate:
+                // A modifier pressed while another program had the keyboard: asked once, here.
+                modifiers_ = liveQuery() ? QGuiApplication::queryKeyboardModifiers() & kTracked
+                                         : Qt::KeyboardModifiers{};
                 return false;
             default:
                 return false;
@@ -216,9 +234,36 @@ private:
     std::vector<QEvent*> resending_;
     bool scanCodes_ = false;
 
+    static constexpr Qt::KeyboardModifiers kTracked{Qt::ControlModifier | Qt::ShiftModifier |
+                                                    Qt::AltModifier | Qt::MetaModifier};
+    Qt::KeyboardModifiers modifiers_;
+
+    // The window system can be asked for its modifier state on X11 and Wayland; elsewhere (the
+    // offscreen platform) only what the events say counts.
+    static bool liveQuery() {
+        static const bool live = QGuiApplication::platformName() == "xcb" ||
+                                 QGuiApplication::platformName().startsWith("wayland");
+        return live;
+    }
+
+    static Qt::KeyboardModifier modifierOf(int key) {
+        switch (key) {
+            case Qt::Key_Control: return Qt::ControlModifier;
+            case Qt::Key_Shift: return Qt::ShiftModifier;
+            case Qt::Key_Alt: return Qt::AltModifier;
+            case Qt::Key_Meta: return Qt::MetaModifier;
+            default: return Qt::NoModifier;
+        }
+    }
+
     void record(QKeyEvent* ke, bool down) {
         if (!down && ke->isAutoRepeat()) return;
         if (std::find(resending_.begin(), resending_.end(), ke) != resending_.end()) return;
+        // A key event's modifiers are those held before it; a modifier's own press or release
+        // changes its bit after.
+        Qt::KeyboardModifiers mods = ke->modifiers() & kTracked;
+        if (const Qt::KeyboardModifier own = modifierOf(ke->key())) mods.setFlag(own, down);
+        modifiers_ = mods;
         int k = ke->key();
         if (ke->modifiers() & Qt::KeypadModifier) k |= KP;
         const quint32 sc = ke->nativeScanCode();
@@ -380,13 +425,9 @@ void ensureAppSetUp() {
 void InstallKeyRecorder() { detail::ensureAppSetUp(); }
 
 namespace {
-// The window system's own modifier state, where it can be asked for (X11, Wayland); elsewhere
-// (the offscreen platform) only the recorded keys count.
-bool systemModifier(Qt::KeyboardModifier m) {
-    static const bool live =
-        QGuiApplication::platformName() == "xcb" || QGuiApplication::platformName().startsWith("wayland");
-    return live && (QGuiApplication::queryKeyboardModifiers() & m);
-}
+// A modifier counts as held when the last event said so or its key's press was recorded (one
+// of a left and right pair may still be down when the other is released).
+bool systemModifier(Qt::KeyboardModifier m) { return gFilter && (gFilter->modifiers() & m); }
 }  // namespace
 
 bool ControlKeyDown() {

@@ -607,6 +607,40 @@ TEST(KeyRecorder, HeldKeysByKeyCode) {
     flushDeletes();
 }
 
+// The modifier state is kept from the events the program receives, with no query of the window
+// system on every check: a modifier held before the window had the keyboard shows in the next
+// event, its own release ends it even though that event still carries it, a pointer event says
+// what is held, and leaving the program forgets it.
+TEST(KeyRecorder, ModifiersFollowTheEventsTheProgramReceives) {
+    InstallKeyRecorder();
+    auto& d = *new Dialog();
+    d.Show();
+    QWidget* w = d.Field->widget();
+    const auto send = [w](QEvent&& e) { QApplication::sendEvent(w, &e); };
+
+    send(QKeyEvent(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, "\x14"));
+    EXPECT_TRUE(ControlKeyDown()) << "Control pressed before the window had the keyboard";
+    send(QKeyEvent(QEvent::KeyRelease, Qt::Key_T, Qt::ControlModifier));
+    EXPECT_TRUE(ControlKeyDown());
+    send(QMouseEvent(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier));
+    EXPECT_FALSE(ControlKeyDown()) << "a pointer event without Control";
+
+    send(QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+    EXPECT_TRUE(ShiftKeyDown()) << "a modifier's own press";
+    send(QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier));
+    EXPECT_FALSE(ShiftKeyDown()) << "a modifier's own release, which still carries it";
+
+    send(QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                     Qt::LeftButton, Qt::AltModifier));
+    EXPECT_TRUE(OptionKeyDown());
+    QEvent away(QEvent::ApplicationDeactivate);
+    QApplication::sendEvent(qApp, &away);
+    EXPECT_FALSE(OptionKeyDown()) << "releases while another program has the keyboard";
+    d.Close();
+    flushDeletes();
+}
+
 TEST(KeyRecorder, KeysAreKnownByTheirPositionWhereTheSystemReportsIt) {
     auto& d = *new Dialog();
     d.Show();
