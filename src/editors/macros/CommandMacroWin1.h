@@ -156,6 +156,8 @@ private:
     void Layout();
     void CreateControls();
     void SetTabOrder();
+    // The rows of macros that a write sends to the radio: 16, or 8 below 3.83.
+    int RadioRows() const;
     bool CancelCloseRequest();
     void ReadBlocks();
     void WriteBlocks();
