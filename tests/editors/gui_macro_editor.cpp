@@ -490,30 +490,71 @@ TEST_P(MacroPaths, ASilentRadioEndsTheReadInBoundedTime) {
     EXPECT_NE(Boxes()[0].find("The Q7 stopped answering."), std::string::npos) << Boxes()[0];
 }
 
-TEST_P(MacroPaths, AWriteTheRadioDoesNotConfirmIsNamed) {
+TEST_P(MacroPaths, AWriteTheRadioDoesNotConfirmIsNamedAndTheRestGoesOn) {
+    // Macro 3's record (or its caption's second byte) is refused, or stored with a garbled answer.
+    for (const bool garbled : {false, true}) {
+        SCOPED_TRACE(garbled ? "garbled" : "refused");
+        sim.ClearFaults();
+        for (int i = 0; i < 8; ++i) q7sim::SetMacro(sim, i, "O", "OLD");
+        CommandMacroWin1* w = OpenEditor();
+        for (int i = 0; i < 16; ++i) SetRow(i, "C" + std::to_string(i + 1), "T" + std::to_string(i + 1));
+        if (garbled)
+            sim.AddFault(q7sim::Fault::Corrupt(Blocks() ? "EW7600" : "LDPR118.001"));
+        else if (Blocks())
+            q7sim::RefuseBlockWrite(sim, 118, 0);
+        else
+            q7sim::RefuseByteWrite(sim, 118, 1);
+        sim.ClearLogs();
+        ForgetBoxes();
+        w->StoreMacrosButton->Push();
+        const std::string unconfirmed =
+            "The Q7 did not confirm all of these macros: 3. Each may now hold part of its new contents and "
+            "part of its old.";
+        EXPECT_EQ(
+            Boxes(),
+            Texts{Blocks() ? unconfirmed
+                           : unconfirmed + "\n\nThese macros were not written to the Q7: 9 to 16.\n\nBefore "
+                                           "firmware 3.83 the Q7 keeps only macros 1 to 8."});
+        // The radio may well hold what it did not confirm.
+        if (garbled) {
+            EXPECT_EQ(q7sim::MacroCaption(sim, 2), Blocks() ? "C3     " : "C3");
+        }
+        // The write goes on: the rest of macro 3 (byte by byte) and the macros after it.
+        if (!Blocks()) {
+            EXPECT_EQ(CountOf(Commands(), "LDPW118.001"), 11);
+            EXPECT_EQ(CountOf(Commands(), "LDPW118.002.000"), 1);
+            EXPECT_EQ(q7sim::MacroText(sim, 2), "T3");
+        }
+        EXPECT_EQ(q7sim::MacroCaption(sim, 3), "C4" + std::string(Blocks() ? 5 : 0, ' '));
+        EXPECT_EQ(q7sim::MacroText(sim, 3), "T4");
+        w->CancelButton->Push();
+        testutil::DrainEvents();
+        q7sim::RefuseBlockWrite(sim, 118, 0, 0);
+        q7sim::RefuseByteWrite(sim, 118, 1, 0);
+    }
+}
+
+TEST_P(MacroPaths, ARadioThatFallsSilentDuringAWriteIsNamed) {
+    for (int i = 0; i < 8; ++i) q7sim::SetMacro(sim, i, "O", "OLD");
     CommandMacroWin1* w = OpenEditor();
     for (int i = 0; i < 16; ++i) SetRow(i, "C" + std::to_string(i + 1), "T");
-    // Macro 3's record is refused.
-    if (Blocks())
-        q7sim::RefuseBlockWrite(sim, 118, 0);
-    else
-        q7sim::RefuseByteWrite(sim, 118, 1);
-    sim.ClearLogs();
+    // The radio answers "Q7;" and then two records, or four captions (three bytes each) and the
+    // first byte of the fifth, and then nothing: below 3.83 no text has gone out yet.
+    q7sim::SilentAfterReplies(sim, Blocks() ? 1 + 2 : 1 + 4 * 3 + 1);
     w->StoreMacrosButton->Push();
-    ASSERT_EQ(int(Boxes().size()), 1);
-    const std::string text = Boxes()[0];
-    EXPECT_EQ(text.rfind(Blocks() ? "These macros were not written to the Q7: 3."
-                                  : "These macros were not written to the Q7: 3, 9 to 16.",
-                         0),
-              0u)
-        << text;
-    EXPECT_NE(text.find("The Q7 did not confirm their write."), std::string::npos) << text;
-    EXPECT_EQ(q7sim::MacroCaption(sim, 3), "C4" + std::string(Blocks() ? 5 : 0, ' '));
+    EXPECT_EQ(
+        Boxes(),
+        Texts{Blocks() ? "The Q7 did not confirm all of these macros: 3. Each may now hold part of its new "
+                         "contents and part of its old.\n\nThese macros were not written to the Q7: 4 to "
+                         "16.\n\nThe Q7 stopped answering."
+                       : "The Q7 did not confirm all of these macros: 1 to 5. Each may now hold part of its "
+                         "new contents and part of its old.\n\nThese macros were not written to the Q7: 6 "
+                         "to 16.\n\nThe Q7 stopped answering.\n\nBefore firmware 3.83 the Q7 keeps only "
+                         "macros 1 to 8."});
     if (!Blocks()) {
-        // Its caption stops at the byte that was not stored: no 0 byte after it, and no text.
-        EXPECT_EQ(CountOf(Commands(), "LDPW118.002"), 0);
-        EXPECT_EQ(CountOf(Commands(), "LDPW118.008"), 0);
-        EXPECT_EQ(CountOf(Commands(), "LDPW118.001"), 11);
+        // Why macro 2 is named: a new caption over its old command.
+        EXPECT_EQ(q7sim::MacroCaption(sim, 1), "C2");
+        EXPECT_EQ(q7sim::MacroText(sim, 1), "OLD");
     }
 }
 

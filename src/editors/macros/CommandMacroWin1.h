@@ -167,8 +167,9 @@ private:
     // radio went silent, gave no valid reply, or the byte was the slot's last or not.
     enum class SlotByte { Silent, Failed, Last, More };
     SlotByte ReadSlotByte(int macro, Slot slot);
-    // Writes that slot of macros m_ixMemory to 8 byte by byte, each up to its 0 byte. False when
-    // the transfer ends there: the radio went silent or the user cancelled.
+    // Writes that slot of macros m_ixMemory to 8 byte by byte, each up to its 0 byte; a byte the
+    // radio does not confirm is named and the slot goes on. False when the transfer ends there:
+    // the radio went silent or the user cancelled.
     bool WriteSlotBytes(Slot which);
     // A byte's exchange starts with its attempts unspent and no error.
     void StartByteExchange();
@@ -179,12 +180,17 @@ private:
     void MarkFailed(int macro);
     void RestoreEarlier(int macro);
     void ReportOutcome();
+    void ReportWrite();
 
     RadioLink::Request request_;
     bool transferRunning_ = false;
     bool hiddenEntered_ = false;
     // What the last transfer did not do.
     std::vector<int> failed_;
+    // What the last write did to each macro: some of it went to the radio; all of it went and the
+    // radio confirmed every byte.
+    std::vector<bool> sent_ = std::vector<bool>(16);
+    std::vector<bool> whole_ = std::vector<bool>(16);
     bool silent_ = false;
     bool mapLacksBanks_ = false;
     // Rows 1 to 16 as they were before a read, for the macros it could not read.
