@@ -558,6 +558,62 @@ TEST_P(MacroPaths, ARadioThatFallsSilentDuringAWriteIsNamed) {
     }
 }
 
+TEST_P(MacroPaths, AWriteStoppedByTheUserNamesTheMacrosLeftPartWrittenOrOld) {
+    struct Case {
+        const char* name;
+        bool blocks;
+        const char* held;  // the reply that is under way when the user stops the write
+        bool closeBox;
+        std::string message;
+    } cases[] = {
+        {"texts under way", false, "LDPR119.008", false,
+         "Writing to the Q7 was stopped.\n\nThese macros were written only in part: 5 to 8. Each may now "
+         "hold "
+         "part of its new contents and part of its old.\n\nThese macros were not written to the Q7: 9 to "
+         "16.\n\nBefore firmware 3.83 the Q7 keeps only macros 1 to 8."},
+        {"captions under way", false, "LDPR118.001", true,
+         "Writing to the Q7 was stopped.\n\nThese macros were written only in part: 1 to 3. Each may now "
+         "hold "
+         "part of its new contents and part of its old.\n\nThese macros were not written to the Q7: 4 to "
+         "16.\n\nBefore firmware 3.83 the Q7 keeps only macros 1 to 8."},
+        // Macro 5's record is finished first.
+        {"records under way", true, "EW7700", false,
+         "Writing to the Q7 was stopped.\n\nThese macros were not written to the Q7: 6 to 16."},
+    };
+    for (const Case& c : cases) {
+        if (c.blocks != Blocks()) continue;
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        for (int i = 0; i < 8; ++i) q7sim::SetMacro(sim, i, "O", "OLD");
+        CommandMacroWin1* w = OpenEditor();
+        for (int i = 0; i < 16; ++i) SetRow(i, "C" + std::to_string(i + 1), "T" + std::to_string(i + 1));
+        ForgetBoxes();
+        sim.AddFault(q7sim::Fault::Hold(c.held, 1));
+        Script script;
+        script
+            .Then(
+                "under way", [&] { return sim.HoldsReplies(); },
+                [&] {
+                    if (c.closeBox)
+                        w->Close();
+                    else
+                        w->CancelButton->Push();
+                    sim.ReleaseHeld();
+                })
+            .Then("closed", [&] { return Closed(); });
+        EXPECT_EQ(script.Run([&] { w->StoreMacrosButton->Push(); }), "");
+        EXPECT_EQ(Boxes(), Texts{c.message});
+        Settle();
+        EXPECT_FALSE(sim.HiddenMode());
+        if (!Blocks()) {
+            // A new caption over an old command.
+            EXPECT_EQ(q7sim::MacroCaption(sim, 1), "C2");
+            EXPECT_EQ(q7sim::MacroText(sim, 1), std::string(c.held) == "LDPR119.008" ? "T2" : "OLD");
+        }
+        EXPECT_EQ(q7sim::MacroCaption(sim, 5), std::string(c.held) == "LDPR119.008" ? "C6" : "O");
+    }
+}
+
 TEST_P(MacroPaths, CancelAndTheCloseBoxStopATransferAndThenClose) {
     for (int i = 0; i < 8; ++i) q7sim::SetMacro(sim, i, "R", std::string(100, 'T'));
     for (const bool closeBox : {false, true}) {

@@ -81,7 +81,7 @@ void CommandMacroWin1::StartRequest(bool writing) {
     // After a cancelled transfer the window has closed; its controls still stand until the
     // event loop deletes it.
     SetUIWaitCues(true);
-    if (!m_fCancelled) ReportOutcome();
+    ReportOutcome();
 }
 
 void CommandMacroWin1::SetUIWaitCues(bool ready) {
@@ -192,6 +192,8 @@ void CommandMacroWin1::ReportOutcome() {
         ReportWrite();
         return;
     }
+    // A read the user stopped changed nothing: the window has closed without keeping it.
+    if (m_fCancelled) return;
     std::vector<int> numbers;
     for (int i : failed_) numbers.push_back(i + 1);
     if (mapLacksBanks_)
@@ -219,10 +221,13 @@ void CommandMacroWin1::ReportWrite() {
             part.push_back(i + 1);
     }
     if (part.empty() && unsent.empty()) return;
-    std::string text;
+    // A write the user stopped leaves the radio with the macros it had reached.
+    std::string text = m_fCancelled ? "Writing to the Q7 was stopped." : "";
     const auto paragraph = [&text](const std::string& p) { text += (text.empty() ? "" : "\n\n") + p; };
     if (!part.empty())
-        paragraph("The Q7 did not confirm all of these macros: " + EditorLink::NumberList(part) +
+        paragraph((m_fCancelled ? "These macros were written only in part: "
+                                : "The Q7 did not confirm all of these macros: ") +
+                  EditorLink::NumberList(part) +
                   ". Each may now hold part of its new contents and part of its old.");
     if (!unsent.empty())
         paragraph("These macros were not written to the Q7: " + EditorLink::NumberList(unsent) + ".");
