@@ -8,7 +8,8 @@
 // is not modal. A transfer runs inside its button's handler and holds the radio link (a
 // RadioLink::Request) from its first command to its last reply; its exchanges let events run,
 // so "Cancel" and the close box stop it at its next check, and the window closes when it has
-// returned.
+// returned. A stopped write then says which macros it left part-written in the radio and which
+// it did not reach.
 #include <cstdint>
 #include <string>
 #include <vector>
