@@ -328,6 +328,29 @@ TEST_F(MacroEditor, AWriteFillsAndCapitalisesTheCaptionsFirst) {
     EXPECT_EQ(q7sim::MacroCaption(sim, 4), "       ");
 }
 
+TEST_F(MacroEditor, BelowThreeEightyThreeOnlyTheRowsTheRadioKeepsAreCheckedAndChanged) {
+    UseFirmware(editortest::kByteFirmware);
+    // The main window's default captions: "Macro 10" and on are too long for the radio.
+    for (int i = 0; i < 16; ++i) main->mCommandMacroButtonText[size_t(i)] = "Macro " + std::to_string(i + 1);
+    main->mCommandMacroButtonText[2] = "";
+    main->mCommandMacroButtonText[11] = "";
+    main->mCommandMacroButtonText[13] = "ab  ";
+    main->mCommandMacroCommandText[12] = std::string(120, 'x');
+    CommandMacroWin1* w = OpenEditor();
+    sim.ClearLogs();
+    w->StoreMacrosButton->Push();
+    EXPECT_EQ(Boxes(),
+              Texts{"These macros were not written to the Q7: 9 to 16.\n\nBefore firmware 3.83 the Q7 "
+                    "keeps only macros 1 to 8."});
+    EXPECT_EQ(Captions(),
+              (Texts{"MACRO 1", "MACRO 2", "MACRO3", "MACRO 4", "MACRO 5", "MACRO 6", "MACRO 7", "MACRO 8",
+                     "Macro 9", "Macro 10", "Macro 11", "", "Macro 13", "ab  ", "Macro 15", "Macro 16"}));
+    EXPECT_EQ(q7sim::MacroCaption(sim, 2), "MACRO3");
+    EXPECT_EQ(q7sim::MacroCaption(sim, 7), "MACRO 8");
+    EXPECT_EQ(q7sim::MacroText(sim, 7), "FA8;");
+    EXPECT_FALSE(HasBankCommand(Commands(), 121, 124));
+}
+
 TEST_P(MacroPaths, WrittenMacrosReadBackTheSame) {
     CommandMacroWin1* w = OpenEditor();
     for (int i = 0; i < 16; ++i)
@@ -467,30 +490,127 @@ TEST_P(MacroPaths, ASilentRadioEndsTheReadInBoundedTime) {
     EXPECT_NE(Boxes()[0].find("The Q7 stopped answering."), std::string::npos) << Boxes()[0];
 }
 
-TEST_P(MacroPaths, AWriteTheRadioDoesNotConfirmIsNamed) {
+TEST_P(MacroPaths, AWriteTheRadioDoesNotConfirmIsNamedAndTheRestGoesOn) {
+    // Macro 3's record (or its caption's second byte) is refused, or stored with a garbled answer.
+    for (const bool garbled : {false, true}) {
+        SCOPED_TRACE(garbled ? "garbled" : "refused");
+        sim.ClearFaults();
+        for (int i = 0; i < 8; ++i) q7sim::SetMacro(sim, i, "O", "OLD");
+        CommandMacroWin1* w = OpenEditor();
+        for (int i = 0; i < 16; ++i) SetRow(i, "C" + std::to_string(i + 1), "T" + std::to_string(i + 1));
+        if (garbled)
+            sim.AddFault(q7sim::Fault::Corrupt(Blocks() ? "EW7600" : "LDPR118.001"));
+        else if (Blocks())
+            q7sim::RefuseBlockWrite(sim, 118, 0);
+        else
+            q7sim::RefuseByteWrite(sim, 118, 1);
+        sim.ClearLogs();
+        ForgetBoxes();
+        w->StoreMacrosButton->Push();
+        const std::string unconfirmed =
+            "The Q7 did not confirm all of these macros: 3. Each may now hold part of its new contents and "
+            "part of its old.";
+        EXPECT_EQ(
+            Boxes(),
+            Texts{Blocks() ? unconfirmed
+                           : unconfirmed + "\n\nThese macros were not written to the Q7: 9 to 16.\n\nBefore "
+                                           "firmware 3.83 the Q7 keeps only macros 1 to 8."});
+        // The radio may well hold what it did not confirm.
+        if (garbled) {
+            EXPECT_EQ(q7sim::MacroCaption(sim, 2), Blocks() ? "C3     " : "C3");
+        }
+        // The write goes on: the rest of macro 3 (byte by byte) and the macros after it.
+        if (!Blocks()) {
+            EXPECT_EQ(CountOf(Commands(), "LDPW118.001"), 11);
+            EXPECT_EQ(CountOf(Commands(), "LDPW118.002.000"), 1);
+            EXPECT_EQ(q7sim::MacroText(sim, 2), "T3");
+        }
+        EXPECT_EQ(q7sim::MacroCaption(sim, 3), "C4" + std::string(Blocks() ? 5 : 0, ' '));
+        EXPECT_EQ(q7sim::MacroText(sim, 3), "T4");
+        w->CancelButton->Push();
+        testutil::DrainEvents();
+        q7sim::RefuseBlockWrite(sim, 118, 0, 0);
+        q7sim::RefuseByteWrite(sim, 118, 1, 0);
+    }
+}
+
+TEST_P(MacroPaths, ARadioThatFallsSilentDuringAWriteIsNamed) {
+    for (int i = 0; i < 8; ++i) q7sim::SetMacro(sim, i, "O", "OLD");
     CommandMacroWin1* w = OpenEditor();
     for (int i = 0; i < 16; ++i) SetRow(i, "C" + std::to_string(i + 1), "T");
-    // Macro 3's record is refused.
-    if (Blocks())
-        q7sim::RefuseBlockWrite(sim, 118, 0);
-    else
-        q7sim::RefuseByteWrite(sim, 118, 1);
-    sim.ClearLogs();
+    // The radio answers "Q7;" and then two records, or four captions (three bytes each) and the
+    // first byte of the fifth, and then nothing: below 3.83 no text has gone out yet.
+    q7sim::SilentAfterReplies(sim, Blocks() ? 1 + 2 : 1 + 4 * 3 + 1);
     w->StoreMacrosButton->Push();
-    ASSERT_EQ(int(Boxes().size()), 1);
-    const std::string text = Boxes()[0];
-    EXPECT_EQ(text.rfind(Blocks() ? "These macros were not written to the Q7: 3."
-                                  : "These macros were not written to the Q7: 3, 9 to 16.",
-                         0),
-              0u)
-        << text;
-    EXPECT_NE(text.find("The Q7 did not confirm their write."), std::string::npos) << text;
-    EXPECT_EQ(q7sim::MacroCaption(sim, 3), "C4" + std::string(Blocks() ? 5 : 0, ' '));
+    EXPECT_EQ(
+        Boxes(),
+        Texts{Blocks() ? "The Q7 did not confirm all of these macros: 3. Each may now hold part of its new "
+                         "contents and part of its old.\n\nThese macros were not written to the Q7: 4 to "
+                         "16.\n\nThe Q7 stopped answering."
+                       : "The Q7 did not confirm all of these macros: 1 to 5. Each may now hold part of its "
+                         "new contents and part of its old.\n\nThese macros were not written to the Q7: 6 "
+                         "to 16.\n\nThe Q7 stopped answering.\n\nBefore firmware 3.83 the Q7 keeps only "
+                         "macros 1 to 8."});
     if (!Blocks()) {
-        // Its caption stops at the byte that was not stored: no 0 byte after it, and no text.
-        EXPECT_EQ(CountOf(Commands(), "LDPW118.002"), 0);
-        EXPECT_EQ(CountOf(Commands(), "LDPW118.008"), 0);
-        EXPECT_EQ(CountOf(Commands(), "LDPW118.001"), 11);
+        // Why macro 2 is named: a new caption over its old command.
+        EXPECT_EQ(q7sim::MacroCaption(sim, 1), "C2");
+        EXPECT_EQ(q7sim::MacroText(sim, 1), "OLD");
+    }
+}
+
+TEST_P(MacroPaths, AWriteStoppedByTheUserNamesTheMacrosLeftPartWrittenOrOld) {
+    struct Case {
+        const char* name;
+        bool blocks;
+        const char* held;  // the reply that is under way when the user stops the write
+        bool closeBox;
+        std::string message;
+    } cases[] = {
+        {"texts under way", false, "LDPR119.008", false,
+         "Writing to the Q7 was stopped.\n\nThese macros were written only in part: 5 to 8. Each may now "
+         "hold "
+         "part of its new contents and part of its old.\n\nThese macros were not written to the Q7: 9 to "
+         "16.\n\nBefore firmware 3.83 the Q7 keeps only macros 1 to 8."},
+        {"captions under way", false, "LDPR118.001", true,
+         "Writing to the Q7 was stopped.\n\nThese macros were written only in part: 1 to 3. Each may now "
+         "hold "
+         "part of its new contents and part of its old.\n\nThese macros were not written to the Q7: 4 to "
+         "16.\n\nBefore firmware 3.83 the Q7 keeps only macros 1 to 8."},
+        // Macro 5's record is finished first.
+        {"records under way", true, "EW7700", false,
+         "Writing to the Q7 was stopped.\n\nThese macros were not written to the Q7: 6 to 16."},
+    };
+    for (const Case& c : cases) {
+        if (c.blocks != Blocks()) continue;
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        for (int i = 0; i < 8; ++i) q7sim::SetMacro(sim, i, "O", "OLD");
+        CommandMacroWin1* w = OpenEditor();
+        for (int i = 0; i < 16; ++i) SetRow(i, "C" + std::to_string(i + 1), "T" + std::to_string(i + 1));
+        ForgetBoxes();
+        sim.AddFault(q7sim::Fault::Hold(c.held, 1));
+        Script script;
+        script
+            .Then(
+                "under way", [&] { return sim.HoldsReplies(); },
+                [&] {
+                    if (c.closeBox)
+                        w->Close();
+                    else
+                        w->CancelButton->Push();
+                    sim.ReleaseHeld();
+                })
+            .Then("closed", [&] { return Closed(); });
+        EXPECT_EQ(script.Run([&] { w->StoreMacrosButton->Push(); }), "");
+        EXPECT_EQ(Boxes(), Texts{c.message});
+        Settle();
+        EXPECT_FALSE(sim.HiddenMode());
+        if (!Blocks()) {
+            // A new caption over an old command.
+            EXPECT_EQ(q7sim::MacroCaption(sim, 1), "C2");
+            EXPECT_EQ(q7sim::MacroText(sim, 1), std::string(c.held) == "LDPR119.008" ? "T2" : "OLD");
+        }
+        EXPECT_EQ(q7sim::MacroCaption(sim, 5), std::string(c.held) == "LDPR119.008" ? "C6" : "O");
     }
 }
 

@@ -126,5 +126,30 @@ TEST_F(EditorsOnScreen, TheMacroEditorShowsBesideTheMainWindowAndNamesWhatItDidN
     write.Then("answered", [&] { return box.pressed; });
     EXPECT_EQ(write.Run([&] { w->StoreMacrosButton->Push(); }), "");
     EXPECT_TRUE(testsupport::StayedUntilPressed(box));
-    EXPECT_EQ(box.text.rfind("These macros were not written to the Q7: 3.", 0), 0u) << box.text;
+    EXPECT_EQ(box.text.rfind("The Q7 did not confirm all of these macros: 3.", 0), 0u) << box.text;
+}
+
+TEST_F(EditorsOnScreen, AMacroWriteStoppedByCancelIsToldOnceTheEditorHasClosed) {
+    UseFirmware(editortest::kByteFirmware);
+    main->EditMacrosButton_Action();
+    CommandMacroWin1* w = CommandMacroWin1::Instance();
+    for (int i = 0; i < 8; ++i) w->MacroField[size_t(i)]->SetText("M" + std::to_string(i + 1));
+    // Stopped while macro 3's caption goes out.
+    sim.AddFault(q7sim::Fault::Hold("LDPR118.001", 1));
+    testsupport::BoxWatcher box([&] { return !CommandMacroWin1::HasInstance(); });
+    Script script;
+    script
+        .Then(
+            "under way", [&] { return sim.HoldsReplies(); },
+            [&] {
+                w->CancelButton->Push();
+                sim.ReleaseHeld();
+            })
+        .Then("answered", [&] { return box.pressed; });
+    EXPECT_EQ(script.Run([&] { w->StoreMacrosButton->Push(); }), "");
+    EXPECT_TRUE(testsupport::StayedUntilPressed(box));
+    EXPECT_EQ(box.text.rfind(
+                  "Writing to the Q7 was stopped.\n\nThese macros were written only in part: 1 to 3.", 0),
+              0u)
+        << box.text;
 }

@@ -13,6 +13,7 @@
 #include "editors/macros/MacroRecord.h"
 #include "platform/Serial.h"
 #include "radio/Report.h"
+#include "radio/SaveRestoreQ7Config.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace commandmacrowin1 {
@@ -283,7 +284,7 @@ void CommandMacroWin1::StoreQ7Macros() {
 }
 
 bool CommandMacroWin1::VerifyCaptionLengths() {
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < RadioRows(); ++i) {
         if (EditorLink::CharCount(MacroField[size_t(i)]->Text()) > MacroRecord::kMaxCaption) {
             Report::Message("Macro Caption Length Error!\n\nCaption " + std::to_string(i + 1) +
                             " is too long, must be no longer than " +
@@ -295,7 +296,7 @@ bool CommandMacroWin1::VerifyCaptionLengths() {
 }
 
 bool CommandMacroWin1::VerifyTextLengths() {
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < RadioRows(); ++i) {
         if (EditorLink::CharCount(MacroCommand[size_t(i)]->Text()) > MacroRecord::kMaxText) {
             Report::Message("Macro Text Length Error!\n\nMacro Text " + std::to_string(i + 1) +
                             " is too long, must be no longer than " + std::to_string(MacroRecord::kMaxText) +
@@ -307,17 +308,24 @@ bool CommandMacroWin1::VerifyTextLengths() {
 }
 
 void CommandMacroWin1::FillEmptyCaptions() {
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < RadioRows(); ++i)
         if (MacroField[size_t(i)]->Text().empty())
             MacroField[size_t(i)]->SetText("Macro" + std::to_string(i + 1));
 }
 
 void CommandMacroWin1::UpcaseCaptions() {
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < RadioRows(); ++i) {
         QString caption = QString::fromStdString(MacroField[size_t(i)]->Text());
         while (caption.endsWith(' ')) caption.chop(1);
         MacroField[size_t(i)]->SetText(caption.toUpper().toStdString());
     }
+}
+
+// Before 3.83 the radio keeps macros 1 to 8 only: rows 9 to 16 are neither written nor checked,
+// and keep their text as typed.
+int CommandMacroWin1::RadioRows() const {
+    return SaveRestoreQ7Config::UsesBlockCommands() ? MacroRecord::kRadioMacros
+                                                    : MacroRecord::kByteCommandMacros;
 }
 
 void CommandMacroWin1::SaveMacros() {

@@ -8,7 +8,8 @@
 // is not modal. A transfer runs inside its button's handler and holds the radio link (a
 // RadioLink::Request) from its first command to its last reply; its exchanges let events run,
 // so "Cancel" and the close box stop it at its next check, and the window closes when it has
-// returned.
+// returned. A stopped write then says which macros it left part-written in the radio and which
+// it did not reach.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -156,6 +157,8 @@ private:
     void Layout();
     void CreateControls();
     void SetTabOrder();
+    // The rows of macros that a write sends to the radio: 16, or 8 below 3.83.
+    int RadioRows() const;
     bool CancelCloseRequest();
     void ReadBlocks();
     void WriteBlocks();
@@ -165,8 +168,9 @@ private:
     // radio went silent, gave no valid reply, or the byte was the slot's last or not.
     enum class SlotByte { Silent, Failed, Last, More };
     SlotByte ReadSlotByte(int macro, Slot slot);
-    // Writes that slot of macros m_ixMemory to 8 byte by byte, each up to its 0 byte. False when
-    // the transfer ends there: the radio went silent or the user cancelled.
+    // Writes that slot of macros m_ixMemory to 8 byte by byte, each up to its 0 byte; a byte the
+    // radio does not confirm is named and the slot goes on. False when the transfer ends there:
+    // the radio went silent or the user cancelled.
     bool WriteSlotBytes(Slot which);
     // A byte's exchange starts with its attempts unspent and no error.
     void StartByteExchange();
@@ -177,12 +181,17 @@ private:
     void MarkFailed(int macro);
     void RestoreEarlier(int macro);
     void ReportOutcome();
+    void ReportWrite();
 
     RadioLink::Request request_;
     bool transferRunning_ = false;
     bool hiddenEntered_ = false;
     // What the last transfer did not do.
     std::vector<int> failed_;
+    // What the last write did to each macro: some of it went to the radio; all of it went and the
+    // radio confirmed every byte.
+    std::vector<bool> sent_ = std::vector<bool>(16);
+    std::vector<bool> whole_ = std::vector<bool>(16);
     bool silent_ = false;
     bool mapLacksBanks_ = false;
     // Rows 1 to 16 as they were before a read, for the macros it could not read.

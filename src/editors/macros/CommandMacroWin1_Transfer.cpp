@@ -4,7 +4,8 @@
 //
 // Every reply is checked. A transfer ends at the first command the radio leaves unanswered after
 // its attempts; a macro that was not read whole keeps its earlier text, and one message names
-// the macros that were not transferred.
+// the macros that were not transferred: for a write, those the radio did not confirm whole (it
+// may hold part of them) apart from those of which nothing was sent.
 #include <QCursor>
 #include <QMainWindow>
 #include <algorithm>
@@ -60,6 +61,8 @@ void CommandMacroWin1::StartRequest(bool writing) {
     if (!request_.Begin(RadioLink::WhenBusy::Tell)) return;  // told; nothing sent
     transferRunning_ = true;
     failed_.clear();
+    std::fill(sent_.begin(), sent_.end(), false);
+    std::fill(whole_.begin(), whole_.end(), false);
     silent_ = false;
     mapLacksBanks_ = false;
     m_fWriting = writing;
@@ -78,7 +81,7 @@ void CommandMacroWin1::StartRequest(bool writing) {
     // After a cancelled transfer the window has closed; its controls still stand until the
     // event loop deletes it.
     SetUIWaitCues(true);
-    if (!m_fCancelled) ReportOutcome();
+    ReportOutcome();
 }
 
 void CommandMacroWin1::SetUIWaitCues(bool ready) {
@@ -185,21 +188,51 @@ void CommandMacroWin1::RestoreEarlier(int macro) {
 }
 
 void CommandMacroWin1::ReportOutcome() {
+    if (m_fWriting) {
+        ReportWrite();
+        return;
+    }
+    // A read the user stopped changed nothing: the window has closed without keeping it.
+    if (m_fCancelled) return;
     std::vector<int> numbers;
     for (int i : failed_) numbers.push_back(i + 1);
     if (mapLacksBanks_)
         for (int n = MacroRecord::kByteCommandMacros + 1; n <= MacroRecord::kRadioMacros; ++n)
             numbers.push_back(n);
     if (numbers.empty()) return;
-    std::string text = std::string("These macros were not ") + (m_fWriting ? "written to" : "read from") +
-                       " the Q7: " + EditorLink::NumberList(numbers) + ".";
+    std::string text = "These macros were not read from the Q7: " + EditorLink::NumberList(numbers) + ".";
     if (silent_)
         text += "\n\nThe Q7 stopped answering.";
     else if (!failed_.empty())
-        text +=
-            m_fWriting ? "\n\nThe Q7 did not confirm their write." : "\n\nThe Q7's replies were not valid.";
+        text += "\n\nThe Q7's replies were not valid.";
     if (mapLacksBanks_) text += "\n\nBefore firmware 3.83 the Q7 keeps only macros 1 to 8.";
-    if (!m_fWriting) text += "\n\nTheir rows keep the text they had.";
+    text += "\n\nTheir rows keep the text they had.";
+    Report::Message(text);
+}
+
+void CommandMacroWin1::ReportWrite() {
+    // A macro that went out in part may hold anything from its old to its new contents; one of
+    // which nothing went out holds its old ones.
+    std::vector<int> part, unsent;
+    for (int i = 0; i < MacroRecord::kRadioMacros; ++i) {
+        if (!sent_[size_t(i)])
+            unsent.push_back(i + 1);
+        else if (!whole_[size_t(i)])
+            part.push_back(i + 1);
+    }
+    if (part.empty() && unsent.empty()) return;
+    // A write the user stopped leaves the radio with the macros it had reached.
+    std::string text = m_fCancelled ? "Writing to the Q7 was stopped." : "";
+    const auto paragraph = [&text](const std::string& p) { text += (text.empty() ? "" : "\n\n") + p; };
+    if (!part.empty())
+        paragraph((m_fCancelled ? "These macros were written only in part: "
+                                : "The Q7 did not confirm all of these macros: ") +
+                  EditorLink::NumberList(part) +
+                  ". Each may now hold part of its new contents and part of its old.");
+    if (!unsent.empty())
+        paragraph("These macros were not written to the Q7: " + EditorLink::NumberList(unsent) + ".");
+    if (silent_) paragraph("The Q7 stopped answering.");
+    if (mapLacksBanks_) paragraph("Before firmware 3.83 the Q7 keeps only macros 1 to 8.");
     Report::Message(text);
 }
 
@@ -443,12 +476,6 @@ bool CommandMacroWin1::WriteSlotBytes(Slot which) {
         const int macro = int(m_ixMemory);
         platform::TextField& field = text ? static_cast<platform::TextField&>(*MacroCommand[size_t(macro)])
                                           : *MacroField[size_t(macro)];
-        if (text && std::find(failed_.begin(), failed_.end(), macro) != failed_.end()) {
-            // Its caption was not stored: its text is left as it is.
-            field.SetEnabled(true);
-            ++m_ixMemory;
-            continue;
-        }
         if (m_ixChar == 0) {
             slot = text ? MacroRecord::TextSlot(field.Text()) : MacroRecord::CaptionSlot(field.Text());
             std::fill(elements.begin(), elements.end(), std::string());
@@ -457,15 +484,17 @@ bool CommandMacroWin1::WriteSlotBytes(Slot which) {
         m_Bank = MacroRecord::BankOf(macro);
         const uint8_t value = slot[size_t(m_ixChar)];
         BeginSetPromByte(m_Bank, uint8_t(MacroRecord::RecordAddress(macro) + offset + m_ixChar), value);
-        if (silent_) {
-            for (int i = macro; i < MacroRecord::kByteCommandMacros; ++i) MarkFailed(i);
-            return false;
-        }
-        const bool failed = m_dwErrorCode != 0;
+        if (!m_strSetCommand.empty()) sent_[size_t(macro)] = true;
+        // A byte not confirmed is named; the rest of the macro still goes out, so that it ends
+        // with the new 0 bytes rather than running into old ones.
+        if (m_dwErrorCode != 0) MarkFailed(macro);
+        if (silent_) return false;
         ++m_ixChar;
-        if (failed) MarkFailed(macro);  // its slot stops here: no 0 byte after a byte not stored
-        if (failed || value == 0 || m_ixChar >= int64_t(slot.size())) {
+        if (value == 0 || m_ixChar >= int64_t(slot.size())) {
             field.SetEnabled(true);
+            // A macro is whole once its text has gone out after its caption, every byte confirmed.
+            if (text)
+                whole_[size_t(macro)] = std::find(failed_.begin(), failed_.end(), macro) == failed_.end();
             m_ixChar = 0;
             ++m_ixMemory;
         }
@@ -512,26 +541,26 @@ void CommandMacroWin1::WriteBlocks() {
             MacroRecord::BlockRecord(MacroField[size_t(macro)]->Text(), MacroCommand[size_t(macro)]->Text());
         const uint8_t bank = uint8_t(MacroRecord::BankOf(macro));
         uint8_t address = MacroRecord::RecordAddress(macro);
+        bool confirmed = true;
         for (size_t done = 0; done < record.size();) {
             const size_t n = std::min<size_t>(kBlock, record.size() - done);
             std::copy(record.begin() + long(done), record.begin() + long(done + n), buffer.begin());
             const std::string command = cfg::FormatEWCommand(bank, address, uint8_t(n), buffer);
+            sent_[size_t(macro)] = true;
             const std::string reply = SendCommandGetResponse(command);
             if (!cfg::ParseWriteResponse(bank, address, uint8_t(n), command, reply)) {
                 // The rest of this record is not sent after a block the radio did not confirm.
-                MarkFailed(macro);
+                confirmed = false;
                 if (reply.empty()) silent_ = true;
                 break;
             }
             done += n;
             address = uint8_t(address + kBlock);
         }
+        whole_[size_t(macro)] = confirmed;
         MacroField[size_t(macro)]->SetEnabled(true);
         MacroCommand[size_t(macro)]->SetEnabled(true);
-        if (silent_) {
-            for (int later = macro + 1; later < MacroRecord::kRadioMacros; ++later) MarkFailed(later);
-            break;
-        }
+        if (silent_) break;
     }
     ExitQ7H();
 }
