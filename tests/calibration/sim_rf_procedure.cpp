@@ -206,16 +206,59 @@ TEST_F(RFProcedureTest, ADspThatNeverGivesTheComplementFailsVerificationAfterTen
 
 // ---- gain tables ---------------------------------------------------------------------------
 
+// The radio maker's factory table, as printed for owners: sixteen bytes a row, in decimal.
+const RFGainTable kMakersFactoryTable = {
+    32, 0,  116, 1,  53, 1,  55, 2,  56,  2,  57,  1,  57, 3,   60, 3,   //
+    58, 2,  60,  3,  59, 3,  61, 4,  62,  5,  62,  6,  61, 6,   60, 8,   //
+    63, 9,  60,  12, 60, 13, 62, 14, 61,  16, 63,  15, 60, 15,  64, 14,  //
+    63, 15, 63,  16, 62, 20, 63, 26, 64,  31, 65,  34, 63, 39,  63, 45,  //
+    65, 51, 63,  62, 64, 74, 65, 80, 64,  59, 63,  17, 62, 2,   68, 1,   //
+    62, 0,  63,  0,  65, 0,  63, 0,  63,  1,  64,  0,  64, 0,   64, 1,   //
+    65, 3,  61,  6,  67, 19, 65, 32, 65,  36, 63,  24, 64, 11,  65, 7,   //
+    66, 3,  60,  4,  66, 1,  65, 0,  238, 0,  116, 81, 35, 109, 83, 56,  //
+};
+
+TEST_F(RFProcedureTest, TheFactoryTableIsTheMakersEveryByteOfItToDspAndEeprom) {
+    // Every opening fills it afresh.
+    proc->s_rgbFactoryDefault.fill(0);
+    proc->Open();
+    EXPECT_EQ(proc->s_rgbFactoryDefault, kMakersFactoryTable);
+
+    // The frame as the DSP takes it: the table's bytes in order, two hexadecimal digits each.
+    std::string frame = "@BC";
+    for (uint8_t b : kMakersFactoryTable) frame += q7sim::Simulator::Hex2(b);
+    frame += ";";
+    auto upper = [](std::vector<std::string> commands) {
+        for (auto& c : commands) c = q7sim::Simulator::Upper(c);
+        return commands;
+    };
+    for (int receiver : {0, 1}) {
+        SCOPED_TRACE(receiver ? "sub" : "main");
+        sim.FillEeprom(0x11);
+        sim.ClearLogs();
+        proc->SetReceiver(receiver);
+        proc->BeginSendFactoryDefaultToDsp();
+        ASSERT_FALSE(proc->m_fCancelRequested) << proc->m_failMessage;
+        EXPECT_EQ(cal.DspTable(receiver), kMakersFactoryTable);
+        frame[0] = receiver ? '@' : '!';
+        EXPECT_NE(IndexOf(upper(sim.Commands()), frame), -1) << Joined(sim.Commands());
+        proc->WriteFactoryDefaultToProm();
+        EXPECT_EQ(proc->m_dwErrorCode, 0);
+        EXPECT_EQ(Bank77(receiver ? 128 : 0, 128),
+                  std::vector<uint8_t>(kMakersFactoryTable.begin(), kMakersFactoryTable.end()));
+    }
+}
+
 TEST_F(RFProcedureTest, TheFactoryTableGoesToTheDspAndComesBack) {
     proc->BeginSendFactoryDefaultToDsp();
     ASSERT_FALSE(proc->m_fCancelRequested);
     EXPECT_TRUE(proc->m_fRestoreRequired);
-    EXPECT_EQ(cal.DspTable(0), RFGain::kFactoryDefault);
+    EXPECT_EQ(cal.DspTable(0), kMakersFactoryTable);
     proc->m_rgbRFGainData.fill(7);
     proc->BeginReadDspTable();
     ASSERT_FALSE(proc->m_fCancelRequested);
     proc->ParseReadDspTableResponse();
-    EXPECT_EQ(proc->m_rgbRFGainData, RFGain::kFactoryDefault);
+    EXPECT_EQ(proc->m_rgbRFGainData, kMakersFactoryTable);
     const auto frames = sim.Commands();
     ASSERT_GE(frames.size(), 4u);
     EXPECT_EQ(frames[1].size(), 260u);
