@@ -48,20 +48,27 @@ TEST_F(RFProcedureTest, TheWelcomeCaptureAsksInTheOrderOfItsList) {
 TEST_F(RFProcedureTest, TheSubReceiverOptionComesFromTheOptionsOrTheEeprom) {
     struct Case {
         const char* name;
-        bool fitted;
+        bool fitted;  // the radio, and the option flag in its EEPROM
         bool omAnswers;
         int expected;
+        std::string omReply = {};  // the radio's own reply when empty
     };
     const Case cases[] = {
         {"fitted, from the options", true, true, 1},
         {"not fitted, from the options", false, true, 0},
         {"fitted, from the EEPROM flag", true, false, 1},
         {"not fitted, from the EEPROM flag", false, false, 0},
+        // A short reply is a reply: it decides by its seventh character, with no EEPROM read.
+        {"short reply, seventh character S", false, true, 1, "OM ---S-;"},
+        {"short reply, lower case s", false, true, 1, "OM ---s;"},
+        {"short reply, too short for the letter", true, true, 0, "OM --;"},
+        {"the letters alone", true, true, 0, "OM;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim.ClearFaults();
         sim.SetSubReceiverFitted(c.fitted);
+        sim.SetOptionModulesReply(c.omReply);
         if (!c.omAnswers) sim.AddFault(q7sim::Fault::NoReply("OM", 1));
         proc->Open();
         sim.ClearLogs();
@@ -69,7 +76,11 @@ TEST_F(RFProcedureTest, TheSubReceiverOptionComesFromTheOptionsOrTheEeprom) {
         EXPECT_EQ(proc->m_bHIB2Option, c.expected);
         const auto commands = Commands();
         if (c.omAnswers) {
-            EXPECT_EQ(Count(commands, "Q7H;"), 0);
+            EXPECT_EQ(Count(commands, "Q7H;"), 0) << Joined(commands);
+            EXPECT_EQ(IndexOf(commands, "LDPR000.015;"), -1);
+            if (!c.omReply.empty()) {
+                EXPECT_EQ(proc->m_optionModules, c.omReply);
+            }
         } else {
             // Read in hidden command mode, left with the extended mode on.
             const int enter = IndexOf(commands, "Q7H;");
