@@ -106,7 +106,7 @@ void RFGainProcedure::RunValueOp(const ValueOp& op) {
     if (m_fCalibrating) AppendText(op.line);
     const auto reply = Query(op.query);
     if (!reply) {
-        Problem(op.setting);
+        if (!op.absentIsFine) Problem(op.setting);
         return;
     }
     if (op.record->text.empty()) op.record->text = *reply + op.query;
@@ -141,8 +141,10 @@ void RFGainProcedure::SetBSetOn() {
 }
 
 void RFGainProcedure::SetSubRxOff() {
+    // A radio whose options say it has no sub receiver may not know "SB" at all ("?;"): with no
+    // sub receiver there is nothing to switch off, and the main receiver's set-up goes on.
     RunValueOp({"SetSubRxOff", "Turning sub receiver off", "SB;", "SB0;", &m_strOriginalSubRx,
-                "sub receiver on/off"});
+                "sub receiver on/off", false, m_bHIB2Option == 0});
 }
 
 void RFGainProcedure::SetSubRxOn() {

@@ -446,6 +446,57 @@ TEST_F(RFProcedureTest, ASettingThatCannotBeReadStopsTheStepBeforeAnythingIsMeas
     }
 }
 
+TEST_F(RFProcedureTest, TheMainReceiverIsPreparedOnARadioWhoseOptionsSayItHasNoSubReceiver) {
+    struct Case {
+        const char* name;
+        bool fitted;
+        std::function<void()> atWelcome;  // faults during the welcome only
+        std::function<void()> atSetup;
+        std::string problem;  // empty: prepared
+    };
+    const Case cases[] = {
+        // Such a radio does not know "SB" at all: there is no sub receiver to switch off.
+        {"no sub receiver: \"SB;\" refused", false, [] {}, [] {}, ""},
+        {"sub receiver fitted, its state not read", true, [] {},
+         [this] { sim.AddFault(q7sim::Fault::NoReply("SB", 1)); }, "sub receiver on/off"},
+        {"options not known, \"SB;\" refused", false,
+         [this] {
+             sim.AddFault(q7sim::Fault::NoReply("OM", 1));
+             sim.AddFault(q7sim::Fault::NoReply("LDPR"));
+         },
+         [] {}, "sub receiver on/off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        sim.SetSubReceiverFitted(c.fitted);
+        const q7sim::CalibrationSettings before = Unprepared(c.fitted);
+        cal.SetSettings(before);
+        NewProcedure();
+        c.atWelcome();
+        proc->BeginWelcome();
+        sim.ClearFaults();
+        c.atSetup();
+        sim.ClearLogs();
+        proc->SetReceiver(0);
+        EXPECT_EQ(proc->BeginCommon(false), End::SetupOnly);
+        EXPECT_EQ(proc->m_setupProblem, c.problem);
+        const auto commands = Commands();
+        EXPECT_NE(IndexOf(commands, "SB;"), -1) << Joined(commands);
+        EXPECT_EQ(IndexOf(commands, "SB0;"), -1) << Joined(commands);
+        if (c.problem.empty()) {
+            // Prepared to the end, and nothing recorded for a sub receiver the radio does not have.
+            EXPECT_NE(IndexOf(commands, "SWT40;"), -1) << Joined(commands);
+            EXPECT_EQ(proc->m_strOriginalSubRx.text, "");
+            EXPECT_EQ(cal.Settings().main, (q7sim::ReceiverSettings{3, 0, 0, 0, 10, 250}));
+        } else {
+            EXPECT_EQ(IndexOf(commands, "MD;"), -1) << Joined(commands);
+        }
+        proc->BeginRestore();
+        EXPECT_EQ(Comparable(cal.Settings()), Comparable(before));
+    }
+}
+
 TEST_F(RFProcedureTest, ALowLevelIsAskedAboutAndRetryReadsTheLevelAgain) {
     cal.SetSettings(Unprepared());
     cal.SetGeneratorLevel(-100);
