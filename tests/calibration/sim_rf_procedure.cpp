@@ -561,6 +561,90 @@ TEST_F(RFProcedureTest, ARestoreWithNothingChangedSendsOnlyTheExtendedModeBack) 
 
 namespace {
 
+TEST_F(RFProcedureTest, TheRestoreTapsNoSwitchWhoseStateAtOpeningIsUnknown) {
+    struct Case {
+        const char* name;
+        q7sim::CalibrationSettings atWelcome;
+        int lostIconReply;  // the welcome's "IC;" reply that is lost (1: B-SET), -1: none
+        std::function<void(q7sim::CalibrationSettings&)> change;  // by the time the wizard ends
+        std::string subRxRecord;                                  // the sub receiver as recorded
+        std::vector<std::string> neverSent;
+        bool putBack;                    // everything as at the welcome (else as changed)
+        std::vector<std::string> named;  // what the restore says it could not put back
+    };
+    q7sim::CalibrationSettings bsetOn;
+    bsetOn.bSet = true;
+    bsetOn.mainNr = true;
+    q7sim::CalibrationSettings subNr;
+    subNr.subOn = true;
+    subNr.subNr = true;
+    q7sim::CalibrationSettings subAntenna;
+    subAntenna.subAntennaMain = true;
+    const Case cases[] = {
+        {"B-SET unknown", bsetOn, 1, [](auto&) {}, "", {"SWH11;"}, true, {}},
+        // With B-SET on, the noise reduction tap would act on the sub receiver.
+        {"B-SET unknown and on, main noise reduction changed",
+         bsetOn,
+         1,
+         [](auto& s) { s.mainNr = false; },
+         "",
+         {"SWH11;", "SWT34;"},
+         false,
+         {"main receiver noise reduction"}},
+        {"B-SET unknown and off, sub noise reduction changed",
+         subNr,
+         1,
+         [](auto& s) { s.subNr = false; },
+         "",
+         {"SWH11;", "SWT34;"},
+         false,
+         {"sub receiver noise reduction"}},
+        {"sub receiver not recorded, its antenna changed",
+         subAntenna,
+         -1,
+         [](auto& s) { s.subAntennaMain = false; },
+         "",
+         {"SWT48;", "SWH11;", "SWT26;"},
+         false,
+         {"sub receiver antenna"}},
+        {"sub receiver recorded, its antenna changed",
+         subAntenna,
+         -1,
+         [](auto& s) { s.subAntennaMain = false; },
+         "SB0;SB;",
+         {},
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cal.SetSettings(c.atWelcome);
+        sim.ClearFaults();
+        if (c.lostIconReply >= 0) {
+            q7sim::Fault f = q7sim::Fault::NoReply("IC", 1);
+            f.skip = c.lostIconReply;
+            sim.AddFault(f);
+        }
+        NewProcedure();
+        proc->BeginWelcome();
+        sim.ClearFaults();
+        EXPECT_EQ(proc->m_fOriginalBset.has_value(), c.lostIconReply != 1);
+        q7sim::CalibrationSettings changed = c.atWelcome;
+        c.change(changed);
+        cal.SetSettings(changed);
+        proc->m_strOriginalSubRx.text = c.subRxRecord;
+        proc->m_fRestoreRequired = true;
+        sim.ClearLogs();
+        const RFGainProcedure::RestoreReport report = proc->BeginRestore();
+        const auto commands = Commands();
+        for (const std::string& command : c.neverSent)
+            EXPECT_EQ(IndexOf(commands, command), -1) << Joined(commands);
+        EXPECT_EQ(cal.Settings(), c.putBack ? c.atWelcome : changed);
+        EXPECT_EQ(report.notPutBack, c.named);
+        EXPECT_TRUE(report.unconfirmed.empty());
+    }
+}
+
 TEST_F(RFProcedureTest, ASwitchWhoseStateAtTheWelcomeIsUnknownIsNotFlipped) {
     q7sim::CalibrationSettings s;
     s.bSet = true;
