@@ -172,10 +172,15 @@ void RFGainProcedure::BeginWelcome() {
                 m_fOriginalSubRxNoiseReduction = IsSubRxNoiseReductionOn();
                 m_fOriginalSubRxAntennaMain = IsSubRxAntennaMainOn();
                 break;
-            case 6:
-                m_optionModules = Query(entry).value_or(std::string());
+            case 6: {
+                // Any reply of the options' letters counts, however short: a short one says the
+                // sub receiver is not fitted, and only a missing one sends the question to the
+                // EEPROM's option flag.
+                const RadioQuery::ReplyForm anyLength{"OM", 0, 3};
+                m_optionModules = RadioQuery::Ask(entry, anyLength).value_or(std::string());
                 IsHIB2Enabled();
                 break;
+            }
             case 7:
                 GetVfoADisplay();
                 m_bOriginalNotch = IsNotchOn();

@@ -285,6 +285,7 @@ private:
         SettingRecord* record;
         const char* setting;  // how the user is told about it
         bool alwaysSend = false;
+        bool absentIsFine = false;  // no reply means the radio has no such setting: nothing to do
     };
     void RunValueOp(const ValueOp& op);
     // The main or the sub receiver's form of a receiver command ("MD" + rest or "MD$" + rest).

@@ -106,7 +106,7 @@ void RFGainProcedure::RunValueOp(const ValueOp& op) {
     if (m_fCalibrating) AppendText(op.line);
     const auto reply = Query(op.query);
     if (!reply) {
-        Problem(op.setting);
+        if (!op.absentIsFine) Problem(op.setting);
         return;
     }
     if (op.record->text.empty()) op.record->text = *reply + op.query;
@@ -141,8 +141,10 @@ void RFGainProcedure::SetBSetOn() {
 }
 
 void RFGainProcedure::SetSubRxOff() {
+    // A radio whose options say it has no sub receiver may not know "SB" at all ("?;"): with no
+    // sub receiver there is nothing to switch off, and the main receiver's set-up goes on.
     RunValueOp({"SetSubRxOff", "Turning sub receiver off", "SB;", "SB0;", &m_strOriginalSubRx,
-                "sub receiver on/off"});
+                "sub receiver on/off", false, m_bHIB2Option == 0});
 }
 
 void RFGainProcedure::SetSubRxOn() {
@@ -395,28 +397,48 @@ RFGainProcedure::RestoreReport RFGainProcedure::BeginRestore() {
     RestoreRecord(rs, m_strOriginalSubSquelch, "sub receiver squelch");
     RestoreSwitch(rs, Bit::Notch, m_bOriginalNotch, "SWT32;");
 
-    // Noise reduction and the antenna of the sub receiver change only while B-SET is on.
+    // Noise reduction and the antenna of the sub receiver change only while B-SET is on. B-SET,
+    // like every switch, is tapped only when its state at opening is known, so that it can be
+    // put back; the sub receiver only when its setting at opening is recorded.
+    const bool bsetKnown = m_fOriginalBset.has_value();
     if (m_fOriginalSubRxNoiseReduction) {
         const auto live = Live(rs, Bit::SubRxNoiseReduction);
         if (live && *live != *m_fOriginalSubRxNoiseReduction) {
             const auto bset = Live(rs, Bit::BSet);
-            if (bset && !*bset) RestoreTap(rs, "SWH11;", Bit::BSet);
-            if (bset) RestoreTap(rs, "SWT34;", Bit::SubRxNoiseReduction);
+            bool onSub = bset && *bset;
+            if (bset && !*bset && bsetKnown) {
+                RestoreTap(rs, "SWH11;", Bit::BSet);
+                onSub = true;
+            }
+            if (onSub) RestoreTap(rs, "SWT34;", Bit::SubRxNoiseReduction);
         }
     }
     Globals::m_MethodName = "SetBSetOff";
-    if (const auto bset = Live(rs, Bit::BSet); bset && *bset) RestoreTap(rs, "SWH11;", Bit::BSet, false);
+    if (bsetKnown) {
+        if (const auto bset = Live(rs, Bit::BSet); bset && *bset) RestoreTap(rs, "SWH11;", Bit::BSet, false);
+    }
 
-    RestoreSwitch(rs, Bit::NoiseReduction, m_fOriginalMainNoiseReduction, "SWT34;");
+    // The same tap acts on the sub receiver while B-SET is on.
+    if (m_fOriginalMainNoiseReduction) {
+        const auto live = Live(rs, Bit::NoiseReduction);
+        if (live && *live != *m_fOriginalMainNoiseReduction) {
+            const auto bset = Live(rs, Bit::BSet);
+            if (bset && !*bset) RestoreTap(rs, "SWT34;", Bit::NoiseReduction);
+        }
+    }
 
     if (m_fOriginalSubRxAntennaMain) {
         const auto live = Live(rs, Bit::SubRxAntennaMain);
         if (live && *live != *m_fOriginalSubRxAntennaMain) {
+            // Nothing is tapped unless the antenna tap can follow.
             const auto subOn = Live(rs, Bit::SubRx);
-            if (subOn && !*subOn) RestoreTap(rs, "SWT48;", Bit::SubRx);
-            const auto bset = Live(rs, Bit::BSet);
-            if (bset && !*bset) RestoreTap(rs, "SWH11;", Bit::BSet);
-            if (subOn && bset) RestoreTap(rs, "SWT26;", Bit::SubRxAntennaMain);
+            const bool subOnPossible = subOn && (*subOn || !m_strOriginalSubRx.text.empty());
+            const auto bset = subOnPossible ? Live(rs, Bit::BSet) : std::nullopt;
+            if (bset && (*bset || bsetKnown)) {
+                if (!*subOn) RestoreTap(rs, "SWT48;", Bit::SubRx);
+                if (!*bset) RestoreTap(rs, "SWH11;", Bit::BSet);
+                RestoreTap(rs, "SWT26;", Bit::SubRxAntennaMain);
+            }
         }
     }
 

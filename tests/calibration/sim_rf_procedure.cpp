@@ -48,20 +48,27 @@ TEST_F(RFProcedureTest, TheWelcomeCaptureAsksInTheOrderOfItsList) {
 TEST_F(RFProcedureTest, TheSubReceiverOptionComesFromTheOptionsOrTheEeprom) {
     struct Case {
         const char* name;
-        bool fitted;
+        bool fitted;  // the radio, and the option flag in its EEPROM
         bool omAnswers;
         int expected;
+        std::string omReply = {};  // the radio's own reply when empty
     };
     const Case cases[] = {
         {"fitted, from the options", true, true, 1},
         {"not fitted, from the options", false, true, 0},
         {"fitted, from the EEPROM flag", true, false, 1},
         {"not fitted, from the EEPROM flag", false, false, 0},
+        // A short reply is a reply: it decides by its seventh character, with no EEPROM read.
+        {"short reply, seventh character S", false, true, 1, "OM ---S-;"},
+        {"short reply, lower case s", false, true, 1, "OM ---s;"},
+        {"short reply, too short for the letter", true, true, 0, "OM --;"},
+        {"the letters alone", true, true, 0, "OM;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim.ClearFaults();
         sim.SetSubReceiverFitted(c.fitted);
+        sim.SetOptionModulesReply(c.omReply);
         if (!c.omAnswers) sim.AddFault(q7sim::Fault::NoReply("OM", 1));
         proc->Open();
         sim.ClearLogs();
@@ -69,7 +76,11 @@ TEST_F(RFProcedureTest, TheSubReceiverOptionComesFromTheOptionsOrTheEeprom) {
         EXPECT_EQ(proc->m_bHIB2Option, c.expected);
         const auto commands = Commands();
         if (c.omAnswers) {
-            EXPECT_EQ(Count(commands, "Q7H;"), 0);
+            EXPECT_EQ(Count(commands, "Q7H;"), 0) << Joined(commands);
+            EXPECT_EQ(IndexOf(commands, "LDPR000.015;"), -1);
+            if (!c.omReply.empty()) {
+                EXPECT_EQ(proc->m_optionModules, c.omReply);
+            }
         } else {
             // Read in hidden command mode, left with the extended mode on.
             const int enter = IndexOf(commands, "Q7H;");
@@ -206,16 +217,59 @@ TEST_F(RFProcedureTest, ADspThatNeverGivesTheComplementFailsVerificationAfterTen
 
 // ---- gain tables ---------------------------------------------------------------------------
 
+// The radio maker's factory table, as printed for owners: sixteen bytes a row, in decimal.
+const RFGainTable kMakersFactoryTable = {
+    32, 0,  116, 1,  53, 1,  55, 2,  56,  2,  57,  1,  57, 3,   60, 3,   //
+    58, 2,  60,  3,  59, 3,  61, 4,  62,  5,  62,  6,  61, 6,   60, 8,   //
+    63, 9,  60,  12, 60, 13, 62, 14, 61,  16, 63,  15, 60, 15,  64, 14,  //
+    63, 15, 63,  16, 62, 20, 63, 26, 64,  31, 65,  34, 63, 39,  63, 45,  //
+    65, 51, 63,  62, 64, 74, 65, 80, 64,  59, 63,  17, 62, 2,   68, 1,   //
+    62, 0,  63,  0,  65, 0,  63, 0,  63,  1,  64,  0,  64, 0,   64, 1,   //
+    65, 3,  61,  6,  67, 19, 65, 32, 65,  36, 63,  24, 64, 11,  65, 7,   //
+    66, 3,  60,  4,  66, 1,  65, 0,  238, 0,  116, 81, 35, 109, 83, 56,  //
+};
+
+TEST_F(RFProcedureTest, TheFactoryTableIsTheMakersEveryByteOfItToDspAndEeprom) {
+    // Every opening fills it afresh.
+    proc->s_rgbFactoryDefault.fill(0);
+    proc->Open();
+    EXPECT_EQ(proc->s_rgbFactoryDefault, kMakersFactoryTable);
+
+    // The frame as the DSP takes it: the table's bytes in order, two hexadecimal digits each.
+    std::string frame = "@BC";
+    for (uint8_t b : kMakersFactoryTable) frame += q7sim::Simulator::Hex2(b);
+    frame += ";";
+    auto upper = [](std::vector<std::string> commands) {
+        for (auto& c : commands) c = q7sim::Simulator::Upper(c);
+        return commands;
+    };
+    for (int receiver : {0, 1}) {
+        SCOPED_TRACE(receiver ? "sub" : "main");
+        sim.FillEeprom(0x11);
+        sim.ClearLogs();
+        proc->SetReceiver(receiver);
+        proc->BeginSendFactoryDefaultToDsp();
+        ASSERT_FALSE(proc->m_fCancelRequested) << proc->m_failMessage;
+        EXPECT_EQ(cal.DspTable(receiver), kMakersFactoryTable);
+        frame[0] = receiver ? '@' : '!';
+        EXPECT_NE(IndexOf(upper(sim.Commands()), frame), -1) << Joined(sim.Commands());
+        proc->WriteFactoryDefaultToProm();
+        EXPECT_EQ(proc->m_dwErrorCode, 0);
+        EXPECT_EQ(Bank77(receiver ? 128 : 0, 128),
+                  std::vector<uint8_t>(kMakersFactoryTable.begin(), kMakersFactoryTable.end()));
+    }
+}
+
 TEST_F(RFProcedureTest, TheFactoryTableGoesToTheDspAndComesBack) {
     proc->BeginSendFactoryDefaultToDsp();
     ASSERT_FALSE(proc->m_fCancelRequested);
     EXPECT_TRUE(proc->m_fRestoreRequired);
-    EXPECT_EQ(cal.DspTable(0), RFGain::kFactoryDefault);
+    EXPECT_EQ(cal.DspTable(0), kMakersFactoryTable);
     proc->m_rgbRFGainData.fill(7);
     proc->BeginReadDspTable();
     ASSERT_FALSE(proc->m_fCancelRequested);
     proc->ParseReadDspTableResponse();
-    EXPECT_EQ(proc->m_rgbRFGainData, RFGain::kFactoryDefault);
+    EXPECT_EQ(proc->m_rgbRFGainData, kMakersFactoryTable);
     const auto frames = sim.Commands();
     ASSERT_GE(frames.size(), 4u);
     EXPECT_EQ(frames[1].size(), 260u);
@@ -392,6 +446,57 @@ TEST_F(RFProcedureTest, ASettingThatCannotBeReadStopsTheStepBeforeAnythingIsMeas
     }
 }
 
+TEST_F(RFProcedureTest, TheMainReceiverIsPreparedOnARadioWhoseOptionsSayItHasNoSubReceiver) {
+    struct Case {
+        const char* name;
+        bool fitted;
+        std::function<void()> atWelcome;  // faults during the welcome only
+        std::function<void()> atSetup;
+        std::string problem;  // empty: prepared
+    };
+    const Case cases[] = {
+        // Such a radio does not know "SB" at all: there is no sub receiver to switch off.
+        {"no sub receiver: \"SB;\" refused", false, [] {}, [] {}, ""},
+        {"sub receiver fitted, its state not read", true, [] {},
+         [this] { sim.AddFault(q7sim::Fault::NoReply("SB", 1)); }, "sub receiver on/off"},
+        {"options not known, \"SB;\" refused", false,
+         [this] {
+             sim.AddFault(q7sim::Fault::NoReply("OM", 1));
+             sim.AddFault(q7sim::Fault::NoReply("LDPR"));
+         },
+         [] {}, "sub receiver on/off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        sim.SetSubReceiverFitted(c.fitted);
+        const q7sim::CalibrationSettings before = Unprepared(c.fitted);
+        cal.SetSettings(before);
+        NewProcedure();
+        c.atWelcome();
+        proc->BeginWelcome();
+        sim.ClearFaults();
+        c.atSetup();
+        sim.ClearLogs();
+        proc->SetReceiver(0);
+        EXPECT_EQ(proc->BeginCommon(false), End::SetupOnly);
+        EXPECT_EQ(proc->m_setupProblem, c.problem);
+        const auto commands = Commands();
+        EXPECT_NE(IndexOf(commands, "SB;"), -1) << Joined(commands);
+        EXPECT_EQ(IndexOf(commands, "SB0;"), -1) << Joined(commands);
+        if (c.problem.empty()) {
+            // Prepared to the end, and nothing recorded for a sub receiver the radio does not have.
+            EXPECT_NE(IndexOf(commands, "SWT40;"), -1) << Joined(commands);
+            EXPECT_EQ(proc->m_strOriginalSubRx.text, "");
+            EXPECT_EQ(cal.Settings().main, (q7sim::ReceiverSettings{3, 0, 0, 0, 10, 250}));
+        } else {
+            EXPECT_EQ(IndexOf(commands, "MD;"), -1) << Joined(commands);
+        }
+        proc->BeginRestore();
+        EXPECT_EQ(Comparable(cal.Settings()), Comparable(before));
+    }
+}
+
 TEST_F(RFProcedureTest, ALowLevelIsAskedAboutAndRetryReadsTheLevelAgain) {
     cal.SetSettings(Unprepared());
     cal.SetGeneratorLevel(-100);
@@ -455,6 +560,90 @@ TEST_F(RFProcedureTest, ARestoreWithNothingChangedSendsOnlyTheExtendedModeBack) 
 }  // namespace
 
 namespace {
+
+TEST_F(RFProcedureTest, TheRestoreTapsNoSwitchWhoseStateAtOpeningIsUnknown) {
+    struct Case {
+        const char* name;
+        q7sim::CalibrationSettings atWelcome;
+        int lostIconReply;  // the welcome's "IC;" reply that is lost (1: B-SET), -1: none
+        std::function<void(q7sim::CalibrationSettings&)> change;  // by the time the wizard ends
+        std::string subRxRecord;                                  // the sub receiver as recorded
+        std::vector<std::string> neverSent;
+        bool putBack;                    // everything as at the welcome (else as changed)
+        std::vector<std::string> named;  // what the restore says it could not put back
+    };
+    q7sim::CalibrationSettings bsetOn;
+    bsetOn.bSet = true;
+    bsetOn.mainNr = true;
+    q7sim::CalibrationSettings subNr;
+    subNr.subOn = true;
+    subNr.subNr = true;
+    q7sim::CalibrationSettings subAntenna;
+    subAntenna.subAntennaMain = true;
+    const Case cases[] = {
+        {"B-SET unknown", bsetOn, 1, [](auto&) {}, "", {"SWH11;"}, true, {}},
+        // With B-SET on, the noise reduction tap would act on the sub receiver.
+        {"B-SET unknown and on, main noise reduction changed",
+         bsetOn,
+         1,
+         [](auto& s) { s.mainNr = false; },
+         "",
+         {"SWH11;", "SWT34;"},
+         false,
+         {"main receiver noise reduction"}},
+        {"B-SET unknown and off, sub noise reduction changed",
+         subNr,
+         1,
+         [](auto& s) { s.subNr = false; },
+         "",
+         {"SWH11;", "SWT34;"},
+         false,
+         {"sub receiver noise reduction"}},
+        {"sub receiver not recorded, its antenna changed",
+         subAntenna,
+         -1,
+         [](auto& s) { s.subAntennaMain = false; },
+         "",
+         {"SWT48;", "SWH11;", "SWT26;"},
+         false,
+         {"sub receiver antenna"}},
+        {"sub receiver recorded, its antenna changed",
+         subAntenna,
+         -1,
+         [](auto& s) { s.subAntennaMain = false; },
+         "SB0;SB;",
+         {},
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cal.SetSettings(c.atWelcome);
+        sim.ClearFaults();
+        if (c.lostIconReply >= 0) {
+            q7sim::Fault f = q7sim::Fault::NoReply("IC", 1);
+            f.skip = c.lostIconReply;
+            sim.AddFault(f);
+        }
+        NewProcedure();
+        proc->BeginWelcome();
+        sim.ClearFaults();
+        EXPECT_EQ(proc->m_fOriginalBset.has_value(), c.lostIconReply != 1);
+        q7sim::CalibrationSettings changed = c.atWelcome;
+        c.change(changed);
+        cal.SetSettings(changed);
+        proc->m_strOriginalSubRx.text = c.subRxRecord;
+        proc->m_fRestoreRequired = true;
+        sim.ClearLogs();
+        const RFGainProcedure::RestoreReport report = proc->BeginRestore();
+        const auto commands = Commands();
+        for (const std::string& command : c.neverSent)
+            EXPECT_EQ(IndexOf(commands, command), -1) << Joined(commands);
+        EXPECT_EQ(cal.Settings(), c.putBack ? c.atWelcome : changed);
+        EXPECT_EQ(report.notPutBack, c.named);
+        EXPECT_TRUE(report.unconfirmed.empty());
+    }
+}
 
 TEST_F(RFProcedureTest, ASwitchWhoseStateAtTheWelcomeIsUnknownIsNotFlipped) {
     q7sim::CalibrationSettings s;

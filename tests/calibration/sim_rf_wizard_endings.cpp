@@ -9,12 +9,14 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <functional>
+#include <set>
 
 #include "SimConfigFeatures.h"
 #include "WizardTestSupport.h"
 
 namespace {
 
+using caltest::Count;
 using caltest::IndexOf;
 using caltest::Joined;
 
@@ -216,6 +218,123 @@ TEST_F(RFWizardEnding, ARadioThatStopsObeyingIsNamedSettingBySetting) {
     for (const char* setting : {"CW tune", "sub receiver mode", "auto-info", "sub receiver noise reduction"})
         EXPECT_EQ(box.find(setting), std::string::npos) << setting << " is as it was: " << box;
     EXPECT_NE(box.find(kTxTestNote), std::string::npos);
+}
+
+// The settings that differ between two states of the radio, by the names the wizard tells the user.
+std::set<std::string> Differing(const q7sim::CalibrationSettings& a, const q7sim::CalibrationSettings& b) {
+    std::set<std::string> out;
+    auto receiver = [&out](const std::string& rx, const q7sim::ReceiverSettings& x,
+                           const q7sim::ReceiverSettings& y) {
+        if (x.mode != y.mode) out.insert(rx + " receiver mode");
+        if (x.squelch != y.squelch) out.insert(rx + " receiver squelch");
+        if (x.preamp != y.preamp) out.insert(rx + " receiver preamplifier");
+        if (x.attenuator != y.attenuator) out.insert(rx + " receiver attenuator");
+        if (x.filterWidth != y.filterWidth) out.insert(rx + " receiver filter width");
+        if (x.rfGain != y.rfGain) out.insert(rx + " receiver RF gain");
+    };
+    receiver("main", a.main, b.main);
+    receiver("sub", a.sub, b.sub);
+    if (a.subOn != b.subOn) out.insert("sub receiver on/off");
+    if (a.vfoLink != b.vfoLink) out.insert("VFO link");
+    if (a.antenna != b.antenna) out.insert("antenna");
+    if (a.bSet != b.bSet) out.insert("B-SET");
+    if (a.atu != b.atu) out.insert("ATU");
+    if (a.rxAntenna != b.rxAntenna) out.insert("RX antenna");
+    if (a.cwTune != b.cwTune) out.insert("CW tune");
+    if (a.notch != b.notch) out.insert("notch");
+    if (a.mainNr != b.mainNr) out.insert("main receiver noise reduction");
+    if (a.subNr != b.subNr) out.insert("sub receiver noise reduction");
+    if (a.subAntennaMain != b.subAntennaMain) out.insert("sub receiver antenna");
+    return out;
+}
+
+// The settings an ending box names, in either of its lists ("...: A, B. Please ...").
+std::set<std::string> NamedIn(const std::string& box) {
+    std::set<std::string> out;
+    for (const char* head : {"could not be put back as they were: ", "may not have been put back: "}) {
+        const size_t start = box.find(head);
+        if (start == std::string::npos) continue;
+        const size_t from = start + std::string(head).size();
+        const size_t end = box.find(". Please", from);
+        std::string list = box.substr(from, end - from);
+        for (size_t comma; (comma = list.find(", ")) != std::string::npos; list.erase(0, comma + 2))
+            out.insert(list.substr(0, comma));
+        out.insert(list);
+    }
+    return out;
+}
+
+// The welcome reads each switch's state from its own "IC;" or "DS;" reply, after a first one whose
+// bits it does not keep; a switch whose reply is lost there is unknown for the rest of the wizard.
+struct WelcomeRead {
+    const char* kind;
+    int index;  // among the welcome's replies of its kind
+    const char* switchName;
+    const char* tap;  // its own switch command, nullptr: shared with another switch
+};
+const WelcomeRead kWelcomeReads[] = {
+    {"IC", 1, "B-SET", "SWH11;"},
+    {"IC", 2, "sub receiver noise reduction", nullptr},
+    {"IC", 3, "sub receiver antenna", "SWT26;"},
+    {"DS", 1, "notch", "SWT32;"},
+    {"DS", 2, "CW tune", "SWT40;"},
+    {"DS", 3, "main receiver noise reduction", nullptr},
+    {"DS", 4, "RX antenna", "SWT25;"},
+};
+
+// Each "IC;" (or each "DS;") reply of a whole wizard lost in turn, one per run.
+class RFWizardLostStatus : public RFWizardEnding, public ::testing::WithParamInterface<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Replies, RFWizardLostStatus, ::testing::Values("IC", "DS"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_P(RFWizardLostStatus, NoSwitchIsLeftChangedUntoldAndNoneUnknownIsFlipped) {
+    const std::string letters = GetParam();
+    sim.SetAutoInfo(0);
+    // Both receivers prepared, then Cancel: every switch of the set-up has been looked at.
+    auto session = [this](const std::function<void()>& fault) {
+        cal.SetSettings(before);
+        sim.SetQ7Mode(0);
+        sim.ClearFaults();
+        fault();
+        const size_t boxesBefore = boxes.Texts().size();
+        sim.ClearLogs();
+        RunWizard([&](RFWizard& w) {
+            WalkTo(w, 9, false);
+            Cancel(w);
+        });
+        sim.ClearFaults();
+        const std::vector<std::string> shown(boxes.Texts().begin() + std::ptrdiff_t(boxesBefore),
+                                             boxes.Texts().end());
+        return shown.empty() ? std::string() : shown.back();
+    };
+    session([] {});
+    const int reads = Count(sim.Commands(), letters + ";");
+    for (int k = 0; k < reads; ++k) {
+        SCOPED_TRACE(letters + " reply " + std::to_string(k) + " lost");
+        const std::string box = session([&] {
+            q7sim::Fault f = q7sim::Fault::NoReply(letters, 1);
+            f.skip = k;
+            sim.AddFault(f);
+        });
+        const auto commands = sim.Commands();
+        const auto named = NamedIn(box);
+        const auto differing = Differing(Comparable(cal.Settings()), Comparable(before));
+        // Whatever is not as it was, the user is told about.
+        for (const std::string& setting : differing)
+            EXPECT_TRUE(named.count(setting)) << setting << " changed, and the box says: " << box;
+        EXPECT_EQ(sim.Q7Mode(), 0);
+        // A switch whose state at opening is unknown is never flipped, so it is as it was and
+        // nothing is said about it.
+        for (const WelcomeRead& r : kWelcomeReads) {
+            if (r.kind != letters || r.index != k) continue;
+            if (r.tap) {
+                EXPECT_EQ(IndexOf(commands, r.tap), -1) << Joined(commands);
+            }
+            EXPECT_FALSE(named.count(r.switchName)) << box;
+            EXPECT_FALSE(differing.count(r.switchName));
+        }
+    }
 }
 
 TEST_F(RFWizardEnding, CancelDuringAPageMoveEndsTheWizardOnceTheMoveHasStopped) {

@@ -3,9 +3,12 @@
 // trace lines of a step, and Help.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include "WizardTestSupport.h"
 #include "app/UniHelpGlobals.h"
 #include "platform/HelpEngine.h"
+#include "platform/HelpViewer.h"
 
 namespace {
 
@@ -191,10 +194,18 @@ TEST_F(RFWizardPages, TraceLinesShowInTheStepLogOnlyDuringAStep) {
 
 TEST_F(RFWizardPages, HelpShowsTheWizardsPage) {
     RunWizard([&](RFWizard& w) {
-        w.HelpButton->Push();
         platform::HelpEngine* engine = UniHelpGlobals::Engine();
         ASSERT_NE(engine, nullptr);
-        EXPECT_NE(engine->Viewer(), nullptr);
+        // The viewer already shows another page: Help has to bring up the wizard's own.
+        engine->Run(engine->PageFile("Q7Zovu.htm"));
+        w.HelpButton->Push();
+        platform::HelpViewer* viewer = engine->Viewer();
+        ASSERT_NE(viewer, nullptr);
+        const QFileInfo page(QString::fromStdString(viewer->CurrentPage()));
+        EXPECT_EQ(page.fileName().toStdString(), "RFGainCal.htm") << viewer->CurrentPage();
+        EXPECT_TRUE(page.isFile()) << viewer->CurrentPage();
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_FALSE(w.IsClosed());
         engine->CloseViewer();
         Cancel(w);
     });

@@ -204,16 +204,17 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
         "FW", setting("FW", 4, 5, 4000, true, [](State& s, int rx) -> int& { return s.Rx(rx).filterWidth; }));
     sim.AddHandler("RG",
                    setting("RG", 3, 0, 250, true, [](State& s, int rx) -> int& { return s.Rx(rx).rfGain; }));
-    // Two on/off settings kept as flags.
+    // Two on/off settings kept as flags. The sub receiver's is a command of the sub receiver
+    // option: a radio without it knows neither its query nor its settings.
     auto flag = [st, changed, reply](const std::string& letters, bool CalibrationSettings::*member,
                                      bool needsSub) {
         return [=](Simulator& s, const std::string& cmd) -> std::string {
             const std::string body = Simulator::Body(cmd);
             const std::string rest = body.substr(letters.size());
+            if (needsSub && !s.SubReceiverFitted()) return "?;";
             std::lock_guard lock(st->m);
             if (rest.empty()) return reply(s, letters, letters + (st->settings.*member ? "1;" : "0;"));
             if (rest != "0" && rest != "1") return "?;";
-            if (needsSub && rest == "1" && !s.SubReceiverFitted()) return "?;";
             st->settings.*member = rest == "1";
             changed(s, *st);
             return {};

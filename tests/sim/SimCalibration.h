@@ -5,9 +5,10 @@
 //    the sub receiver's with "$" after the letters ("MD;" / "MD$;" -> "MD3;" / "MD$3;"):
 //    mode "MDn", squelch "SQnnn", preamplifier "PAn", attenuator "RAnn", filter width "FWnnnn",
 //    RF gain "RGnnn" (0 to 250); and the radio's sub receiver on/off "SBn" and VFO link "LNn".
-//    A set gets no reply. Without the sub receiver option the "$" forms are unknown ("?;"). The
-//    antenna "ANn" (1 or 2), TX TEST and the VFO B display "DBnn" are the front panel's
-//    (SimFrontPanel); Settings() and SetSettings() read and set them there.
+//    A set gets no reply. Without the sub receiver option the "$" forms and "SB" (query and
+//    settings alike) are unknown ("?;"). The antenna "ANn" (1 or 2), TX TEST and the VFO B
+//    display "DBnn" are the front panel's (SimFrontPanel); Settings() and SetSettings() read and
+//    set them there.
 //  - on the front panel, switch taps "SWTnn;" and "SWHnn;" (no reply), each flipping its function:
 //    SWH11 B-SET, SWH18 TX TEST, SWH19 ATU (in line / bypass), SWT25 RX antenna, SWT26 the sub
 //    receiver's antenna (only while B-SET and the sub receiver are on), SWT32 notch (on in the kind it had,
