@@ -56,7 +56,8 @@ void Window1::StartTerminal() {
         return;
     }
     Terminal::SetRunning(true);
-    Terminal::m_pollsAwaited = Terminal::m_staleReports = 0;
+    Terminal::m_pollsAwaited.clear();
+    Terminal::m_staleReports = 0;
     Terminal::m_fCommunicating = true;
     DisplayStatus->SetText("Ready");
     DisplayStatus->SetVisible(true);

@@ -186,8 +186,12 @@ void Window1::TerminalTBtimer_Action() { Terminal::PollTextBuffer(); }
 
 void Window1::TerminalTimer_Action() {
     TerminalTab::Attach(*this);
-    if (Terminal::m_fTransmitAllowed && Terminal::m_strInput.empty() && m_DataMode != Terminal::CW)
+    // The idle rule follows the transmission's mode, not the mode button chosen since it began.
+    if (!Terminal::m_fTransmitAllowed || !Terminal::IdleRuleApplies()) return;
+    if (Terminal::m_strInput.empty())
         Terminal::CheckTxIdle();
+    else
+        Terminal::CheckEchoOverdue();
 }
 
 void Window1::TerminalKeyboardTimer_Action() {

@@ -40,10 +40,13 @@ inline void ResetTerminalState() {
     Terminal::m_fDiagnosticSpew = false;
     // Activity just now: switching transmit on finds the idle time-out not yet passed, however
     // far earlier tests have moved the clock.
+    Terminal::SetClockForTesting({});
     Terminal::m_dwTicksLastActivity = Terminal::Milliseconds();
     Terminal::m_dwTicksNonEmptyKyBuffer = 0;
+    Terminal::m_echoAwaitedSince = Terminal::m_dwTicksLastActivity;
     Terminal::m_dwIdleTimeout = 3000;
-    Terminal::m_pollsAwaited = Terminal::m_staleReports = 0;
+    Terminal::m_pollsAwaited.clear();
+    Terminal::m_staleReports = 0;
 }
 
 // Runs the event loop until `done` holds or `ms` real milliseconds have passed.
@@ -109,6 +112,7 @@ protected:
     }
 
     void TearDown() override {
+        Terminal::SetClockForTesting({});
         if (Window1::HasInstance() && !Window1::Instance()->IsClosed())
             Window1::Instance()->TabPanel1->SetValue(Globals::kTabPort);
         testutil::DrainEvents();
@@ -126,6 +130,14 @@ protected:
         radio.SetMode(mode == Terminal::CW     ? q7sim::SimTerminal::Mode::CW
                       : mode == Terminal::RTTY ? q7sim::SimTerminal::Mode::RTTY
                                                : q7sim::SimTerminal::Mode::PSK31);
+    }
+
+    // The terminal's millisecond clock stands at `ms` until the test moves it again, so the idle
+    // rule sees exactly the times the test gives it, and a check repeated at one time does nothing
+    // more than the first.
+    void SetTerminalClock(uint32_t ms) {
+        terminalClock_ = ms;
+        Terminal::SetClockForTesting([this] { return terminalClock_; });
     }
 
     void Enter() { w->TabPanel1->SetValue(Globals::kTabTerminal); }
@@ -162,6 +174,9 @@ protected:
 
     std::string Received() const { return w->OutputText->Text(); }
     uint32_t ReceivedColour(int pos) const { return TerminalText::ColourAt(w->OutputText, pos); }
+
+private:
+    uint32_t terminalClock_ = 0;
 };
 
 }  // namespace terminaltest
