@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,11 +50,12 @@ inline void ResetTerminalState() {
     Terminal::m_staleReports = 0;
 }
 
-// Runs the event loop until `done` holds or `ms` real milliseconds have passed.
+// Runs the event loop until `done` holds or `ms` real milliseconds have passed (on the machine's
+// clock: the test clock, which a silent radio moves on, does not cut the wait short).
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    const int64_t end = platform::Microseconds() + int64_t(ms) * 1000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
-        if (platform::Microseconds() > end) return done();
+        if (std::chrono::steady_clock::now() > end) return done();
         platform::DoEvents(5);
     }
     return true;
