@@ -112,7 +112,8 @@ void DropLateReports() {
         const int64_t deadline = platform::Microseconds() + 2 * longestReportUs() + 250000;
         while (platform::Microseconds() < deadline) {
             const std::string seen = port.LookAhead();
-            if (static_cast<size_t>(std::count(seen.begin(), seen.end(), ';')) >= m_pollsAwaited.size()) break;
+            if (static_cast<size_t>(std::count(seen.begin(), seen.end(), ';')) >= m_pollsAwaited.size())
+                break;
             platform::DoEvents(5);
         }
     }

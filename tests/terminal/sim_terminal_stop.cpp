@@ -267,7 +267,8 @@ TEST_F(TerminalStop, EveryWayOfLeavingEndsTheTransmission) {
 TEST_F(TerminalStop, EveryEndingOfADataTransmissionLeavesTheRadioAsTheTabShows) {
     for (int64_t mode : {Terminal::RTTY, Terminal::PSK31})
         for (double revision : {452.0, 388.0})
-            for (Ending ending : {Ending::ModeButtonToCw, Ending::RadioStopsAnswering, Ending::BackDuringTheStop}) {
+            for (Ending ending :
+                 {Ending::ModeButtonToCw, Ending::RadioStopsAnswering, Ending::BackDuringTheStop}) {
                 SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + ", firmware " +
                              std::to_string(int(revision)) + ", " + Name(ending));
                 End(mode, revision, ending);

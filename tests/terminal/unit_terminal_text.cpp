@@ -31,7 +31,9 @@ protected:
         Terminal::Attach({});
     }
     // `count` polls written just now whose reports have not come yet.
-    static void PollsAwaited(size_t count) { Terminal::m_pollsAwaited.assign(count, platform::Microseconds()); }
+    static void PollsAwaited(size_t count) {
+        Terminal::m_pollsAwaited.assign(count, platform::Microseconds());
+    }
 
     std::string Filter(int64_t m, const std::string& text) {
         mode = m;
@@ -273,7 +275,8 @@ TEST_F(TerminalText, TheMillisecondClockCountsFromTheComputersStart) {
     const uint32_t ms = Terminal::Milliseconds();
     const uint32_t after = sinceBootMs();
     // Between the two readings, a millisecond either way for the rounding.
-    EXPECT_LE(uint32_t(ms - (before - 1)), uint32_t(after - before) + 2) << ms << " not within " << before << " to " << after;
+    EXPECT_LE(uint32_t(ms - (before - 1)), uint32_t(after - before) + 2)
+        << ms << " not within " << before << " to " << after;
 }
 
 TEST_F(TerminalText, InitialisingLeavesTextInFlight) {
