@@ -14,6 +14,7 @@
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "terminal/FontPanel.h"
+#include "terminal/ShowWithin.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalTab.h"
 #include "terminal/TerminalText.h"
@@ -151,7 +152,7 @@ void Window1::ClearButton_Action() {
     InputText->SetFocus();
 }
 
-void Window1::OptionsButton_Action() { termOptionsWin::Instance()->Show(); }
+void Window1::OptionsButton_Action() { ShowWithin(*termOptionsWin::Instance(), *this); }
 
 void Window1::MemButton_Action(int index) {
     TerminalTab::Attach(*this);
