@@ -165,7 +165,7 @@ inline std::deque<int64_t> m_pollsAwaited;
 // text and echo nothing.
 inline size_t m_staleReports = 0;
 // How long a poll's report is awaited: twice the time the longest report takes at the line's
-// speed, and a second.
+// speed, and two seconds.
 int64_t ReportWaitUs();
 // Forgets the polls whose report has not come within its wait: the radio lost it, and counting
 // it would take every later report for the one before it.

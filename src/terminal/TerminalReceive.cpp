@@ -87,7 +87,7 @@ int64_t longestReportUs() { return int64_t(105) * 10 * 1000000 / std::max(RadioL
 
 }  // namespace
 
-int64_t ReportWaitUs() { return 2 * longestReportUs() + 1000000; }
+int64_t ReportWaitUs() { return 2 * longestReportUs() + 2000000; }
 
 void ForgetLostReports() {
     const int64_t now = platform::Microseconds();

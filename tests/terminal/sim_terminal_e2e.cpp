@@ -389,5 +389,35 @@ TEST_F(TerminalTest, ALostReportIsNoLongerAwaitedOnceItsWaitIsOver) {
     EXPECT_EQ(Received(), "AB");
 }
 
+// A report the radio holds back, within its wait, across the next "KY" is still the report of the
+// poll written before that command: its "nothing waiting" does not show the new text as sent.
+TEST_F(TerminalTest, AReportHeldBackAcrossAKyEchoesNothingOfIt) {
+    Terminal::m_dwIdleTimeout = 600000;
+    Enter();
+    ASSERT_TRUE(WaitForCommand("TB;"));
+    w->TerminalTBtimer.SetMode(platform::Timer::ModeOff);
+    ASSERT_TRUE(WaitFor([] { return Terminal::m_pollsAwaited.empty(); }));
+    // The held report carries what the radio decoded, so its arrival shows.
+    radio.Receive("HI");
+    sim.AddFault(q7sim::Fault::Hold("TB", 1));
+    TypeText("ab");
+    // The poll, and right after it the "KY".
+    w->TerminalTBtimer_Action();
+    w->TransmitButton->Push();
+    w->TerminalTBtimer.SetMode(platform::Timer::ModeOff);
+    ASSERT_TRUE(WaitForKy(1));
+    ASSERT_TRUE(sim.HoldsReplies());
+    sim.ReleaseHeld();
+    ASSERT_TRUE(WaitFor([&] { return !Received().empty(); }));
+    EXPECT_EQ(Received(), "HI");
+    EXPECT_EQ(Terminal::m_strInput, "ab");
+
+    // Once the radio has sent it, the next report says so.
+    radio.Drain();
+    w->TerminalTBtimer_Action();
+    EXPECT_TRUE(WaitFor([] { return Terminal::m_strInput.empty(); }));
+    EXPECT_EQ(Received(), "HIAB");
+}
+
 }  // namespace
 }  // namespace terminaltest
