@@ -280,6 +280,38 @@ TEST_F(TerminalStop, EveryEndingOfADataTransmissionLeavesTheRadioAsTheTabShows) 
             }
 }
 
+// The main window closing stops the terminal; tabs clicked while that stop lets events run start
+// nothing once the window is gone: the radio is left unkeyed, not sending text by itself, and free.
+TEST_F(TerminalStop, TabsClickedWhileTheWindowClosesStartNothing) {
+    for (double revision : {388.0, 452.0}) {
+        SCOPED_TRACE(revision);
+        StartTransmitting(Terminal::RTTY, revision);
+        if (!transmitting_) return;
+        if (revision >= 389) {
+            sim.AddFault(q7sim::Fault::Hold("TB", 1));
+            ASSERT_TRUE(WaitFor([&] { return sim.HoldsReplies(); }));
+        }
+        QTimer::singleShot(0, [this] {
+            ClickTab(Globals::kTabPort);
+            ClickTab(Globals::kTabTerminal);
+        });
+        QTimer::singleShot(0, [this] { sim.ReleaseHeld(); });
+        w->Close();
+        testutil::DrainEvents();
+        platform::DoEvents(300);
+        testutil::DrainEvents();
+        EXPECT_FALSE(Window1::HasInstance());
+        EXPECT_FALSE(Terminal::HoldsLink());
+        EXPECT_FALSE(RadioLink::Busy());
+        EXPECT_EQ(sim.TextToTerminal(), 0);
+        std::vector<std::string> expected{Shown("KY " + kEot + ";")};
+        if (revision < 389) expected.push_back("TT0;");
+        EXPECT_EQ(WithoutPolls(Commands()), expected);
+        radio.Drain();
+        EXPECT_FALSE(radio.Keyed());
+    }
+}
+
 // A mode button changed to CW in the middle of an RTTY transmission: the radio still transmits
 // in RTTY, so stopping still ends it.
 TEST_F(TerminalStop, ChangingTheModeButtonDuringADataTransmissionStillEndsIt) {
