@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 #include <cmath>
+#include <ctime>
 
 #include "platform/Control.h"
 #include "platform/Serial.h"
@@ -18,6 +19,14 @@ namespace {
 Screen gScreen;
 RadioLink::Request gLink;
 bool gRunning = false;
+std::function<uint32_t()> gClockForTesting;
+
+// The computer's monotonic clock, in microseconds since it started.
+int64_t sinceBootUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
 
 struct Prosign {
     char character;
@@ -157,8 +166,15 @@ void AppendToOutput(const std::string& text, uint32_t colour) {
 }
 
 uint32_t Milliseconds() {
-    return static_cast<uint32_t>(static_cast<uint64_t>(platform::Microseconds()) / 1000);
+    if (gClockForTesting) return gClockForTesting();
+    // The stamps start a run at 0, that is "long ago": counted from the computer's start, a first
+    // Transmit with nothing to send finds the idle time over at once, whatever the time-out. The
+    // program's own clock counts from the program's start (and the test clock moves it).
+    static const int64_t bootToProgramUs = sinceBootUs() - platform::Microseconds();
+    return static_cast<uint32_t>(static_cast<uint64_t>(bootToProgramUs + platform::Microseconds()) / 1000);
 }
+
+void SetClockForTesting(std::function<uint32_t()> clock) { gClockForTesting = std::move(clock); }
 
 void EnableControls(bool enable) {
     for (platform::Control* c : gScreen.controls)

@@ -12,6 +12,7 @@
 // character each (Latin-1); the typing area's line breaks go out as CR.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ inline bool m_fCharsSentAfterEot = false;
 inline bool m_fTxOn = false;
 inline bool m_fTxOff = false;
 inline bool m_fDiagnosticSpew = false;
+// Since when the text in flight has waited for its echo: the last echo, or the moment text went
+// in flight with nothing awaited, or the moment transmit went on.
+inline uint32_t m_echoAwaitedSince = 0;
 // Millisecond-clock stamps (see Milliseconds).
 inline uint32_t m_dwTicksLastActivity = 0;
 inline uint32_t m_dwTicksNonEmptyKyBuffer = 0;
@@ -118,8 +122,12 @@ std::string SubstituteCharacters(const std::string& text);
 std::string ReplaceProsigns(const std::string& text);
 // Appends radio-side text to the receive area in the colour.
 void AppendToOutput(const std::string& text, uint32_t colour);
-// The millisecond clock: monotonic, modulo 2^32.
+// The millisecond clock: milliseconds since the computer started (its monotonic clock, which
+// the test clock moves too), modulo 2^32.
 uint32_t Milliseconds();
+// Tests set the millisecond clock's reading through this; an empty one gives the computer's
+// clock back.
+void SetClockForTesting(std::function<uint32_t()> clock);
 
 // ---- Transmit path ---------------------------------------------------------------------------
 
@@ -133,6 +141,12 @@ bool SendKyCommand(const std::string& command);
 void DropCarrier();
 void SetXmitAllowed(bool on);
 void StopTransmitting();
+// The mode the transmission now on was started in (the current mode while transmit is off):
+// the radio goes on transmitting in it whatever mode button is chosen meanwhile, so the idle
+// rule and the end of transmission follow it until transmit goes off.
+int64_t TransmissionMode();
+// The idle rule runs for the transmission now on: it was started in RTTY or PSK31.
+bool IdleRuleApplies();
 
 // ---- Memories and bracket macros -------------------------------------------------------------
 
@@ -142,12 +156,20 @@ std::string ReplaceBracketMacros(const std::string& text);
 
 // ---- Received text and echo matching ---------------------------------------------------------
 
-// Text-buffer polls written whose report has not come yet (a radio that stops answering does
-// not make them pile up: three at most).
-inline int m_pollsAwaited = 0;
-// Reports still to come of polls written before the last "KY": their count of characters waiting
-// says nothing of that command's text, so they show their decoded text and echo nothing.
-inline int m_staleReports = 0;
+// Text-buffer polls written whose report has not come yet, oldest first: when each was written
+// (microseconds on the program's clock). The radio answers in order, so a report is that of the
+// oldest poll still awaited.
+inline std::deque<int64_t> m_pollsAwaited;
+// Reports still to come of polls written before the last "KY" (the oldest awaited ones): their
+// count of characters waiting says nothing of that command's text, so they show their decoded
+// text and echo nothing.
+inline size_t m_staleReports = 0;
+// How long a poll's report is awaited: twice the time the longest report takes at the line's
+// speed, and two seconds.
+int64_t ReportWaitUs();
+// Forgets the polls whose report has not come within its wait: the radio lost it, and counting
+// it would take every later report for the one before it.
+void ForgetLostReports();
 // Writes the text-buffer poll "TB;"; false when nothing was written.
 bool PollTextBuffer();
 // While the terminal stops: waits for the reports of its polls still on their way, at most the
@@ -166,6 +188,10 @@ void Match();
 void StartTransmitting();
 void ToggleXmitAllowed();
 void CheckTxIdle();
+// A radio that stops answering in the middle of a data transmission: when no echo has come for
+// the idle time-out (ten seconds at least), the transmission is stopped as the idle stop does and
+// the status line says why. True when it stopped it.
+bool CheckEchoOverdue();
 void ExtendActivityTimeout();
 uint32_t ElapsedTicks(uint32_t start);
 void ExtendDiddle();

@@ -52,10 +52,11 @@ void processTBdata() {
     std::string received;
     std::string echo;
     bool report = false;
+    ForgetLostReports();
     for (const std::string& field : fields) {
         if (field.size() < 2 || !sameNoCase(field[0], 'T') || !sameNoCase(field[1], 'B')) continue;
         report = true;
-        if (m_pollsAwaited > 0) --m_pollsAwaited;
+        if (!m_pollsAwaited.empty()) m_pollsAwaited.pop_front();
         const bool stale = m_staleReports > 0;
         if (stale) --m_staleReports;
         const long waiting = leadingNumber(field.substr(2, 1));
@@ -78,30 +79,51 @@ void processTBdata() {
     if (report) m_strOutput = received + echo;
 }
 
+namespace {
+
+// The time the longest report ("TB", two counts, 99 characters and ";": 105 bytes of ten bits)
+// takes at the line's speed.
+int64_t longestReportUs() { return int64_t(105) * 10 * 1000000 / std::max(RadioLink::Port().Baud(), 1); }
+
+}  // namespace
+
+int64_t ReportWaitUs() { return 2 * longestReportUs() + 2000000; }
+
+void ForgetLostReports() {
+    const int64_t now = platform::Microseconds();
+    while (!m_pollsAwaited.empty() && now - m_pollsAwaited.front() > ReportWaitUs()) {
+        m_pollsAwaited.pop_front();
+        // The stale ones are the oldest: they go first.
+        if (m_staleReports > 0) --m_staleReports;
+    }
+}
+
 bool PollTextBuffer() {
     if (!WriteToRadio("TB;")) return false;
-    m_pollsAwaited = std::min(m_pollsAwaited + 1, 3);
+    ForgetLostReports();
+    m_pollsAwaited.push_back(platform::Microseconds());
     return true;
 }
 
 void DropLateReports() {
     platform::Serial& port = RadioLink::Port();
-    if (port.IsOpen() && m_pollsAwaited > 0) {
-        // "TB", two counts, 99 characters and ";": 105 bytes of ten bits.
-        const int64_t longestUs = int64_t(105) * 10 * 1000000 / std::max(port.Baud(), 1);
-        const int64_t deadline = platform::Microseconds() + 2 * longestUs + 250000;
+    ForgetLostReports();
+    if (port.IsOpen() && !m_pollsAwaited.empty()) {
+        const int64_t deadline = platform::Microseconds() + 2 * longestReportUs() + 250000;
         while (platform::Microseconds() < deadline) {
             const std::string seen = port.LookAhead();
-            if (std::count(seen.begin(), seen.end(), ';') >= m_pollsAwaited) break;
+            if (static_cast<size_t>(std::count(seen.begin(), seen.end(), ';')) >= m_pollsAwaited.size())
+                break;
             platform::DoEvents(5);
         }
     }
     if (port.IsOpen()) port.ReadAll();
-    m_pollsAwaited = 0;
+    m_pollsAwaited.clear();
     m_staleReports = 0;
 }
 
 void Match() {
+    const size_t awaited = m_strInput.size();
     size_t next = 0;
     for (; next < m_strOutput.size(); ++next) {
         const char c = m_strOutput[next];
@@ -122,6 +144,8 @@ void Match() {
         AppendToOutput(std::string(1, c), colour);
     }
     m_strOutput.clear();
+    // The radio is still answering.
+    if (m_strInput.size() < awaited) m_echoAwaitedSince = Milliseconds();
     if (m_fTransmitAllowed) PostSend();
 }
 

@@ -21,6 +21,9 @@ bool isDataMode(int64_t mode) { return mode == RTTY || mode == PSK31; }
 // the radio is keyed in a data mode, whatever mode button has been chosen since.
 bool gDataSentAfterEot = false;
 
+// The mode the transmission now on was started in.
+int64_t gTransmissionMode = CW;
+
 void setStatus(const std::string& text) {
     if (TheScreen().DisplayStatus) TheScreen().DisplayStatus->SetText(text);
 }
@@ -64,7 +67,7 @@ void PostSend() {
         std::string s;
         if (n > 0) s = SubstituteCharacters(ConsumeChars(n));
         if (!s.empty()) SendText(s);
-        if (s.empty() && GetCurrentMode() != CW) {
+        if (s.empty() && TransmissionMode() != CW) {
             setStatus("Ready");
             CheckTxIdle();
         }
@@ -92,6 +95,8 @@ std::string ConsumeChars(int64_t count) {
 
 bool SendText(const std::string& text) {
     if (text != kIdleFill) {
+        // Nothing was awaited: the echo of this text is, from now.
+        if (m_strInput.empty()) m_echoAwaitedSince = Milliseconds();
         m_strInput += GetCurrentMode() == CW ? ReplaceProsigns(text) : text;
         m_dwTicksLastActivity = Milliseconds();
     }
@@ -107,14 +112,16 @@ bool SendKyCommand(const std::string& command) {
     if (Globals::m_Verbose) setStatus(command);
     if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main)) return false;
     if (!WriteToRadio(command)) return false;
-    m_staleReports = m_pollsAwaited;
+    // Every report still awaited now was polled before this command.
+    ForgetLostReports();
+    m_staleReports = m_pollsAwaited.size();
     return true;
 }
 
 void DropCarrier() {
     // Also after the mode button was changed to CW during a data transmission: the radio still
     // transmits in the mode the text went out in.
-    const bool dataTransmission = isDataMode(GetCurrentMode()) || gDataSentAfterEot;
+    const bool dataTransmission = isDataMode(TransmissionMode()) || gDataSentAfterEot;
     if (dataTransmission && m_fCharsSentAfterEot && m_fTransmitAllowed) {
         SendKyCommand(std::string("KY ") + kEndOfTransmission + ";");
         m_fCharsSentAfterEot = false;
@@ -124,8 +131,14 @@ void DropCarrier() {
 
 void SetXmitAllowed(bool on) {
     // Transmit goes on only while the terminal runs with the radio.
+    const bool wasOn = m_fTransmitAllowed;
     m_fTransmitAllowed = on && m_fCommunicating && Running();
     platform::PushButton* button = TheScreen().TransmitButton;
+    if (m_fTransmitAllowed && !wasOn) {
+        // A new transmission: in the mode now chosen, and the radio given its full time to echo.
+        gTransmissionMode = GetCurrentMode();
+        m_echoAwaitedSince = Milliseconds();
+    }
     if (m_fTransmitAllowed) {
         if (button) button->SetCaption("Stop");
         PostSend();
@@ -133,6 +146,10 @@ void SetXmitAllowed(bool on) {
         button->SetCaption("Transmit");
     }
 }
+
+int64_t TransmissionMode() { return m_fTransmitAllowed ? gTransmissionMode : GetCurrentMode(); }
+
+bool IdleRuleApplies() { return isDataMode(TransmissionMode()); }
 
 void StopTransmitting() {
     m_fTxOff = false;

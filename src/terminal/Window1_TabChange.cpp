@@ -1,5 +1,8 @@
 // The main window's tab change: remembers the tab, starts the terminal with the radio when the
 // Terminal tab is shown and stops it when another tab is, and prepares the tab now shown.
+#include <QMainWindow>
+#include <QTimer>
+
 #include "app/Globals.h"
 #include "platform/Time.h"
 #include "terminal/Terminal.h"
@@ -9,6 +12,12 @@
 namespace {
 
 void startTimer(platform::Timer& t) { t.SetMode(platform::Timer::ModeMultiple); }
+
+// The terminal's stop waits for the radio's last bytes and lets events run meanwhile. The tab
+// shown again in that time must not start the terminal on the link being given up: the start
+// waits for the stop to end and is made then, afresh.
+bool gStopping = false;
+bool gStartAfterStop = false;
 
 }  // namespace
 
@@ -43,6 +52,10 @@ void Window1::TabPanel1_Change() {
 
 void Window1::StartTerminal() {
     TerminalTab::Attach(*this);
+    if (gStopping) {
+        gStartAfterStop = true;
+        return;
+    }
     if (m_TerminalActive) return;
     if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main)) {
         Terminal::EnableControls(false);
@@ -56,7 +69,8 @@ void Window1::StartTerminal() {
         return;
     }
     Terminal::SetRunning(true);
-    Terminal::m_pollsAwaited = Terminal::m_staleReports = 0;
+    Terminal::m_pollsAwaited.clear();
+    Terminal::m_staleReports = 0;
     Terminal::m_fCommunicating = true;
     DisplayStatus->SetText("Ready");
     DisplayStatus->SetVisible(true);
@@ -77,6 +91,8 @@ void Window1::StartTerminal() {
 void Window1::StopTerminal() {
     if (!m_TerminalActive) return;
     m_TerminalActive = false;
+    gStopping = true;
+    gStartAfterStop = false;
     TerminalTab::Attach(*this);
     // The radio is never left keyed: a transmission still on is ended first.
     Terminal::StopTransmitting();
@@ -98,4 +114,13 @@ void Window1::StopTerminal() {
     }
     DisplayStatus->SetVisible(false);
     Terminal::DropLink();
+    gStopping = false;
+    if (gStartAfterStop) {
+        gStartAfterStop = false;
+        // From the event loop, once the handler that stopped has returned; only if the tab still
+        // shows the terminal and the window stays (a stop for the window's closing starts nothing).
+        QTimer::singleShot(0, widget(), [this] {
+            if (!IsClosed() && Globals::m_TabPanel == Globals::kTabTerminal) StartTerminal();
+        });
+    }
 }

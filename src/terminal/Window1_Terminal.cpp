@@ -14,6 +14,7 @@
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "terminal/FontPanel.h"
+#include "terminal/ShowWithin.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalTab.h"
 #include "terminal/TerminalText.h"
@@ -151,7 +152,7 @@ void Window1::ClearButton_Action() {
     InputText->SetFocus();
 }
 
-void Window1::OptionsButton_Action() { termOptionsWin::Instance()->Show(); }
+void Window1::OptionsButton_Action() { ShowWithin(*termOptionsWin::Instance(), *this); }
 
 void Window1::MemButton_Action(int index) {
     TerminalTab::Attach(*this);
@@ -186,8 +187,12 @@ void Window1::TerminalTBtimer_Action() { Terminal::PollTextBuffer(); }
 
 void Window1::TerminalTimer_Action() {
     TerminalTab::Attach(*this);
-    if (Terminal::m_fTransmitAllowed && Terminal::m_strInput.empty() && m_DataMode != Terminal::CW)
+    // The idle rule follows the transmission's mode, not the mode button chosen since it began.
+    if (!Terminal::m_fTransmitAllowed || !Terminal::IdleRuleApplies()) return;
+    if (Terminal::m_strInput.empty())
         Terminal::CheckTxIdle();
+    else
+        Terminal::CheckEchoOverdue();
 }
 
 void Window1::TerminalKeyboardTimer_Action() {

@@ -1,17 +1,25 @@
 #include "terminal/termOptionsWin.h"
 
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPalette>
 
 #include "app/UniHelpGlobals.h"
 #include "platform/Services.h"
 #include "terminal/FontPanel.h"
+#include "terminal/ShowWithin.h"
 #include "terminal/Terminal.h"
 
 termOptionsWin::termOptionsWin() {
     Layout();
     CreateControls();
     platform::Window::Open = [this] { Event_Open(); };
+    // The font panel shown within this window goes with it.
+    CloseEvent = [this] {
+        if (!FontPanel::HasInstance()) return;
+        FontPanel* panel = FontPanel::Instance();
+        if (panel->widget() && panel->widget()->parentWidget() == widget()) panel->Close();
+    };
 }
 
 void termOptionsWin::Layout() {
@@ -58,7 +66,7 @@ void termOptionsWin::Event_Open() {
     timeoutText->SetFocus();
 }
 
-void termOptionsWin::PushButton1_Action() { FontPanel::Instance()->Show(); }
+void termOptionsWin::PushButton1_Action() { ShowWithin(*FontPanel::Instance(), *this); }
 
 void termOptionsWin::PushButton2_Action() {
     uint32_t timeout = 0;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,17 +41,21 @@ inline void ResetTerminalState() {
     Terminal::m_fDiagnosticSpew = false;
     // Activity just now: switching transmit on finds the idle time-out not yet passed, however
     // far earlier tests have moved the clock.
+    Terminal::SetClockForTesting({});
     Terminal::m_dwTicksLastActivity = Terminal::Milliseconds();
     Terminal::m_dwTicksNonEmptyKyBuffer = 0;
+    Terminal::m_echoAwaitedSince = Terminal::m_dwTicksLastActivity;
     Terminal::m_dwIdleTimeout = 3000;
-    Terminal::m_pollsAwaited = Terminal::m_staleReports = 0;
+    Terminal::m_pollsAwaited.clear();
+    Terminal::m_staleReports = 0;
 }
 
-// Runs the event loop until `done` holds or `ms` real milliseconds have passed.
+// Runs the event loop until `done` holds or `ms` real milliseconds have passed (on the machine's
+// clock: the test clock, which a silent radio moves on, does not cut the wait short).
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    const int64_t end = platform::Microseconds() + int64_t(ms) * 1000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
-        if (platform::Microseconds() > end) return done();
+        if (std::chrono::steady_clock::now() > end) return done();
         platform::DoEvents(5);
     }
     return true;
@@ -109,6 +114,7 @@ protected:
     }
 
     void TearDown() override {
+        Terminal::SetClockForTesting({});
         if (Window1::HasInstance() && !Window1::Instance()->IsClosed())
             Window1::Instance()->TabPanel1->SetValue(Globals::kTabPort);
         testutil::DrainEvents();
@@ -126,6 +132,14 @@ protected:
         radio.SetMode(mode == Terminal::CW     ? q7sim::SimTerminal::Mode::CW
                       : mode == Terminal::RTTY ? q7sim::SimTerminal::Mode::RTTY
                                                : q7sim::SimTerminal::Mode::PSK31);
+    }
+
+    // The terminal's millisecond clock stands at `ms` until the test moves it again, so the idle
+    // rule sees exactly the times the test gives it, and a check repeated at one time does nothing
+    // more than the first.
+    void SetTerminalClock(uint32_t ms) {
+        terminalClock_ = ms;
+        Terminal::SetClockForTesting([this] { return terminalClock_; });
     }
 
     void Enter() { w->TabPanel1->SetValue(Globals::kTabTerminal); }
@@ -162,6 +176,9 @@ protected:
 
     std::string Received() const { return w->OutputText->Text(); }
     uint32_t ReceivedColour(int pos) const { return TerminalText::ColourAt(w->OutputText, pos); }
+
+private:
+    uint32_t terminalClock_ = 0;
 };
 
 }  // namespace terminaltest

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -322,6 +323,35 @@ TEST_F(TerminalWindows, FontButtonTwiceLeavesOnePanel) {
     EXPECT_EQ(p->FontList->ListCount(), rows);
     EXPECT_EQ(p->FontList->List(0), "System");
     EXPECT_EQ(rows, platform::FontCount() + 1);
+}
+
+// The options window is shown within the main window, and the font panel within the options
+// window: each a window of its own that stays above its opener, and the panel goes with it.
+TEST_F(TerminalWindows, TheOptionsWindowAndTheFontPanelAreShownWithinTheirOpeners) {
+    w->OptionsButton_Action();
+    termOptionsWin* o = termOptionsWin::Instance();
+    ASSERT_NE(o->widget(), nullptr);
+    EXPECT_EQ(o->widget()->parentWidget(), w->widget());
+    EXPECT_TRUE(o->widget()->isWindow());
+    EXPECT_TRUE(o->Visible());
+    o->PushButton1->Push();
+    FontPanel* p = FontPanel::Instance();
+    ASSERT_NE(p->widget(), nullptr);
+    EXPECT_EQ(p->widget()->parentWidget(), o->widget());
+    EXPECT_TRUE(p->widget()->isWindow());
+    EXPECT_TRUE(p->Visible());
+    // Shown again, each stays where it is, within its opener.
+    w->OptionsButton_Action();
+    o->PushButton1->Push();
+    EXPECT_EQ(termOptionsWin::Instance(), o);
+    EXPECT_EQ(FontPanel::Instance(), p);
+    EXPECT_EQ(p->widget()->parentWidget(), o->widget());
+
+    o->PushButton2->Push();  // Close
+    testutil::DrainEvents();
+    EXPECT_FALSE(termOptionsWin::HasInstance());
+    EXPECT_FALSE(FontPanel::HasInstance());
+    EXPECT_TRUE(w->Visible());
 }
 
 // ---- The font panel ------------------------------------------------------------------------

@@ -157,6 +157,9 @@ TEST_F(TerminalTest, MemoryWithBracketMacrosSwitchesTransmitOnAndOffByItself) {
 }
 
 TEST_F(TerminalTest, IdleFillKeepsTheTransmissionAliveUntilTheIdleTimeout) {
+    // The terminal's clock stands still where the test puts it: just before it wraps past 2^32.
+    constexpr uint32_t kStart = 0xFFFFF000u;
+    SetTerminalClock(kStart);
     Terminal::m_dwIdleTimeout = 10000;
     Enter();
     TypeText("ryry");
@@ -164,20 +167,89 @@ TEST_F(TerminalTest, IdleFillKeepsTheTransmissionAliveUntilTheIdleTimeout) {
     ASSERT_TRUE(WaitForKy(1));
     ASSERT_TRUE(SendAndEcho());
 
-    // More than 3.5 s on the program's clock since the echo was outstanding: an idle fill.
-    platform::AdvanceClockForTesting(3600);
-    ASSERT_TRUE(WaitFor([&] { return radio.LastKyText() == kIdleFill; }));
+    // The idle check at a time after the last text: the timer's own checks at the same time do
+    // nothing more.
+    const auto checkAt = [&](uint32_t ms) {
+        SetTerminalClock(kStart + ms);
+        w->TerminalTimer_Action();
+        return Ky();
+    };
+    // A fill once more than 3.5 s have passed since the interval began, not at 3.5 s.
+    EXPECT_EQ(checkAt(3500), (std::vector<std::string>{"ryry"}));
+    EXPECT_EQ(checkAt(3501), (std::vector<std::string>{"ryry", kIdleFill}));
     EXPECT_TRUE(Terminal::m_fTransmitAllowed);
     EXPECT_EQ(Terminal::m_strInput, "");  // the fill is not awaited as echo
 
-    // Ten seconds since the last text: transmit stops.
-    platform::AdvanceClockForTesting(6500);
-    ASSERT_TRUE(WaitFor([&] { return !Terminal::m_fTransmitAllowed; }));
-    const auto ky = Ky();
-    EXPECT_EQ(ky.back(), kEot);
-    EXPECT_EQ(WithoutFills(ky), (std::vector<std::string>{"ryry", kEot}));
+    // The fill is no activity: transmit stops ten seconds after the last text, not before.
+    EXPECT_EQ(checkAt(7001), (std::vector<std::string>{"ryry", kIdleFill}));
+    EXPECT_EQ(checkAt(7002), (std::vector<std::string>{"ryry", kIdleFill, kIdleFill}));
+    checkAt(9999);
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    EXPECT_EQ(checkAt(10000), (std::vector<std::string>{"ryry", kIdleFill, kIdleFill, kEot}));
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    EXPECT_EQ(w->TransmitButton->Caption(), "Transmit");
     radio.Drain();
     EXPECT_FALSE(radio.Keyed());
+}
+
+// A new run's stamps are 0. On a computer that has run for hours, Transmit with nothing to send
+// early in the run finds the idle time over and goes off at once, without keying the radio.
+TEST_F(TerminalTest, TransmitWithNothingToSendEarlyInARunGoesOffAtOnce) {
+    SetTerminalClock(3u * 3600 * 1000);  // the computer started three hours ago
+    Terminal::m_dwTicksLastActivity = 0;
+    Terminal::m_echoAwaitedSince = 0;
+    Terminal::m_dwIdleTimeout = 600000;
+    Enter();
+    w->TransmitButton->Push();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    EXPECT_EQ(w->TransmitButton->Caption(), "Transmit");
+    w->TerminalTimer_Action();
+    EXPECT_TRUE(Ky().empty());
+    EXPECT_FALSE(radio.Keyed());
+}
+
+// A radio that stops echoing in the middle of a transmission is given the idle time-out, and ten
+// seconds at least, from the last echo; then the transmission ends as the idle stop ends it and
+// the status line says why.
+TEST_F(TerminalTest, ARadioThatStopsEchoingEndsTheTransmission) {
+    struct Case {
+        uint32_t idleTimeout, limit;
+    };
+    for (const Case& c : {Case{3000, 10000}, Case{15000, 15000}}) {
+        SCOPED_TRACE(c.idleTimeout);
+        Leave();
+        radio.Drain();
+        constexpr uint32_t kStart = 0xFFFFE000u;
+        SetTerminalClock(kStart);
+        Terminal::m_dwIdleTimeout = c.idleTimeout;
+        Terminal::m_strInput.clear();
+        w->InputText->SetText("");
+        Terminal::m_cpInputUnsent = 0;
+        Enter();
+        TypeText("abcdef");
+        w->TransmitButton->Push();
+        ASSERT_TRUE(WaitForKy(1));
+        const size_t sent = Ky().size();
+        // Two characters go out and are echoed a second later; then the radio falls silent.
+        SetTerminalClock(kStart + 1000);
+        radio.Drain(2);
+        ASSERT_TRUE(WaitFor([] { return Terminal::m_strInput == "cdef"; }));
+        const auto checkAt = [&](uint32_t ms) {
+            SetTerminalClock(kStart + 1000 + ms);
+            w->TerminalTimer_Action();
+        };
+        checkAt(c.limit - 1);
+        EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+        checkAt(c.limit);
+        EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+        EXPECT_EQ(w->TransmitButton->Caption(), "Transmit");
+        EXPECT_EQ(w->DisplayStatus->Text(), "The radio stopped answering: transmit switched off");
+        const auto ky = Ky();
+        ASSERT_EQ(ky.size(), sent + 1);
+        EXPECT_EQ(ky.back(), kEot);
+        radio.Drain();
+        EXPECT_FALSE(radio.Keyed());
+    }
 }
 
 TEST_F(TerminalTest, CwNeverStopsByItself) {
@@ -291,6 +363,60 @@ TEST_F(TerminalTest, AReportLateOnTheLineDoesNotReachTheNextExchange) {
     RadioLink::Hold next;
     ASSERT_TRUE(next.Held());
     EXPECT_EQ(SaveRestoreQ7Config::SendCommandGetResponse("RVM;"), "RVM04.52;");
+}
+
+// A report the radio lost is awaited no longer than its wait: the report of a poll written after
+// the next "KY" is that poll's own, and the echo it gives counts.
+TEST_F(TerminalTest, ALostReportIsNoLongerAwaitedOnceItsWaitIsOver) {
+    Terminal::m_dwIdleTimeout = 600000;
+    Enter();
+    ASSERT_TRUE(WaitForCommand("TB;"));
+    // The test writes the polls itself, one at a time.
+    w->TerminalTBtimer.SetMode(platform::Timer::ModeOff);
+    ASSERT_TRUE(WaitFor([] { return Terminal::m_pollsAwaited.empty(); }));
+    // The radio loses one report; its silence moves the clock past the report's wait.
+    sim.AddFault(q7sim::Fault::NoReply("TB", 1));
+    w->TerminalTBtimer_Action();
+    Settle();
+
+    TypeText("ab");
+    w->TransmitButton->Push();
+    w->TerminalTBtimer.SetMode(platform::Timer::ModeOff);  // sending started it again
+    ASSERT_TRUE(WaitForKy(1));
+    radio.Drain();
+    w->TerminalTBtimer_Action();  // answered with nothing waiting: "ab" has gone
+    EXPECT_TRUE(WaitFor([] { return Terminal::m_strInput.empty(); }));
+    EXPECT_EQ(Received(), "AB");
+}
+
+// A report the radio holds back, within its wait, across the next "KY" is still the report of the
+// poll written before that command: its "nothing waiting" does not show the new text as sent.
+TEST_F(TerminalTest, AReportHeldBackAcrossAKyEchoesNothingOfIt) {
+    Terminal::m_dwIdleTimeout = 600000;
+    Enter();
+    ASSERT_TRUE(WaitForCommand("TB;"));
+    w->TerminalTBtimer.SetMode(platform::Timer::ModeOff);
+    ASSERT_TRUE(WaitFor([] { return Terminal::m_pollsAwaited.empty(); }));
+    // The held report carries what the radio decoded, so its arrival shows.
+    radio.Receive("HI");
+    sim.AddFault(q7sim::Fault::Hold("TB", 1));
+    TypeText("ab");
+    // The poll, and right after it the "KY".
+    w->TerminalTBtimer_Action();
+    w->TransmitButton->Push();
+    w->TerminalTBtimer.SetMode(platform::Timer::ModeOff);
+    ASSERT_TRUE(WaitForKy(1));
+    ASSERT_TRUE(sim.HoldsReplies());
+    sim.ReleaseHeld();
+    ASSERT_TRUE(WaitFor([&] { return !Received().empty(); }));
+    EXPECT_EQ(Received(), "HI");
+    EXPECT_EQ(Terminal::m_strInput, "ab");
+
+    // Once the radio has sent it, the next report says so.
+    radio.Drain();
+    w->TerminalTBtimer_Action();
+    EXPECT_TRUE(WaitFor([] { return Terminal::m_strInput.empty(); }));
+    EXPECT_EQ(Received(), "HIAB");
 }
 
 }  // namespace

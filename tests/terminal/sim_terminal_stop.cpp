@@ -1,7 +1,11 @@
 // Every way of leaving the terminal while it transmits, in each mode and on both kinds of
 // firmware: the last thing the program writes is the mode's stop sequence (in RTTY and PSK31 the
 // end-of-transmission "KY" after the text), "TT0;" where the radio sends text by itself, and
-// nothing after it; the radio, once it has sent what it holds, is not keyed.
+// nothing after it; the radio, once it has sent what it holds, is not keyed. And every way a data
+// transmission can end while the tab stays shown leaves the radio unkeyed, sending its text by
+// itself exactly while the tab shows a running terminal, and the user told.
+#include <QTabWidget>
+#include <QTimer>
 #include <memory>
 
 #include "app/App.h"
@@ -39,11 +43,120 @@ std::string Shown(const std::string& bytes) {
     return out;
 }
 
+enum class Ending { ModeButtonToCw, RadioStopsAnswering, BackDuringTheStop };
+
+const char* Name(Ending ending) {
+    switch (ending) {
+        case Ending::ModeButtonToCw:
+            return "mode button changed to CW";
+        case Ending::RadioStopsAnswering:
+            return "the radio stops answering";
+        case Ending::BackDuringTheStop:
+            return "the tab shown again while the terminal stops";
+    }
+    return "";
+}
+
+// The commands the radio took since the last ClearLogs, without the running terminal's polls.
+std::vector<std::string> WithoutPolls(const std::vector<std::string>& commands) {
+    std::vector<std::string> out;
+    for (const auto& c : commands)
+        if (c != "TB;") out.push_back(Shown(c));
+    return out;
+}
+
 class TerminalStop : public TerminalTest {
 protected:
+    // A data transmission in `mode` ends in the way given, while the Terminal tab stays shown.
+    void End(int64_t mode, double revision, Ending ending) {
+        StartTransmitting(mode, revision);
+        if (!transmitting_) return;  // a row of its own: earlier rows' failures do not end it
+        const bool textToTerminal = revision < 389;
+        std::vector<std::string> expected{Shown("KY " + kEot + ";")};
+
+        switch (ending) {
+            case Ending::ModeButtonToCw:
+                ASSERT_TRUE(SendAndEcho());
+                // The button only: the radio goes on in the mode the transmission began in.
+                w->CWButton->SetValue(true);
+                ASSERT_EQ(w->m_DataMode, Terminal::CW);
+                sim.ClearLogs();
+                Terminal::m_dwIdleTimeout = 2000;
+                platform::AdvanceClockForTesting(2000);
+                ASSERT_TRUE(WaitFor([] { return !Terminal::m_fTransmitAllowed; }));
+                break;
+            case Ending::RadioStopsAnswering:
+                // It neither sends the text nor answers a poll; with a short idle time-out it is
+                // given ten seconds.
+                sim.AddFault(q7sim::Fault::NoReply("TB"));
+                Terminal::m_dwIdleTimeout = 2000;
+                platform::AdvanceClockForTesting(10000);
+                ASSERT_TRUE(WaitFor([] { return !Terminal::m_fTransmitAllowed; }));
+                EXPECT_EQ(w->DisplayStatus->Text(), "The radio stopped answering: transmit switched off");
+                sim.ClearFaults();
+                break;
+            case Ending::BackDuringTheStop:
+                // From 3.89 the stop waits for the report of a poll; it is kept back meanwhile.
+                if (!textToTerminal) {
+                    sim.AddFault(q7sim::Fault::Hold("TB", 1));
+                    ASSERT_TRUE(WaitFor([&] { return sim.HoldsReplies(); }));
+                }
+                sim.ClearLogs();
+                // The user clicks the Port tab, and the Terminal tab again while the stop lets
+                // events run; the kept report comes after that click.
+                QTimer::singleShot(0, [this] { ClickTab(Globals::kTabTerminal); });
+                QTimer::singleShot(0, [this] { sim.ReleaseHeld(); });
+                ClickTab(Globals::kTabPort);
+                ASSERT_TRUE(WaitFor([&] { return w->m_TerminalActive && Terminal::Running(); }));
+                if (textToTerminal) {
+                    for (const char* c : {"TT0;", "TT1;", "AI0;"}) expected.push_back(c);
+                } else {
+                    expected.push_back("AI0;");
+                }
+                EXPECT_TRUE(w->DisplayStatus->Visible());
+                EXPECT_TRUE(w->InputText->Enabled());
+                break;
+        }
+        platform::DoEvents(600);  // every timer of the terminal has had its turn
+        EXPECT_EQ(WithoutPolls(Commands()), expected);
+        EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+        EXPECT_EQ(w->TransmitButton->Caption(), "Transmit");
+        radio.Drain();
+        EXPECT_FALSE(radio.Keyed());
+
+        // The tab shows a running terminal, and the radio is in the state that goes with it: the
+        // terminal holds it and sends what is typed.
+        EXPECT_EQ(Globals::m_TabPanel, Globals::kTabTerminal);
+        EXPECT_TRUE(Terminal::HoldsLink());
+        EXPECT_EQ(sim.TextToTerminal(), textToTerminal ? 1 : 0);
+        SetMode(mode);
+        const size_t before = radio.KyTexts().size();
+        TypeText("cd");
+        w->TransmitButton->Push();
+        ASSERT_TRUE(WaitForKy(before + 1));
+        EXPECT_EQ(radio.LastKyText(), "cd");
+
+        // Leaving ends it all.
+        Leave();
+        testutil::DrainEvents();
+        Settle();
+        radio.Drain();
+        EXPECT_FALSE(radio.Keyed());
+        EXPECT_EQ(sim.TextToTerminal(), 0);
+        EXPECT_FALSE(RadioLink::Busy());
+    }
+
+    // A click on a tab of the main window's tab panel.
+    void ClickTab(int tab) {
+        auto* tabs = qobject_cast<QTabWidget*>(w->TabPanel1->widget());
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(tab);
+    }
+
     // Shows the Terminal tab on a freshly opened main window with transmit on and "ab" handed to
     // the radio, which has not sent it yet.
     void StartTransmitting(int64_t mode, double revision) {
+        transmitting_ = false;
         w = testutil::MainWindow();
         if (!Port().IsOpen()) {
             ASSERT_TRUE(Port().Open(sim.SlavePath()));
@@ -64,7 +177,9 @@ protected:
         ASSERT_EQ(radio.LastKyText(), "ab");
         Settle();
         sim.ClearLogs();
+        transmitting_ = true;
     }
+    bool transmitting_ = false;
 };
 
 TEST_F(TerminalStop, EveryWayOfLeavingEndsTheTransmission) {
@@ -146,6 +261,54 @@ TEST_F(TerminalStop, EveryWayOfLeavingEndsTheTransmission) {
         if (Window1::HasInstance()) Leave();
         app.reset();
         testutil::DrainEvents();
+    }
+}
+
+TEST_F(TerminalStop, EveryEndingOfADataTransmissionLeavesTheRadioAsTheTabShows) {
+    for (int64_t mode : {Terminal::RTTY, Terminal::PSK31})
+        for (double revision : {452.0, 388.0})
+            for (Ending ending :
+                 {Ending::ModeButtonToCw, Ending::RadioStopsAnswering, Ending::BackDuringTheStop}) {
+                SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + ", firmware " +
+                             std::to_string(int(revision)) + ", " + Name(ending));
+                End(mode, revision, ending);
+                // A stopped terminal on the Port tab for the next row, also after a failed one.
+                sim.ClearFaults();
+                sim.ReleaseHeld();
+                if (Window1::HasInstance()) Leave();
+                testutil::DrainEvents();
+            }
+}
+
+// The main window closing stops the terminal; tabs clicked while that stop lets events run start
+// nothing once the window is gone: the radio is left unkeyed, not sending text by itself, and free.
+TEST_F(TerminalStop, TabsClickedWhileTheWindowClosesStartNothing) {
+    for (double revision : {388.0, 452.0}) {
+        SCOPED_TRACE(revision);
+        StartTransmitting(Terminal::RTTY, revision);
+        if (!transmitting_) return;
+        if (revision >= 389) {
+            sim.AddFault(q7sim::Fault::Hold("TB", 1));
+            ASSERT_TRUE(WaitFor([&] { return sim.HoldsReplies(); }));
+        }
+        QTimer::singleShot(0, [this] {
+            ClickTab(Globals::kTabPort);
+            ClickTab(Globals::kTabTerminal);
+        });
+        QTimer::singleShot(0, [this] { sim.ReleaseHeld(); });
+        w->Close();
+        testutil::DrainEvents();
+        platform::DoEvents(300);
+        testutil::DrainEvents();
+        EXPECT_FALSE(Window1::HasInstance());
+        EXPECT_FALSE(Terminal::HoldsLink());
+        EXPECT_FALSE(RadioLink::Busy());
+        EXPECT_EQ(sim.TextToTerminal(), 0);
+        std::vector<std::string> expected{Shown("KY " + kEot + ";")};
+        if (revision < 389) expected.push_back("TT0;");
+        EXPECT_EQ(WithoutPolls(Commands()), expected);
+        radio.Drain();
+        EXPECT_FALSE(radio.Keyed());
     }
 }
 

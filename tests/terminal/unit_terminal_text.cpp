@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <ctime>
 
+#include "platform/Time.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -21,9 +23,17 @@ protected:
         Terminal::m_strOutput.clear();
         Terminal::m_TBdata.clear();
         Terminal::m_fTxOn = Terminal::m_fTxOff = false;
-        Terminal::m_pollsAwaited = Terminal::m_staleReports = 0;
+        Terminal::m_pollsAwaited.clear();
+        Terminal::m_staleReports = 0;
     }
-    void TearDown() override { Terminal::Attach({}); }
+    void TearDown() override {
+        Terminal::SetClockForTesting({});
+        Terminal::Attach({});
+    }
+    // `count` polls written just now whose reports have not come yet.
+    static void PollsAwaited(size_t count) {
+        Terminal::m_pollsAwaited.assign(count, platform::Microseconds());
+    }
 
     std::string Filter(int64_t m, const std::string& text) {
         mode = m;
@@ -128,22 +138,53 @@ TEST_F(TerminalText, TextBufferReports) {
 // "nothing waiting" must not show the text as sent.
 TEST_F(TerminalText, AReportPolledBeforeTheLastKyEchoesNothing) {
     Terminal::m_strInput = "ab";
-    Terminal::m_pollsAwaited = 2;
+    PollsAwaited(2);
     Terminal::m_staleReports = 1;
     Terminal::m_TBdata = "TB002HI;";
     Terminal::processTBdata();
     EXPECT_EQ(Terminal::m_strOutput, "HI");
     EXPECT_EQ(Terminal::m_staleReports, 0);
-    EXPECT_EQ(Terminal::m_pollsAwaited, 1);
+    EXPECT_EQ(Terminal::m_pollsAwaited.size(), 1u);
     Terminal::m_TBdata = "TB100;";
     Terminal::processTBdata();
     EXPECT_EQ(Terminal::m_strOutput, "A");
-    EXPECT_EQ(Terminal::m_pollsAwaited, 0);
+    EXPECT_EQ(Terminal::m_pollsAwaited.size(), 0u);
     // Both in one event: the decoded text of the first, the echo of the second.
-    Terminal::m_pollsAwaited = Terminal::m_staleReports = 1;
+    PollsAwaited(1);
+    Terminal::m_staleReports = 1;
     Terminal::m_TBdata = "TB002HI;TB000;";
     Terminal::processTBdata();
     EXPECT_EQ(Terminal::m_strOutput, "HIAB");
+}
+
+// A poll whose report has not come within its wait is no longer awaited, so the reports that do
+// come are taken for the polls they answer.
+TEST_F(TerminalText, ALostReportIsForgottenOnceItsWaitIsOver) {
+    struct Case {
+        const char* name;
+        int64_t lostAgoUs;  // the first poll, written this long ago, is still awaited
+        size_t stale;       // polls written before the last "KY", the first of them first
+        std::string output;
+    };
+    const int64_t wait = Terminal::ReportWaitUs();
+    const Case cases[] = {
+        {"lost before the KY: the second poll's report is fresh", wait + 1, 1, "AB"},
+        {"lost after the KY", wait + 1, 0, "AB"},
+        {"both before the KY", wait + 1, 2, ""},
+        {"still within its wait: the report answers the first poll, from before the KY", 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t now = platform::Microseconds();
+        Terminal::m_pollsAwaited = {now - c.lostAgoUs, now};
+        Terminal::m_staleReports = c.stale;
+        Terminal::m_strInput = "ab";
+        Terminal::m_TBdata = "TB000;";
+        Terminal::processTBdata();
+        EXPECT_EQ(Terminal::m_strOutput, c.output);
+        EXPECT_EQ(Terminal::m_staleReports, 0u);
+        EXPECT_EQ(Terminal::m_pollsAwaited.size(), c.lostAgoUs > wait ? 0u : 1u);
+    }
 }
 
 TEST_F(TerminalText, AReportSplitOverTwoEventsShowsOnce) {
@@ -213,12 +254,29 @@ TEST_F(TerminalText, IdleTimeoutAsTyped) {
 }
 
 TEST_F(TerminalText, ElapsedTimeSurvivesTheClockWrapping) {
-    const uint32_t now = Terminal::Milliseconds();
-    // A stamp from before the clock's last wrap past 2^32.
-    const uint32_t stamp = now - 5000u;
-    EXPECT_GE(Terminal::ElapsedTicks(stamp), 5000u);
-    EXPECT_LT(Terminal::ElapsedTicks(stamp), 60000u);
-    EXPECT_LT(Terminal::ElapsedTicks(now), 60000u);
+    const uint32_t stamp = 4294967000u;  // 296 ms before the clock wraps past 2^32
+    uint32_t now = 4294967295u;
+    Terminal::SetClockForTesting([&] { return now; });
+    EXPECT_EQ(Terminal::ElapsedTicks(stamp), 295u);
+    now = 704;  // past the wrap
+    EXPECT_EQ(Terminal::ElapsedTicks(stamp), 1000u);
+    EXPECT_EQ(Terminal::ElapsedTicks(704), 0u);
+}
+
+// The terminal's clock counts from the computer's start, as the system's monotonic clock does,
+// not from the program's.
+TEST_F(TerminalText, TheMillisecondClockCountsFromTheComputersStart) {
+    const auto sinceBootMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint32_t>(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
+    };
+    const uint32_t before = sinceBootMs();
+    const uint32_t ms = Terminal::Milliseconds();
+    const uint32_t after = sinceBootMs();
+    // Between the two readings, a millisecond either way for the rounding.
+    EXPECT_LE(uint32_t(ms - (before - 1)), uint32_t(after - before) + 2)
+        << ms << " not within " << before << " to " << after;
 }
 
 TEST_F(TerminalText, InitialisingLeavesTextInFlight) {

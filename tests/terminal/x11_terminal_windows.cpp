@@ -68,6 +68,35 @@ TEST_F(TerminalX11, TheTerminalsWindowsReachTheScreen) {
     EXPECT_TRUE(WaitForCommand("TB;"));
 }
 
+// Each of the terminal's windows stays above the window that opened it, and comes on the screen
+// whole, its menu bar included.
+TEST_F(TerminalX11, TheOptionsWindowAndTheFontPanelStayAboveTheirOpeners) {
+    Enter();
+    w->OptionsButton->Push();
+    termOptionsWin* options = termOptionsWin::Instance();
+    ASSERT_TRUE(WaitFor([&] { return OnScreen(options); }, 10000));
+    options->PushButton1->Push();
+    FontPanel* panel = FontPanel::Instance();
+    ASSERT_TRUE(WaitFor([&] { return OnScreen(panel); }, 10000));
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const struct {
+        platform::Window* window;
+        platform::Window* opener;
+    } shown[] = {{options, w}, {panel, options}};
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.window->Title());
+        QWindow* handle = s.window->widget()->windowHandle();
+        EXPECT_EQ(handle->transientParent(), s.opener->widget()->windowHandle());
+        EXPECT_TRUE(screen.contains(s.window->widget()->frameGeometry()))
+            << s.window->widget()->frameGeometry().x() << "," << s.window->widget()->frameGeometry().y();
+        QWidget* bar = s.window->widget()->menuWidget();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(screen.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
+    }
+}
+
 // The system's middle-button paste of the selected text lands at the end, not among sent text.
 TEST_F(TerminalX11, AMiddleButtonPasteIntoSentTextGoesToTheEnd) {
     Enter();
