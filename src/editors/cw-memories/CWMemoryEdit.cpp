@@ -294,7 +294,6 @@ void CWMemoryEdit::ReportUnread(CWMemoryStore::Ending ending) {
         text = "The Q7 is not running its main firmware, so its CW memories cannot be read.";
     } else {
         if (ending == CWMemoryStore::Ending::Silent) text = "The Q7 stopped answering.\n\n";
-        if (ending == CWMemoryStore::Ending::Unconfirmed) text = "A byte could not be read from the Q7.\n\n";
         text += "These CW memories could not be read from the Q7: " + CWMemoryStore::MemoryNames(unread) +
                 ".\n\nThey stay as they are in the Q7; the editor does not show or write them.";
     }
@@ -381,7 +380,6 @@ CWMemoryEdit::WriteOutcome CWMemoryEdit::writeMemories() {
             return WriteOutcome::Cancelled;
         case CWMemoryStore::Ending::NotMain:
         case CWMemoryStore::Ending::Silent:
-        case CWMemoryStore::Ending::Unconfirmed:
             DisplayStatus->SetText("Not saved");
             return WriteOutcome::Failed;
         case CWMemoryStore::Ending::Finished:

@@ -11,8 +11,9 @@
 // ("LDPR", "LDPW"); from 3.83 with the block commands "ER" and "EW". Every write is confirmed:
 // a byte write is read back, a block write's reply is checked.
 //
-// A transfer ends at the first command the radio leaves unanswered after its attempts, and a
-// memory that was not read to its end is reported as not read, never as a shorter text.
+// A byte or block the radio refuses or garbles (after its attempts) ends only its own memory;
+// a transfer ends at the first command the radio leaves unanswered. A memory that was not read
+// to its end is reported as not read, never as a shorter text.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -44,12 +45,10 @@ std::string Decode(const Codes& codes);
 
 // How a transfer ended.
 enum class Ending {
-    Finished,     // every memory it meant to transfer was handled (see the result for which failed)
-    Cancelled,    // the stop request was honoured
-    Silent,       // the radio left a command unanswered; nothing more was sent
-    Unconfirmed,  // (byte path) a byte could not be read, or did not read back as written, after
-                  // its attempts; nothing more was sent
-    NotMain,      // the radio is not in its main firmware; nothing was sent
+    Finished,   // every memory it meant to transfer was handled (see the result for which failed)
+    Cancelled,  // the stop request was honoured
+    Silent,     // the radio left a command unanswered; nothing more was sent
+    NotMain,    // the radio is not in its main firmware; nothing was sent
 };
 
 struct ReadResult {
