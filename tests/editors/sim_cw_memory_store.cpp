@@ -144,7 +144,8 @@ TEST_P(CWStore, OutsideMainFirmwareNothingIsSent) {
     const store::WriteResult result = store::Write(
         edits, [] { return false; }, nullptr);
     EXPECT_EQ(result.ending, store::Ending::NotMain);
-    EXPECT_EQ(result.failed, std::vector<int>{1});
+    EXPECT_TRUE(result.failed.empty());
+    EXPECT_EQ(result.notWritten, std::vector<int>{1});
     EXPECT_TRUE(Written().empty());
 }
 
@@ -161,15 +162,23 @@ TEST_P(CWStore, AStopRequestEndsTheReadBeforeItsNextCommand) {
     }
 }
 
-TEST_P(CWStore, AStopRequestEndsTheWriteBeforeItsNextByte) {
+TEST_P(CWStore, AStopRequestLetsTheMemoryInHandFinishAndEndsTheWriteBeforeTheNext) {
     store::Edits edits = AsRead();
     for (auto& e : edits) e.current = "NEW TEXT";
+    edits[6].current = edits[6].original;  // nothing to save there
     int written = 0;
+    // Asked for after the fifth byte, in the middle of memory 0.
     const store::WriteResult result = store::Write(
         edits, [&] { return written >= 5; }, [&] { ++written; });
     EXPECT_EQ(result.ending, store::Ending::Cancelled);
-    EXPECT_EQ(CountOf(Commands(), WriteLetters()), 5);
+    // Memory 0's eight characters and its terminator, nothing of memory 1.
+    EXPECT_EQ(CountOf(Commands(), WriteLetters()), 9);
+    EXPECT_EQ(q7sim::CWMemory(sim, 0), "NEW TEXT");
+    EXPECT_EQ(q7sim::CWMemory(sim, 1), "TU 73 ~ SK");
+    EXPECT_TRUE(result.failed.empty());
+    EXPECT_EQ(result.notWritten, (std::vector<int>{1, 2, 3, 4, 5, 7}));
     if (!Blocks()) {
+        Settle();
         EXPECT_FALSE(sim.HiddenMode());
     }
 }
@@ -201,7 +210,9 @@ TEST_P(CWStore, ARadioFallingSilentEndsTheWrite) {
     const store::WriteResult result = store::Write(
         edits, [] { return false; }, nullptr);
     EXPECT_EQ(result.ending, store::Ending::Silent);
-    EXPECT_EQ(result.failed, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    // Memory 1 was begun and not confirmed; nothing was sent for the others.
+    EXPECT_EQ(result.failed, std::vector<int>{1});
+    EXPECT_EQ(result.notWritten, (std::vector<int>{2, 3, 4, 5, 6, 7}));
     // Memory 1's first write went unanswered and was the last.
     EXPECT_EQ(CountOf(Commands(), WriteLetters()), 4);
 }

@@ -116,6 +116,7 @@ private:
     void ReadWhenShown();
     void ReportUnread(CWMemoryStore::Ending ending);
     void ReportWriteFailure(const CWMemoryStore::WriteResult& result);
+    void ReportStoppedWrite(const CWMemoryStore::WriteResult& result);
 
     ReadOnceShown opening_;        // starts the opening read once the window shows
     bool closeRequested_ = false;  // the close box was used during a transfer

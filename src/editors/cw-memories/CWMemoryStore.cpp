@@ -192,24 +192,31 @@ bool Changed(const Edit& edit) {
 WriteResult Write(const Edits& edits, const std::function<bool()>& stop,
                   const std::function<void()>& written) {
     WriteResult result;
+    // The changed memories from `first` on: nothing is sent for them.
+    const auto leaveFrom = [&](int first) {
+        for (int m = first; m < kMemories; ++m)
+            if (edits[size_t(m)].writable && Changed(edits[size_t(m)])) result.notWritten.push_back(m);
+    };
     if (!EditorLink::RadioInMainFirmware()) {
         result.ending = Ending::NotMain;
-        for (int m = 0; m < kMemories; ++m)
-            if (edits[size_t(m)].writable && Changed(edits[size_t(m)])) result.failed.push_back(m);
+        leaveFrom(0);
         return result;
     }
     const bool blocks = cfg::UsesBlockCommands();
     if (!blocks) cfg::EnterHiddenCommandMode();
-    for (int m = 0; m < kMemories && result.ending == Ending::Finished; ++m) {
+    for (int m = 0; m < kMemories; ++m) {
         const Edit& e = edits[size_t(m)];
         if (!e.writable) continue;
+        // A stop waits for the memory in hand: stopped in the middle, its new characters would
+        // run on into old bytes, and the radio would send that text.
+        if (stop()) {
+            result.ending = Ending::Cancelled;
+            leaveFrom(m);
+            break;
+        }
         const size_t length = e.current.size();
         Answer answer = Answer::Good;
         for (size_t p = 0; p <= length; ++p) {
-            if (stop()) {
-                result.ending = Ending::Cancelled;
-                break;
-            }
             uint8_t code = kTerminator;
             if (p < length) {
                 const std::string ch = CharAt(e.current, p);
@@ -226,12 +233,11 @@ WriteResult Write(const Edits& edits, const std::function<bool()>& stop,
             }
             if (written) written();
         }
-        if (answer == Answer::None) result.ending = Ending::Silent;
         if (answer != Answer::Good && Changed(e)) result.failed.push_back(m);
-        if (result.ending == Ending::Silent) {
-            for (int later = m + 1; later < kMemories; ++later)
-                if (edits[size_t(later)].writable && Changed(edits[size_t(later)]))
-                    result.failed.push_back(later);
+        if (answer == Answer::None) {
+            result.ending = Ending::Silent;
+            leaveFrom(m + 1);
+            break;
         }
     }
     if (!blocks) cfg::LeaveHiddenCommandMode();

@@ -80,14 +80,19 @@ bool Changed(const Edit& edit);
 
 struct WriteResult {
     Ending ending = Ending::Finished;
-    std::vector<int> failed;  // changed memories whose write was not confirmed to its end
+    // Changed memories whose write began and was not confirmed to its end: the radio may hold
+    // any part of the new text over the old.
+    std::vector<int> failed;
+    // Changed memories for which nothing was sent (the save ended before them): the radio keeps
+    // their earlier text.
+    std::vector<int> notWritten;
 };
 
 // Writes each writable memory's changed characters and its terminator. A memory's write stops at
 // its first unconfirmed byte (its terminator is not written then) and the save goes on with the
 // next memory; a radio that leaves a command unanswered ends the save. `stop` is asked before
-// every byte; `written()` runs after each confirmed character and terminator (not after an IM
-// and the terminator that follows it).
+// each memory, so a stop lets the memory in hand be written whole first; `written()` runs after
+// each confirmed character and terminator (not after an IM and the terminator that follows it).
 WriteResult Write(const Edits& edits, const std::function<bool()>& stop,
                   const std::function<void()>& written);
 
