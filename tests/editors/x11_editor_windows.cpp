@@ -3,8 +3,14 @@
 // editor waiting too, until the user answers them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QProcessEnvironment>
+#include <QTest>
 #include <QWindow>
+#include <functional>
 
 #include "EditorTestSupport.h"
 #include "app/AppReporter.h"
@@ -19,6 +25,12 @@ namespace {
 
 bool Exposed(platform::Window* w) {
     return w && w->widget()->windowHandle() && w->widget()->windowHandle()->isExposed();
+}
+
+void Screenshot(platform::Window* w, const std::string& name) {
+    const QString folder = QProcessEnvironment::systemEnvironment().value("Q7_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    w->widget()->grab().save(folder + "/" + QString::fromStdString(name) + ".png");
 }
 
 class EditorsOnScreen : public editortest::EditorSimTest {
@@ -105,6 +117,57 @@ TEST_F(EditorsOnScreen, TheBannerWindowTellsAWriteTheRadioDidNotConfirm) {
     EXPECT_EQ(script.Run([&] { main->EditBannerButton_Action(); }), "");
     EXPECT_TRUE(testsupport::StayedUntilPressed(box));
     EXPECT_EQ(box.text, "Unable to write to Q7");
+}
+
+TEST_F(EditorsOnScreen, TheBannerFieldTakesOnlyCapitalsAndDigitsWhateverTheRadioHeld) {
+    q7sim::SetBanner(sim, "Q7 NORVAIL");  // a blank the field would not take
+    BannerWindow* w = nullptr;
+    QLineEdit* edit = nullptr;
+    Script script;
+    script
+        .Then(
+            "on screen",
+            [&] {
+                return BannerWindow::HasInstance() && Exposed(BannerWindow::Instance()) &&
+                       BannerWindow::Instance()->EditField1->Visible();
+            },
+            [&] {
+                w = BannerWindow::Instance();
+                edit = editortest::LineEdit(w->EditField1);
+                EXPECT_EQ(w->EditField1->Text(), "Q7 NORVAIL");
+                struct Case {
+                    const char* name;
+                    std::function<void()> act;
+                } cases[] = {
+                    {"typed over the blank", [&] { QTest::keyClick(edit, Qt::Key_Minus, Qt::NoModifier); }},
+                    {"pasted over the blank",
+                     [&] {
+                         QApplication::clipboard()->setText("-");
+                         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                     }},
+                    {"pasted with a letter",
+                     [&] {
+                         QApplication::clipboard()->setText("a.");
+                         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                     }},
+                };
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(c.name);
+                    w->EditField1->SetFocus();
+                    edit->setSelection(2, 1);  // the blank
+                    c.act();
+                    Screenshot(w, std::string("banner-") + c.name);
+                    EXPECT_EQ(w->EditField1->Text(), "Q7 NORVAIL");
+                }
+                // Letters and digits still go in, the radio's blank stays.
+                edit->setSelection(3, 7);
+                QTest::keyClicks(edit, "k5");
+                EXPECT_EQ(w->EditField1->Text(), "Q7 K5");
+                w->PushButton1->Push();
+            })
+        .Then("closed", [&] { return !BannerWindow::HasInstance(); });
+    EXPECT_EQ(script.Run([&] { main->EditBannerButton_Action(); }), "");
+    EXPECT_EQ(q7sim::Banner(sim), "Q7 K5");
 }
 
 TEST_F(EditorsOnScreen, TheMacroEditorShowsBesideTheMainWindowAndNamesWhatItDidNotWrite) {

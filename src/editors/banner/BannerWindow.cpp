@@ -13,15 +13,26 @@ namespace {
 
 bool BannerCharacter(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-int OtherCharacters(const QString& text) {
-    int n = 0;
+// The characters of a text that the field would not take, in order.
+QString OtherCharacters(const QString& text) {
+    QString other;
     for (QChar c : text)
-        if (!BannerCharacter(c.toUpper())) ++n;
-    return n;
+        if (!BannerCharacter(c.toUpper())) other += c;
+    return other;
+}
+
+// True when `part` is `whole` with some characters left out.
+bool LeavesOut(const QString& part, const QString& whole) {
+    qsizetype i = 0;
+    for (QChar c : whole)
+        if (i < part.size() && part[i] == c) ++i;
+    return i == part.size();
 }
 
 // The field takes letters, turned to capitals, and digits. A banner read from the radio may hold
-// other characters; they stay, but an edit may not bring in more of them.
+// other characters; an edit may remove them but never bring one in, also not in place of
+// another: the other characters of the new text are those of the old one with some left out,
+// as deleting and typing letters and digits leave them.
 class BannerValidator : public QValidator {
 public:
     explicit BannerValidator(QLineEdit* edit) : QValidator(edit) {
@@ -33,7 +44,7 @@ public:
         for (QChar& c : input)
             if (c >= 'a' && c <= 'z') c = c.toUpper();
         if (taking_) return Acceptable;
-        return OtherCharacters(input) <= OtherCharacters(previous_) ? Acceptable : Invalid;
+        return LeavesOut(OtherCharacters(input), OtherCharacters(previous_)) ? Acceptable : Invalid;
     }
 
     // The radio's banner goes in as it is.
