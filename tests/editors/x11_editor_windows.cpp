@@ -116,7 +116,11 @@ TEST_F(EditorsOnScreen, TheBannerWindowTellsAWriteTheRadioDidNotConfirm) {
         .Then("closed", [&] { return !BannerWindow::HasInstance(); });
     EXPECT_EQ(script.Run([&] { main->EditBannerButton_Action(); }), "");
     EXPECT_TRUE(testsupport::StayedUntilPressed(box));
-    EXPECT_EQ(box.text, "Unable to write to Q7");
+    // The terminator went in before the refused characters: the radio's banner has changed.
+    EXPECT_EQ(
+        box.text,
+        "Unable to write to Q7\n\nThe Q7 did not confirm the new banner, so its banner may now be the old "
+        "one, the new one or a mix of both.\n\nPress Save to try again.");
 }
 
 TEST_F(EditorsOnScreen, TheBannerFieldTakesOnlyCapitalsAndDigitsWhateverTheRadioHeld) {

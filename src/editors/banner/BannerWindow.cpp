@@ -185,7 +185,15 @@ void BannerWindow::EditField1_TextChange() {}
 void BannerWindow::PushButton1_Action() {
     if (transferRunning_ || !bannerRead_) return;
     const bool written = WritePowerOnBanner(EditField1->Text());
-    if (!written && !busy_) Report::Message("Unable to write to Q7");
+    if (!written && !busy_) {
+        std::string text = "Unable to write to Q7";
+        if (lastWrite_ == BannerStore::Ending::Unconfirmed)
+            text +=
+                "\n\nThe Q7 did not confirm the new banner, so its banner may now be the old one, the new "
+                "one "
+                "or a mix of both.\n\nPress Save to try again.";
+        Report::Message(text);
+    }
     if (closeRequested_ || written) Close();
 }
 
@@ -224,6 +232,7 @@ void BannerWindow::ReadPowerOnBanner(std::string& text) {
 
 bool BannerWindow::WritePowerOnBanner(const std::string& text) {
     busy_ = false;
+    lastWrite_ = BannerStore::Ending::Done;
     RadioLink::Request request;
     if (EditorLink::RadioInMainFirmware() && !request.Begin(RadioLink::WhenBusy::Tell)) {
         busy_ = true;  // told; nothing sent
@@ -232,6 +241,7 @@ bool BannerWindow::WritePowerOnBanner(const std::string& text) {
     transferRunning_ = true;
     BannerStore::Exchange exchange;
     const BannerStore::Ending ending = BannerStore::Write(text, exchange);
+    lastWrite_ = ending;
     transferRunning_ = false;
     strCommand = exchange.command;
     strResponse = exchange.response;
