@@ -166,7 +166,10 @@ TEST_P(BannerPaths, AnUnreadableBannerIsToldAndNeverWritten) {
         .Then("closed", [&] { return Closed(); });
     EXPECT_EQ(Drive(script), "");
     ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.Texts()[0].rfind("The power-on banner could not be read from the Q7.", 0), 0u);
+    EXPECT_EQ(
+        boxes.Texts()[0],
+        "The power-on banner could not be read from the Q7.\n\nThe Q7's reply was not valid.\n\nClose this "
+        "window and open it again to try once more.");
     EXPECT_EQ(q7sim::Banner(sim), "NORVAIL Q7");
     EXPECT_EQ(CountOf(Commands(), GetParam() >= 383 ? "EW" : "LDPW"), 0);
 }

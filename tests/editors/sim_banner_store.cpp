@@ -146,7 +146,7 @@ TEST_P(Banner, AReadThatFailsGivesNoText) {
     else
         q7sim::RefuseByteRead(sim, 131, 227);
     std::string text = "old";
-    EXPECT_EQ(ReadBanner(text), Blocks() ? Ending::Bad : Ending::Silent);
+    EXPECT_EQ(ReadBanner(text), Ending::Bad);  // the radio answered: not a silent one
     EXPECT_EQ(text, "");  // never the first three characters
     Settle();
     EXPECT_FALSE(sim.HiddenMode());

@@ -32,7 +32,9 @@ Ending ReadBytes(std::string& text, const std::function<bool()>& stop) {
         }
         uint8_t byte = 0;
         if (!PromIO::ReadByte(kBank, uint8_t(kFirstAddress + i), byte)) {
-            ending = Ending::Silent;  // after its attempts: nothing more is asked
+            // After its attempts nothing more of the banner is asked; a radio that still answers
+            // refused or garbled it.
+            ending = cfg::SendCommandGetResponse(";").empty() ? Ending::Silent : Ending::Bad;
             break;
         }
         if (EndsBanner(byte)) break;
