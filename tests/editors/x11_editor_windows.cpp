@@ -18,6 +18,7 @@
 #include "editors/cw-memories/CWMemoryEdit.h"
 #include "editors/macros/CommandMacroWin1.h"
 #include "support/ScreenBoxes.h"
+#include "ui/dialogs/MessageChoice.h"
 
 using editortest::Script;
 
@@ -94,6 +95,55 @@ TEST_F(EditorsOnScreen, TheCWEditorShowsWhileItReadsAndTellsWhatItCouldNotRead) 
     EXPECT_TRUE(testsupport::StayedUntilPressed(box));
     EXPECT_NE(box.text.find("These CW memories could not be read from the Q7: Bank 1 M3"), std::string::npos)
         << box.text;
+}
+
+TEST_F(EditorsOnScreen, TheCWEditorTellsWhatAStoppedSaveLeftAndStaysOpen) {
+    CWMemoryEdit* w = nullptr;
+    bool answered = false;
+    // The editor waits under the box, its save not yet over.
+    testsupport::BoxWatcher box([&] { return CWMemoryEdit::HasInstance() && w && w->TransferRunning(); });
+    Script script;
+    script
+        .Then(
+            "ready",
+            [&] {
+                return CWMemoryEdit::HasInstance() && Exposed(CWMemoryEdit::Instance()) &&
+                       CWMemoryEdit::Instance()->DisplayStatus->Text() == "Ready";
+            },
+            [&] {
+                w = CWMemoryEdit::Instance();
+                w->CWmemfield[0]->SetText("CQ CQ CQ DE N0RV N0RV K");
+                w->CWmemfield[6]->SetText("QRL?");
+                sim.AddFault(q7sim::Fault::Hold("EW", 1));  // memory 0's first character
+                w->SaveButton->Push();
+            })
+        .Then(
+            "writing", [&] { return sim.HoldsReplies(); }, [&] { w->CancelButton->Push(); })
+        .Then(
+            "question on screen",
+            [&] { return MessageChoice::HasInstance() && Exposed(MessageChoice::Instance()); },
+            [&] {
+                MessageChoice::Instance()->YesButton->Push();
+                answered = true;
+                sim.ReleaseHeld();
+            })
+        .Then(
+            "stopped", [&] { return answered && !w->TransferRunning(); },
+            [&] {
+                Screenshot(w, "cw-stopped-save");
+                EXPECT_EQ(w->DisplayStatus->Text(), "Not saved");
+                EXPECT_TRUE(w->CWmemfield[6]->Enabled());
+                w->Close();
+            })
+        .Then("closed", [&] { return !CWMemoryEdit::HasInstance(); });
+    EXPECT_EQ(script.Run([&] { main->EditCWMemoriesButton_Action(); }), "");
+    EXPECT_TRUE(testsupport::StayedUntilPressed(box));
+    EXPECT_EQ(
+        box.text,
+        "The save was stopped.\n\nThese CW memories were not written and keep their earlier text in the "
+        "Q7: Bank 2 M3.\n\nYour texts are still in the editor; press Save to write them.");
+    EXPECT_EQ(q7sim::CWMemory(sim, 0), "CQ CQ CQ DE N0RV N0RV K");
+    EXPECT_EQ(q7sim::CWMemory(sim, 6), "");
 }
 
 TEST_F(EditorsOnScreen, TheBannerWindowTellsAWriteTheRadioDidNotConfirm) {
