@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <functional>
 
 #include "EditorTestSupport.h"
 #include "editors/banner/BannerWindow.h"
@@ -165,30 +166,78 @@ TEST_P(BannerPaths, AnUnreadableBannerIsToldAndNeverWritten) {
         .Then("closed", [&] { return Closed(); });
     EXPECT_EQ(Drive(script), "");
     ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.Texts()[0].rfind("The power-on banner could not be read from the Q7.", 0), 0u);
+    EXPECT_EQ(
+        boxes.Texts()[0],
+        "The power-on banner could not be read from the Q7.\n\nThe Q7's reply was not valid.\n\nClose this "
+        "window and open it again to try once more.");
     EXPECT_EQ(q7sim::Banner(sim), "NORVAIL Q7");
     EXPECT_EQ(CountOf(Commands(), GetParam() >= 383 ? "EW" : "LDPW"), 0);
 }
 
 TEST_P(BannerPaths, AWriteTheRadioDoesNotConfirmKeepsTheWindowOpen) {
-    Script script;
-    script
-        .Then(
-            "read", [&] { return Ready(); },
-            [&] {
-                if (GetParam() >= 383)
-                    q7sim::RefuseBlockWrite(sim, 131, 224);
-                else
-                    q7sim::RefuseByteWrite(sim, 131, 225);  // "E" where the radio holds "O"
-                Win()->EditField1->SetText("NEW");
-                Win()->PushButton1->Push();
-                ASSERT_TRUE(Shown());
-                EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to write to Q7"});
-                EXPECT_EQ(Win()->EditField1->Text(), "NEW");
-                Win()->PushButton2->Push();
-            })
-        .Then("closed", [&] { return Closed(); });
-    EXPECT_EQ(Drive(script), "");
+    const bool blocks = GetParam() >= 383;
+    const std::string unconfirmed =
+        "Unable to write to Q7\n\nThe Q7 did not confirm the new banner, so its banner may now be the old "
+        "one, "
+        "the new one or a mix of both.\n\nPress Save to try again.";
+    // "NEW" over "NORVAIL Q7": the terminator goes to address 227 first, then the characters.
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::string told;
+    } cases[] = {
+        // The radio's banner is now "NOR" or "NER".
+        {"a character refused",
+         [&] { blocks ? q7sim::RefuseBlockWrite(sim, 131, 224) : q7sim::RefuseByteWrite(sim, 131, 225); },
+         unconfirmed},
+        // The radio may well hold "NEW".
+        {"a confirmation garbled",
+         [&] { sim.AddFault(q7sim::Fault::Corrupt(blocks ? "EW83E003" : "LDPR131.226", -1, 7)); },
+         unconfirmed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        q7sim::RefuseBlockWrite(sim, 131, 224, 0);
+        q7sim::RefuseByteWrite(sim, 131, 225, 0);
+        q7sim::SetBanner(sim, "NORVAIL Q7");
+        const int boxesBefore = boxes.Count();
+        Script script;
+        script
+            .Then(
+                "read", [&] { return Ready(); },
+                [&] {
+                    c.fault();
+                    Win()->EditField1->SetText("NEW");
+                    Win()->PushButton1->Push();
+                    ASSERT_TRUE(Shown());
+                    EXPECT_EQ(boxes.Count(), boxesBefore + 1);
+                    EXPECT_EQ(boxes.Texts().back(), c.told);
+                    EXPECT_EQ(Win()->EditField1->Text(), "NEW");
+                    Win()->PushButton2->Push();
+                })
+            .Then("closed", [&] { return Closed(); });
+        EXPECT_EQ(Drive(script), "");
+    }
+    if (blocks) {
+        // The first block refused outright changed nothing, and the message says no more.
+        sim.ClearFaults();
+        q7sim::SetBanner(sim, "NORVAIL Q7");
+        q7sim::RefuseBlockWrite(sim, 131, 227);
+        Script script;
+        script
+            .Then(
+                "read", [&] { return Ready(); },
+                [&] {
+                    Win()->EditField1->SetText("NEW");
+                    Win()->PushButton1->Push();
+                    EXPECT_EQ(boxes.Texts().back(), "Unable to write to Q7");
+                    Win()->PushButton2->Push();
+                })
+            .Then("closed", [&] { return Closed(); });
+        EXPECT_EQ(Drive(script), "");
+        EXPECT_EQ(q7sim::Banner(sim), "NORVAIL Q7");
+    }
 }
 
 TEST_P(BannerPaths, CancelDuringTheReadClosesTheWindowWhenTheReadReturns) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <functional>
 
 #include "EditorTestSupport.h"
 #include "app/UniHelpGlobals.h"
@@ -278,6 +279,7 @@ TEST_P(CWEditorPaths, TheCloseBoxDuringATransferStopsItFirst) {
     const bool blocks = GetParam() >= 383;
     for (const bool duringWrite : {false, true}) {
         SCOPED_TRACE(duringWrite ? "write" : "read");
+        const int boxesBefore = boxes.Count();
         for (int m = 0; m < 8; ++m) q7sim::SetCWMemory(sim, m, std::string(250, 'T'));
         sim.ClearFaults();
         sim.ClearLogs();
@@ -311,10 +313,83 @@ TEST_P(CWEditorPaths, TheCloseBoxDuringATransferStopsItFirst) {
         EXPECT_EQ(cmds.back(), "AI0;");
         EXPECT_FALSE(sim.HiddenMode());
         if (duringWrite) {
-            EXPECT_LE(CountOf(cmds, WriteLetters()), blocks ? 1 : 1000);
+            // Memory 0 was written whole before the stop; nothing of the others was sent, and
+            // the user was told so before the window went.
+            EXPECT_EQ(CountOf(cmds, WriteLetters()), 251);
+            EXPECT_EQ(q7sim::CWMemory(sim, 0), std::string(250, 'E'));
+            EXPECT_EQ(q7sim::CWMemory(sim, 1), std::string(250, 'T'));
+            ASSERT_EQ(boxes.Count(), boxesBefore + 1);
+            const std::string& text = boxes.Texts().back();
+            EXPECT_NE(
+                text.find("keep their earlier text in the Q7: Bank 1 M2, Bank 1 M3, Bank 1 M4, Bank 2 M1"),
+                std::string::npos)
+                << text;
+            EXPECT_EQ(text.find("Bank 1 M1"), std::string::npos) << text;
+            EXPECT_EQ(text.find("press Save"), std::string::npos) << text;  // the editor has gone
+        } else {
+            EXPECT_EQ(boxes.Count(), boxesBefore);
         }
         EXPECT_FALSE(Globals::m_CWmemEditActive);
     }
+}
+
+TEST_P(CWEditorPaths, CancelDuringASaveFinishesTheMemoryInHandAndNamesWhatItLeft) {
+    const bool blocks = GetParam() >= 383;
+    q7sim::SetCWMemory(sim, 0, "CQ TEST");
+    q7sim::SetCWMemory(sim, 5, "OLD");
+    const std::string longer = "CQ TEST DE N0RV QRZ QRZ DE N0RV K";
+    bool answered = false;
+    Script script;
+    script
+        .Then(
+            "ready", [&] { return Ready(); },
+            [&] {
+                SetField(0, longer);
+                SetField(2, "NEW THREE");
+                SetField(5, "NEW SIX");
+                // Memory 0's eleventh character: its old terminator, under the eighth, is gone.
+                if (blocks) sim.AddFault(q7sim::Fault::Hold("EW04F0", 1));
+                sim.ClearLogs();
+                Editor()->SaveButton->Push();
+            })
+        .Then(
+            "writing memory 0",
+            [&] { return blocks ? sim.HoldsReplies() : CountOf(sim.Commands(), "LDPW004") >= 1; },
+            [&] { Editor()->CancelButton->Push(); })
+        .Then(
+            "question", [&] { return MessageChoice::HasInstance() && MessageChoice::Instance()->Visible(); },
+            [&] {
+                MessageChoice::Instance()->YesButton->Push();
+                answered = true;
+                sim.ReleaseHeld();
+            })
+        .Then(
+            "stopped", [&] { return answered && Open() && !Editor()->TransferRunning(); },
+            [&] {
+                // Memory 0 was finished, with its terminator; the others were not begun.
+                EXPECT_EQ(q7sim::CWMemory(sim, 0), longer);
+                EXPECT_EQ(q7sim::CWMemory(sim, 2), "");
+                EXPECT_EQ(q7sim::CWMemory(sim, 5), "OLD");
+                const std::string text = boxes.Count() == 1 ? boxes.Texts()[0] : std::string();
+                EXPECT_EQ(
+                    text,
+                    "The save was stopped.\n\nThese CW memories were not written and keep their earlier "
+                    "text in the Q7: Bank 1 M3, Bank 2 M2.\n\nYour texts are still in the editor; press "
+                    "Save to write them.");
+                EXPECT_EQ(Editor()->DisplayStatus->Text(), "Not saved");
+                EXPECT_NE(main->DisplayStatus->Text(), "Ready");
+                EXPECT_EQ(Editor()->CWmemfield[2]->Text(), "NEW THREE");
+                EXPECT_TRUE(Editor()->CWmemfield[2]->Enabled());
+                EXPECT_TRUE(Editor()->SaveButton->Enabled());
+                Editor()->SaveButton->Push();  // finishes the job
+            })
+        .Then("closed", [&] { return Closed(); });
+    EXPECT_EQ(Drive(script), "");
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(q7sim::CWMemory(sim, 0), longer);
+    EXPECT_EQ(q7sim::CWMemory(sim, 2), "NEW THREE");
+    EXPECT_EQ(q7sim::CWMemory(sim, 5), "NEW SIX");
+    EXPECT_EQ(main->DisplayStatus->Text(), "Ready");
 }
 
 TEST_F(CWEditor, CancelAsksOnlyWhenAMemoryWouldChange) {
@@ -416,39 +491,60 @@ TEST_P(CWEditorPaths, MemoriesThatCouldNotBeReadAreNeitherShownNorWritten) {
 }
 
 TEST_P(CWEditorPaths, AWriteTheRadioDoesNotConfirmKeepsTheEditorOpen) {
-    q7sim::SetCWMemory(sim, 4, "OLD");
-    Script script;
-    script
-        .Then(
-            "ready", [&] { return Ready(); },
-            [&] {
-                if (GetParam() >= 383)
-                    q7sim::RefuseBlockWrite(sim, 8, 249);
-                else
-                    q7sim::RefuseByteWrite(sim, 8, 249);
-                SetField(4, "NEW");
-                Editor()->SaveButton->Push();
-            })
-        .Then(
-            "failure told", [&] { return boxes.Count() == 1 && Open() && !Editor()->TransferRunning(); },
-            [&] {
-                EXPECT_EQ(main->DisplayStatus->Text(), "CW Memory write failed");
-                const std::string& text = boxes.Texts()[0];
-                EXPECT_EQ(text.rfind("CW Memory write failed", 0), 0u) << text;
-                EXPECT_NE(text.find("Bank 2 M1"), std::string::npos) << text;
-                // The texts are still there for another try.
-                EXPECT_EQ(Editor()->CWmemfield[4]->Text(), "NEW");
-                EXPECT_TRUE(Editor()->SaveButton->Enabled());
-                EXPECT_EQ(Editor()->DisplayStatus->Text(), "Not saved");
-                sim.ClearFaults();
-                q7sim::RefuseBlockWrite(sim, 8, 249, 0);
-                q7sim::RefuseByteWrite(sim, 8, 249, 0);
-                Editor()->SaveButton->Push();
-            })
-        .Then("closed", [&] { return Closed(); });
-    EXPECT_EQ(Drive(script), "");
-    EXPECT_EQ(q7sim::CWMemory(sim, 4), "NEW");
-    EXPECT_EQ(main->DisplayStatus->Text(), "Ready");
+    const bool blocks = GetParam() >= 383;
+    // The second character of Bank 2 M1 (address 249) is refused, or its confirmation (the
+    // block write's reply, the byte's read-back) comes garbled: the radio may have stored it.
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+    } cases[] = {
+        {"refused",
+         [&] {
+             if (blocks)
+                 q7sim::RefuseBlockWrite(sim, 8, 249);
+             else
+                 q7sim::RefuseByteWrite(sim, 8, 249);
+         }},
+        {"garbled", [&] { sim.AddFault(q7sim::Fault::Corrupt(blocks ? "EW08F9" : "LDPR008.249", -1, 7)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q7sim::SetCWMemory(sim, 4, "OLD");
+        const int boxesBefore = boxes.Count();
+        Script script;
+        script
+            .Then(
+                "ready", [&] { return Ready(); },
+                [&] {
+                    c.fault();
+                    SetField(4, "NEW");
+                    Editor()->SaveButton->Push();
+                })
+            .Then(
+                "failure told",
+                [&] { return boxes.Count() == boxesBefore + 1 && Open() && !Editor()->TransferRunning(); },
+                [&] {
+                    EXPECT_EQ(main->DisplayStatus->Text(), "CW Memory write failed");
+                    const std::string& text = boxes.Texts().back();
+                    EXPECT_EQ(
+                        text,
+                        "CW Memory write failed\n\nThe Q7 did not confirm these CW memories, which may now "
+                        "hold part of their new text: Bank 2 M1.\n\nYour texts are still in the editor; "
+                        "press Save to try again.");
+                    // The texts are still there for another try.
+                    EXPECT_EQ(Editor()->CWmemfield[4]->Text(), "NEW");
+                    EXPECT_TRUE(Editor()->SaveButton->Enabled());
+                    EXPECT_EQ(Editor()->DisplayStatus->Text(), "Not saved");
+                    sim.ClearFaults();
+                    q7sim::RefuseBlockWrite(sim, 8, 249, 0);
+                    q7sim::RefuseByteWrite(sim, 8, 249, 0);
+                    Editor()->SaveButton->Push();
+                })
+            .Then("closed", [&] { return Closed(); });
+        EXPECT_EQ(Drive(script), "");
+        EXPECT_EQ(q7sim::CWMemory(sim, 4), "NEW");
+        EXPECT_EQ(main->DisplayStatus->Text(), "Ready");
+    }
 }
 
 TEST_F(CWEditor, AnOverLongMemoryIsRefusedWithNothingSent) {
@@ -483,19 +579,31 @@ TEST_F(CWEditor, TheRadioNotInItsMainFirmwareIsToldAndNothingIsSent) {
     UseFirmware(editortest::kBlockFirmware);
     Globals::m_FirmwareStatus = "BootLoader";
     sim.ClearLogs();
+    const std::string whatToDo =
+        "Start the Q7 in its main firmware, press \"Check Revisions Now\" on the Firmware tab, and open this "
+        "editor again.";
     Script script;
     script
         .Then(
             "ready", [&] { return Ready(); },
             [&] {
                 for (auto* f : Editor()->CWmemfield) EXPECT_FALSE(f->Enabled());
-                Editor()->CancelButton->Push();
+                // Save cannot succeed here: it says what the user can do, and the editor goes.
+                Editor()->SaveButton->Push();
+                if (Open()) {
+                    ADD_FAILURE() << "the editor stayed open";
+                    Editor()->Close();
+                }
             })
         .Then("closed", [&] { return Closed(); });
     EXPECT_EQ(Drive(script), "");
-    EXPECT_EQ(boxes.Texts(),
-              std::vector<std::string>{
-                  "The Q7 is not running its main firmware, so its CW memories cannot be read."});
+    EXPECT_EQ(
+        boxes.Texts(),
+        (std::vector<std::string>{
+            "The Q7 is not running its main firmware, so its CW memories cannot be read.\n\n" + whatToDo,
+            "CW Memory write failed\n\nThe Q7 is not running its main firmware, so nothing was written.\n\n" +
+                whatToDo}));
+    EXPECT_EQ(main->DisplayStatus->Text(), "CW Memory write failed");
     EXPECT_TRUE(Written().empty());
 }
 

@@ -2,6 +2,7 @@
 // of both firmware paths, and refused, garbled and missing replies.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,7 @@ TEST_P(Banner, AReadThatFailsGivesNoText) {
     else
         q7sim::RefuseByteRead(sim, 131, 227);
     std::string text = "old";
-    EXPECT_EQ(ReadBanner(text), Blocks() ? Ending::Bad : Ending::Silent);
+    EXPECT_EQ(ReadBanner(text), Ending::Bad);  // the radio answered: not a silent one
     EXPECT_EQ(text, "");  // never the first three characters
     Settle();
     EXPECT_FALSE(sim.HiddenMode());
@@ -156,7 +157,8 @@ TEST_P(Banner, ASilentRadioEndsTheTransferAtOnce) {
     std::string text = "old";
     EXPECT_EQ(ReadBanner(text), Ending::Silent);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(WriteBanner("AB"), Ending::Silent);
+    // Byte path: nothing was written; block path: the unanswered block may have been stored.
+    EXPECT_EQ(WriteBanner("AB"), Blocks() ? Ending::Unconfirmed : Ending::Silent);
     const CommandList cmds = Commands();
     // Byte path: the unanswered "AI;" is the last question; block path: one command each.
     if (Blocks())
@@ -165,13 +167,42 @@ TEST_P(Banner, ASilentRadioEndsTheTransferAtOnce) {
         EXPECT_EQ(cmds, (CommandList{"AI;", "AI;"}));
 }
 
-TEST_P(Banner, AnUnconfirmedWriteFails) {
-    if (Blocks())
-        q7sim::RefuseBlockWrite(sim, 131, 224);
-    else
-        q7sim::RefuseByteWrite(sim, 131, 225);
-    EXPECT_NE(WriteBanner("AB"), Ending::Done);
-    EXPECT_NE(q7sim::Banner(sim), "AB");
+TEST_P(Banner, AWriteTheRadioDoesNotConfirmSaysWhetherItMayHaveChangedTheBanner) {
+    // "AB" over "NORVAIL Q7": the terminator goes to address 226 first, then the characters.
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        Ending ending;
+        std::string banner;  // as the radio then holds it
+    } cases[] = {
+        {"the characters refused",
+         [&] { Blocks() ? q7sim::RefuseBlockWrite(sim, 131, 224) : q7sim::RefuseByteWrite(sim, 131, 225); },
+         Ending::Unconfirmed, Blocks() ? "NO" : "AO"},
+        {"the characters' confirmation garbled",
+         [&] { sim.AddFault(q7sim::Fault::Corrupt(Blocks() ? "EW83E002" : "LDPR131.225", -1, 7)); },
+         Ending::Unconfirmed, "AB"},
+        {"the terminator's confirmation garbled",
+         [&] { sim.AddFault(q7sim::Fault::Corrupt(Blocks() ? "EW83E201" : "LDPR131.226", -1, 7)); },
+         Ending::Unconfirmed, "NO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        q7sim::RefuseBlockWrite(sim, 131, 224, 0);
+        q7sim::RefuseByteWrite(sim, 131, 225, 0);
+        q7sim::SetBanner(sim, "NORVAIL Q7");
+        c.fault();
+        EXPECT_EQ(WriteBanner("AB"), c.ending);
+        EXPECT_EQ(q7sim::Banner(sim), c.banner);
+    }
+    if (Blocks()) {
+        // The first block refused outright: the banner is as it was.
+        sim.ClearFaults();
+        q7sim::SetBanner(sim, "NORVAIL Q7");
+        q7sim::RefuseBlockWrite(sim, 131, 226);
+        EXPECT_EQ(WriteBanner("AB"), Ending::Bad);
+        EXPECT_EQ(q7sim::Banner(sim), "NORVAIL Q7");
+    }
 }
 
 // Replies of the block read that must not pass.

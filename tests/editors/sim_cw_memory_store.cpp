@@ -3,6 +3,7 @@
 // missing replies, a radio falling silent and a stop request do to a transfer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,8 @@ TEST_P(CWStore, OutsideMainFirmwareNothingIsSent) {
     const store::WriteResult result = store::Write(
         edits, [] { return false; }, nullptr);
     EXPECT_EQ(result.ending, store::Ending::NotMain);
-    EXPECT_EQ(result.failed, std::vector<int>{1});
+    EXPECT_TRUE(result.failed.empty());
+    EXPECT_EQ(result.notWritten, std::vector<int>{1});
     EXPECT_TRUE(Written().empty());
 }
 
@@ -160,15 +162,23 @@ TEST_P(CWStore, AStopRequestEndsTheReadBeforeItsNextCommand) {
     }
 }
 
-TEST_P(CWStore, AStopRequestEndsTheWriteBeforeItsNextByte) {
+TEST_P(CWStore, AStopRequestLetsTheMemoryInHandFinishAndEndsTheWriteBeforeTheNext) {
     store::Edits edits = AsRead();
     for (auto& e : edits) e.current = "NEW TEXT";
+    edits[6].current = edits[6].original;  // nothing to save there
     int written = 0;
+    // Asked for after the fifth byte, in the middle of memory 0.
     const store::WriteResult result = store::Write(
         edits, [&] { return written >= 5; }, [&] { ++written; });
     EXPECT_EQ(result.ending, store::Ending::Cancelled);
-    EXPECT_EQ(CountOf(Commands(), WriteLetters()), 5);
+    // Memory 0's eight characters and its terminator, nothing of memory 1.
+    EXPECT_EQ(CountOf(Commands(), WriteLetters()), 9);
+    EXPECT_EQ(q7sim::CWMemory(sim, 0), "NEW TEXT");
+    EXPECT_EQ(q7sim::CWMemory(sim, 1), "TU 73 ~ SK");
+    EXPECT_TRUE(result.failed.empty());
+    EXPECT_EQ(result.notWritten, (std::vector<int>{1, 2, 3, 4, 5, 7}));
     if (!Blocks()) {
+        Settle();
         EXPECT_FALSE(sim.HiddenMode());
     }
 }
@@ -178,7 +188,7 @@ TEST_P(CWStore, ARadioFallingSilentEndsTheReadInBoundedTime) {
     const int replies = Blocks() ? 8 : 2 * (20 + 11);
     q7sim::SilentAfterReplies(sim, replies);
     const store::ReadResult result = ReadAll();
-    EXPECT_EQ(result.ending, Blocks() ? store::Ending::Silent : store::Ending::Unconfirmed);
+    EXPECT_EQ(result.ending, store::Ending::Silent);
     EXPECT_TRUE(result.complete[0]);
     EXPECT_TRUE(result.complete[1]);
     for (int m = 2; m < 8; ++m) EXPECT_FALSE(result.complete[size_t(m)]) << m;
@@ -199,40 +209,55 @@ TEST_P(CWStore, ARadioFallingSilentEndsTheWrite) {
     q7sim::SilentAfterReplies(sim, replies);
     const store::WriteResult result = store::Write(
         edits, [] { return false; }, nullptr);
-    EXPECT_EQ(result.ending, Blocks() ? store::Ending::Silent : store::Ending::Unconfirmed);
-    EXPECT_EQ(result.failed, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(result.ending, store::Ending::Silent);
+    // Memory 1 was begun and not confirmed; nothing was sent for the others.
+    EXPECT_EQ(result.failed, std::vector<int>{1});
+    EXPECT_EQ(result.notWritten, (std::vector<int>{2, 3, 4, 5, 6, 7}));
     // Memory 1's first write went unanswered and was the last.
     EXPECT_EQ(CountOf(Commands(), WriteLetters()), 4);
 }
 
 TEST_P(CWStore, AnUnconfirmedCharacterStopsItsMemoryBeforeTheTerminator) {
-    q7sim::SetCWMemory(sim, 3, "OLD TEXT");
-    store::Edits edits = AsRead();
-    edits[3].current = "NEW";
-    edits[4].current = "FIVE";
-    // The radio refuses memory 3's second character ("E" at address 249).
-    if (Blocks())
-        q7sim::RefuseBlockWrite(sim, 7, 249);
-    else
-        q7sim::RefuseByteWrite(sim, 7, 249);
-    const store::WriteResult result = store::Write(
-        edits, [] { return false; }, nullptr);
-    // Its terminator was not written after the failed character: the old text's end stays.
-    EXPECT_EQ(q7sim::CWMemoryEnd(sim, 7 - 4), 250 - 8);
-    EXPECT_EQ(sim.Eeprom(7, 250), q7sim::SimMorseCode('N'));
-    EXPECT_EQ(sim.Eeprom(7, 247), q7sim::SimMorseCode(' '));
-    if (Blocks()) {
-        // A refusal is this memory's; the save goes on with the next.
+    // The radio refuses memory 3's second character ("E" at address 249), or (byte path) its
+    // read-back comes garbled every time.
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+    } cases[] = {
+        {"refused",
+         [&] {
+             if (Blocks())
+                 q7sim::RefuseBlockWrite(sim, 7, 249);
+             else
+                 q7sim::RefuseByteWrite(sim, 7, 249);
+         }},
+        {"garbled", [&] { sim.AddFault(q7sim::Fault::Corrupt(Blocks() ? "EW07F9" : "LDPR007.249", -1, 7)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        q7sim::RefuseBlockWrite(sim, 7, 249, 0);
+        q7sim::RefuseByteWrite(sim, 7, 249, 0);
+        q7sim::SetCWMemory(sim, 3, "OLD TEXT");
+        q7sim::SetCWMemory(sim, 4, "");
+        store::Edits edits = AsRead();
+        edits[3].current = "NEW";
+        edits[4].current = "FIVE";
+        c.fault();
+        const store::WriteResult result = store::Write(
+            edits, [] { return false; }, nullptr);
+        // Its terminator was not written after the failed character: the old text's end stays.
+        EXPECT_EQ(q7sim::CWMemoryEnd(sim, 3), 250 - 8);
+        EXPECT_EQ(sim.Eeprom(7, 250), q7sim::SimMorseCode('N'));
+        EXPECT_EQ(sim.Eeprom(7, 247), q7sim::SimMorseCode(' '));
+        // The fault is this memory's: the radio still answers, so the save goes on.
         EXPECT_EQ(result.ending, store::Ending::Finished);
         EXPECT_EQ(result.failed, std::vector<int>{3});
         EXPECT_EQ(q7sim::CWMemory(sim, 4), "FIVE");
-    } else {
-        // A byte that does not read back ends the save.
-        Settle();
-        EXPECT_EQ(result.ending, store::Ending::Unconfirmed);
-        EXPECT_EQ(result.failed, (std::vector<int>{3, 4}));
-        EXPECT_EQ(q7sim::CWMemory(sim, 4), "");
-        EXPECT_FALSE(sim.HiddenMode());
+        if (!Blocks()) {
+            Settle();
+            EXPECT_FALSE(sim.HiddenMode());
+        }
     }
 }
 
@@ -273,13 +298,27 @@ TEST_P(CWStoreBlocks, AGarbledWriteReplyIsNotTakenForAConfirmation) {
 using CWStoreBytes = CWStore;
 INSTANTIATE_TEST_SUITE_P(Bytes, CWStoreBytes, ::testing::Values(editortest::kByteFirmware));
 
-TEST_P(CWStoreBytes, AByteThatCannotBeReadEndsTheRead) {
-    q7sim::RefuseByteRead(sim, 5, 248);
-    const store::ReadResult result = ReadAll();
-    EXPECT_EQ(result.ending, store::Ending::Unconfirmed);
-    EXPECT_TRUE(result.complete[0]);
-    EXPECT_FALSE(result.complete[1]);
-    const auto cmds = Commands();
-    EXPECT_EQ(CountOf(cmds, "LDPR006"), 0);
-    EXPECT_FALSE(sim.HiddenMode());
+TEST_P(CWStoreBytes, AByteThatCannotBeReadLeavesOnlyItsMemoryUnread) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+    } cases[] = {
+        {"refused", [&] { q7sim::RefuseByteRead(sim, 5, 248); }},
+        {"garbled", [&] { sim.AddFault(q7sim::Fault::Corrupt("LDPR005.248", -1, 7)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        q7sim::RefuseByteRead(sim, 5, 248, 0);
+        sim.ClearLogs();
+        c.fault();
+        const store::ReadResult result = ReadAll();
+        EXPECT_EQ(result.ending, store::Ending::Finished);
+        for (int m = 0; m < 8; ++m) EXPECT_EQ(result.complete[size_t(m)], m != 1) << m;
+        EXPECT_EQ(store::Decode(codes[0]), "CQ CQ CQ DE Q7 Q7 K");
+        const auto cmds = Commands();
+        EXPECT_EQ(CountOf(cmds, "LDPR005.247"), 0);  // nothing more of memory 1
+        EXPECT_GT(CountOf(cmds, "LDPR011.250"), 0);  // the last memory was read
+        EXPECT_FALSE(sim.HiddenMode());
+    }
 }

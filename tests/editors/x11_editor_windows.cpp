@@ -3,8 +3,14 @@
 // editor waiting too, until the user answers them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QProcessEnvironment>
+#include <QTest>
 #include <QWindow>
+#include <functional>
 
 #include "EditorTestSupport.h"
 #include "app/AppReporter.h"
@@ -12,6 +18,7 @@
 #include "editors/cw-memories/CWMemoryEdit.h"
 #include "editors/macros/CommandMacroWin1.h"
 #include "support/ScreenBoxes.h"
+#include "ui/dialogs/MessageChoice.h"
 
 using editortest::Script;
 
@@ -19,6 +26,12 @@ namespace {
 
 bool Exposed(platform::Window* w) {
     return w && w->widget()->windowHandle() && w->widget()->windowHandle()->isExposed();
+}
+
+void Screenshot(platform::Window* w, const std::string& name) {
+    const QString folder = QProcessEnvironment::systemEnvironment().value("Q7_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    w->widget()->grab().save(folder + "/" + QString::fromStdString(name) + ".png");
 }
 
 class EditorsOnScreen : public editortest::EditorSimTest {
@@ -84,6 +97,55 @@ TEST_F(EditorsOnScreen, TheCWEditorShowsWhileItReadsAndTellsWhatItCouldNotRead) 
         << box.text;
 }
 
+TEST_F(EditorsOnScreen, TheCWEditorTellsWhatAStoppedSaveLeftAndStaysOpen) {
+    CWMemoryEdit* w = nullptr;
+    bool answered = false;
+    // The editor waits under the box, its save not yet over.
+    testsupport::BoxWatcher box([&] { return CWMemoryEdit::HasInstance() && w && w->TransferRunning(); });
+    Script script;
+    script
+        .Then(
+            "ready",
+            [&] {
+                return CWMemoryEdit::HasInstance() && Exposed(CWMemoryEdit::Instance()) &&
+                       CWMemoryEdit::Instance()->DisplayStatus->Text() == "Ready";
+            },
+            [&] {
+                w = CWMemoryEdit::Instance();
+                w->CWmemfield[0]->SetText("CQ CQ CQ DE N0RV N0RV K");
+                w->CWmemfield[6]->SetText("QRL?");
+                sim.AddFault(q7sim::Fault::Hold("EW", 1));  // memory 0's first character
+                w->SaveButton->Push();
+            })
+        .Then(
+            "writing", [&] { return sim.HoldsReplies(); }, [&] { w->CancelButton->Push(); })
+        .Then(
+            "question on screen",
+            [&] { return MessageChoice::HasInstance() && Exposed(MessageChoice::Instance()); },
+            [&] {
+                MessageChoice::Instance()->YesButton->Push();
+                answered = true;
+                sim.ReleaseHeld();
+            })
+        .Then(
+            "stopped", [&] { return answered && !w->TransferRunning(); },
+            [&] {
+                Screenshot(w, "cw-stopped-save");
+                EXPECT_EQ(w->DisplayStatus->Text(), "Not saved");
+                EXPECT_TRUE(w->CWmemfield[6]->Enabled());
+                w->Close();
+            })
+        .Then("closed", [&] { return !CWMemoryEdit::HasInstance(); });
+    EXPECT_EQ(script.Run([&] { main->EditCWMemoriesButton_Action(); }), "");
+    EXPECT_TRUE(testsupport::StayedUntilPressed(box));
+    EXPECT_EQ(
+        box.text,
+        "The save was stopped.\n\nThese CW memories were not written and keep their earlier text in the "
+        "Q7: Bank 2 M3.\n\nYour texts are still in the editor; press Save to write them.");
+    EXPECT_EQ(q7sim::CWMemory(sim, 0), "CQ CQ CQ DE N0RV N0RV K");
+    EXPECT_EQ(q7sim::CWMemory(sim, 6), "");
+}
+
 TEST_F(EditorsOnScreen, TheBannerWindowTellsAWriteTheRadioDidNotConfirm) {
     q7sim::RefuseBlockWrite(sim, 131, 224);
     testsupport::BoxWatcher box([&] { return BannerWindow::HasInstance(); });
@@ -104,7 +166,62 @@ TEST_F(EditorsOnScreen, TheBannerWindowTellsAWriteTheRadioDidNotConfirm) {
         .Then("closed", [&] { return !BannerWindow::HasInstance(); });
     EXPECT_EQ(script.Run([&] { main->EditBannerButton_Action(); }), "");
     EXPECT_TRUE(testsupport::StayedUntilPressed(box));
-    EXPECT_EQ(box.text, "Unable to write to Q7");
+    // The terminator went in before the refused characters: the radio's banner has changed.
+    EXPECT_EQ(
+        box.text,
+        "Unable to write to Q7\n\nThe Q7 did not confirm the new banner, so its banner may now be the old "
+        "one, the new one or a mix of both.\n\nPress Save to try again.");
+}
+
+TEST_F(EditorsOnScreen, TheBannerFieldTakesOnlyCapitalsAndDigitsWhateverTheRadioHeld) {
+    q7sim::SetBanner(sim, "Q7 NORVAIL");  // a blank the field would not take
+    BannerWindow* w = nullptr;
+    QLineEdit* edit = nullptr;
+    Script script;
+    script
+        .Then(
+            "on screen",
+            [&] {
+                return BannerWindow::HasInstance() && Exposed(BannerWindow::Instance()) &&
+                       BannerWindow::Instance()->EditField1->Visible();
+            },
+            [&] {
+                w = BannerWindow::Instance();
+                edit = editortest::LineEdit(w->EditField1);
+                EXPECT_EQ(w->EditField1->Text(), "Q7 NORVAIL");
+                struct Case {
+                    const char* name;
+                    std::function<void()> act;
+                } cases[] = {
+                    {"typed over the blank", [&] { QTest::keyClick(edit, Qt::Key_Minus, Qt::NoModifier); }},
+                    {"pasted over the blank",
+                     [&] {
+                         QApplication::clipboard()->setText("-");
+                         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                     }},
+                    {"pasted with a letter",
+                     [&] {
+                         QApplication::clipboard()->setText("a.");
+                         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                     }},
+                };
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(c.name);
+                    w->EditField1->SetFocus();
+                    edit->setSelection(2, 1);  // the blank
+                    c.act();
+                    Screenshot(w, std::string("banner-") + c.name);
+                    EXPECT_EQ(w->EditField1->Text(), "Q7 NORVAIL");
+                }
+                // Letters and digits still go in, the radio's blank stays.
+                edit->setSelection(3, 7);
+                QTest::keyClicks(edit, "k5");
+                EXPECT_EQ(w->EditField1->Text(), "Q7 K5");
+                w->PushButton1->Push();
+            })
+        .Then("closed", [&] { return !BannerWindow::HasInstance(); });
+    EXPECT_EQ(script.Run([&] { main->EditBannerButton_Action(); }), "");
+    EXPECT_EQ(q7sim::Banner(sim), "Q7 K5");
 }
 
 TEST_F(EditorsOnScreen, TheMacroEditorShowsBesideTheMainWindowAndNamesWhatItDidNotWrite) {

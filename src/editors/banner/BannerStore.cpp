@@ -15,6 +15,8 @@ namespace {
 constexpr uint8_t kTerminator = 0;
 constexpr uint8_t kEmpty = 255;
 constexpr int kCharacterPauseMs = 25;
+// The radio's answer to a command it does not carry out.
+constexpr const char* kRefusal = "?;";
 
 bool EndsBanner(uint8_t byte) { return byte == kTerminator || byte == kEmpty; }
 
@@ -30,7 +32,9 @@ Ending ReadBytes(std::string& text, const std::function<bool()>& stop) {
         }
         uint8_t byte = 0;
         if (!PromIO::ReadByte(kBank, uint8_t(kFirstAddress + i), byte)) {
-            ending = Ending::Silent;  // after its attempts: nothing more is asked
+            // After its attempts nothing more of the banner is asked; a radio that still answers
+            // refused or garbled it.
+            ending = cfg::SendCommandGetResponse(";").empty() ? Ending::Silent : Ending::Bad;
             break;
         }
         if (EndsBanner(byte)) break;
@@ -78,7 +82,8 @@ Ending WriteBytes(const std::vector<uint8_t>& bytes) {
     }
     cfg::LeaveHiddenCommandMode();
     // An unconfirmed byte may be a radio that stopped listening: the write ends there either way.
-    return ok ? Ending::Done : Ending::Silent;
+    // The byte may have been stored, as may the terminator before it.
+    return ok ? Ending::Done : Ending::Unconfirmed;
 }
 
 Ending WriteBlock(uint8_t address, const std::vector<uint8_t>& data, Exchange& exchange) {
@@ -103,10 +108,17 @@ Ending Write(const std::string& text, Exchange& exchange) {
     if (int(bytes.size()) > kMaxLength) return Ending::TooLong;
     if (!EditorLink::RadioInMainFirmware()) return Ending::NotMain;
     if (!cfg::UsesBlockCommands()) return WriteBytes(bytes);
-    if (bytes.empty()) return WriteBlock(kFirstAddress, {kEmpty}, exchange);
-    const Ending terminator = WriteBlock(uint8_t(kFirstAddress + bytes.size()), {kTerminator}, exchange);
+    // Only a refusal of the first block leaves the radio's banner as it was for sure: a block
+    // that went unanswered or came back garbled may have been stored.
+    const auto first = [&exchange](Ending ending) {
+        if (ending == Ending::Bad && exchange.response == kRefusal) return Ending::Bad;
+        return ending == Ending::Done ? Ending::Done : Ending::Unconfirmed;
+    };
+    if (bytes.empty()) return first(WriteBlock(kFirstAddress, {kEmpty}, exchange));
+    const Ending terminator =
+        first(WriteBlock(uint8_t(kFirstAddress + bytes.size()), {kTerminator}, exchange));
     if (terminator != Ending::Done) return terminator;
-    return WriteBlock(kFirstAddress, bytes, exchange);
+    return WriteBlock(kFirstAddress, bytes, exchange) == Ending::Done ? Ending::Done : Ending::Unconfirmed;
 }
 
 bool WriteByte(int64_t bank, int64_t address, int64_t value) {

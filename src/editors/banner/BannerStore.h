@@ -27,6 +27,9 @@ enum class Ending {
     Silent,   // the radio left a command unanswered
     Bad,      // a reply was refused, garbled or wrong
     Stopped,  // the stop request was honoured
+    // (write) a byte or block went out that the radio did not confirm: its banner may now be the
+    // old one, the new one or a mix of both. A write that ends otherwise changed nothing.
+    Unconfirmed,
 };
 
 // The last block command sent and the radio's reply to it.

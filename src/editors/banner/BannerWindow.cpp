@@ -13,15 +13,26 @@ namespace {
 
 bool BannerCharacter(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-int OtherCharacters(const QString& text) {
-    int n = 0;
+// The characters of a text that the field would not take, in order.
+QString OtherCharacters(const QString& text) {
+    QString other;
     for (QChar c : text)
-        if (!BannerCharacter(c.toUpper())) ++n;
-    return n;
+        if (!BannerCharacter(c.toUpper())) other += c;
+    return other;
+}
+
+// True when `part` is `whole` with some characters left out.
+bool LeavesOut(const QString& part, const QString& whole) {
+    qsizetype i = 0;
+    for (QChar c : whole)
+        if (i < part.size() && part[i] == c) ++i;
+    return i == part.size();
 }
 
 // The field takes letters, turned to capitals, and digits. A banner read from the radio may hold
-// other characters; they stay, but an edit may not bring in more of them.
+// other characters; an edit may remove them but never bring one in, also not in place of
+// another: the other characters of the new text are those of the old one with some left out,
+// as deleting and typing letters and digits leave them.
 class BannerValidator : public QValidator {
 public:
     explicit BannerValidator(QLineEdit* edit) : QValidator(edit) {
@@ -33,7 +44,7 @@ public:
         for (QChar& c : input)
             if (c >= 'a' && c <= 'z') c = c.toUpper();
         if (taking_) return Acceptable;
-        return OtherCharacters(input) <= OtherCharacters(previous_) ? Acceptable : Invalid;
+        return LeavesOut(OtherCharacters(input), OtherCharacters(previous_)) ? Acceptable : Invalid;
     }
 
     // The radio's banner goes in as it is.
@@ -174,7 +185,15 @@ void BannerWindow::EditField1_TextChange() {}
 void BannerWindow::PushButton1_Action() {
     if (transferRunning_ || !bannerRead_) return;
     const bool written = WritePowerOnBanner(EditField1->Text());
-    if (!written && !busy_) Report::Message("Unable to write to Q7");
+    if (!written && !busy_) {
+        std::string text = "Unable to write to Q7";
+        if (lastWrite_ == BannerStore::Ending::Unconfirmed)
+            text +=
+                "\n\nThe Q7 did not confirm the new banner, so its banner may now be the old one, the new "
+                "one "
+                "or a mix of both.\n\nPress Save to try again.";
+        Report::Message(text);
+    }
     if (closeRequested_ || written) Close();
 }
 
@@ -213,6 +232,7 @@ void BannerWindow::ReadPowerOnBanner(std::string& text) {
 
 bool BannerWindow::WritePowerOnBanner(const std::string& text) {
     busy_ = false;
+    lastWrite_ = BannerStore::Ending::Done;
     RadioLink::Request request;
     if (EditorLink::RadioInMainFirmware() && !request.Begin(RadioLink::WhenBusy::Tell)) {
         busy_ = true;  // told; nothing sent
@@ -221,6 +241,7 @@ bool BannerWindow::WritePowerOnBanner(const std::string& text) {
     transferRunning_ = true;
     BannerStore::Exchange exchange;
     const BannerStore::Ending ending = BannerStore::Write(text, exchange);
+    lastWrite_ = ending;
     transferRunning_ = false;
     strCommand = exchange.command;
     strResponse = exchange.response;

@@ -10,6 +10,7 @@
 
 #include "app/MenuBar1Items.h"
 #include "editors/ReadOnceShown.h"
+#include "editors/banner/BannerStore.h"
 #include "platform/Control.h"
 #include "platform/Window.h"
 
@@ -62,4 +63,5 @@ private:
     bool stopRequested_ = false;
     bool closeRequested_ = false;
     bool busy_ = false;  // the last write could not begin: another user held the link
+    BannerStore::Ending lastWrite_ = BannerStore::Ending::Done;
 };

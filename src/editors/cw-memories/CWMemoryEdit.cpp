@@ -36,6 +36,22 @@ void SetMainStatus(const std::string& text) {
         Window1::Instance()->DisplayStatus->SetText(text);
 }
 
+// What a save left undone, memory by memory.
+std::string UnsavedMemories(const CWMemoryStore::WriteResult& result) {
+    std::string text;
+    if (!result.failed.empty())
+        text += "\n\nThe Q7 did not confirm these CW memories, which may now hold part of their new text: " +
+                CWMemoryStore::MemoryNames(result.failed) + ".";
+    if (!result.notWritten.empty())
+        text += "\n\nThese CW memories were not written and keep their earlier text in the Q7: " +
+                CWMemoryStore::MemoryNames(result.notWritten) + ".";
+    return text;
+}
+
+const char* const kOpenAgainInMainFirmware =
+    "Start the Q7 in its main firmware, press \"Check Revisions Now\" on the Firmware tab, and open this "
+    "editor again.";
+
 std::string MainStatus() {
     if (Window1::HasInstance() && Window1::Instance()->DisplayStatus)
         return Window1::Instance()->DisplayStatus->Text();
@@ -291,10 +307,11 @@ void CWMemoryEdit::ReportUnread(CWMemoryStore::Ending ending) {
     if (unread.empty()) return;
     std::string text;
     if (ending == CWMemoryStore::Ending::NotMain) {
-        text = "The Q7 is not running its main firmware, so its CW memories cannot be read.";
+        text =
+            std::string("The Q7 is not running its main firmware, so its CW memories cannot be read.\n\n") +
+            kOpenAgainInMainFirmware;
     } else {
         if (ending == CWMemoryStore::Ending::Silent) text = "The Q7 stopped answering.\n\n";
-        if (ending == CWMemoryStore::Ending::Unconfirmed) text = "A byte could not be read from the Q7.\n\n";
         text += "These CW memories could not be read from the Q7: " + CWMemoryStore::MemoryNames(unread) +
                 ".\n\nThey stay as they are in the Q7; the editor does not show or write them.";
     }
@@ -322,10 +339,14 @@ void CWMemoryEdit::saveAction() {
     SetMainStatus("Writing CW Memories...");
     const WriteOutcome outcome = writeMemories();
     request.End();
+    const bool leftUnsaved = !lastWrite_.failed.empty() || !lastWrite_.notWritten.empty();
     switch (outcome) {
         case WriteOutcome::Written:
-        case WriteOutcome::Cancelled:
             SetMainStatus("Ready");
+            break;
+        case WriteOutcome::Cancelled:
+            SetMainStatus(leftUnsaved ? "CW Memory write stopped" : "Ready");
+            if (leftUnsaved) ReportStoppedWrite(lastWrite_);
             break;
         case WriteOutcome::TooLong:
             SetMainStatus(before);
@@ -336,13 +357,15 @@ void CWMemoryEdit::saveAction() {
             ReportWriteFailure(lastWrite_);
             break;
     }
-    if (outcome == WriteOutcome::Written && !m_fErrorStop) {
-        m_fWriting = false;
+    m_fWriting = false;
+    // Outside the main firmware nothing can be saved from this editor: it closes, as it does
+    // once everything is written.
+    if ((outcome == WriteOutcome::Written && !m_fErrorStop) ||
+        lastWrite_.ending == CWMemoryStore::Ending::NotMain) {
         Close();
         return;
     }
     // Stopped, refused or not confirmed: the editor stays open with the texts for another try.
-    m_fWriting = false;
     m_fErrorStop = false;
     if (closeRequested_) Close();
 }
@@ -378,10 +401,11 @@ CWMemoryEdit::WriteOutcome CWMemoryEdit::writeMemories() {
     SetUIWaitCues(true);
     switch (lastWrite_.ending) {
         case CWMemoryStore::Ending::Cancelled:
+            if (!lastWrite_.failed.empty() || !lastWrite_.notWritten.empty())
+                DisplayStatus->SetText("Not saved");
             return WriteOutcome::Cancelled;
         case CWMemoryStore::Ending::NotMain:
         case CWMemoryStore::Ending::Silent:
-        case CWMemoryStore::Ending::Unconfirmed:
             DisplayStatus->SetText("Not saved");
             return WriteOutcome::Failed;
         case CWMemoryStore::Ending::Finished:
@@ -397,15 +421,20 @@ CWMemoryEdit::WriteOutcome CWMemoryEdit::writeMemories() {
 void CWMemoryEdit::ReportWriteFailure(const CWMemoryStore::WriteResult& result) {
     std::string text = "CW Memory write failed";
     if (result.ending == CWMemoryStore::Ending::NotMain) {
-        text += "\n\nThe Q7 is not running its main firmware.";
-    } else {
-        text += result.ending == CWMemoryStore::Ending::Silent ? "\n\nThe Q7 stopped answering."
-                                                               : "\n\nThe Q7 did not confirm the write.";
-        if (!result.failed.empty())
-            text += "\n\nThese CW memories were not written completely: " +
-                    CWMemoryStore::MemoryNames(result.failed) + ".";
+        text += "\n\nThe Q7 is not running its main firmware, so nothing was written.\n\n";
+        text += kOpenAgainInMainFirmware;
+        Report::Message(text);
+        return;
     }
-    text += "\n\nYour texts are still in the editor; press Save to try again.";
+    if (result.ending == CWMemoryStore::Ending::Silent) text += "\n\nThe Q7 stopped answering.";
+    text += UnsavedMemories(result);
+    if (!closeRequested_) text += "\n\nYour texts are still in the editor; press Save to try again.";
+    Report::Message(text);
+}
+
+void CWMemoryEdit::ReportStoppedWrite(const CWMemoryStore::WriteResult& result) {
+    std::string text = "The save was stopped." + UnsavedMemories(result);
+    if (!closeRequested_) text += "\n\nYour texts are still in the editor; press Save to write them.";
     Report::Message(text);
 }
 

@@ -7,6 +7,10 @@
 // read. Each radio transfer (the opening read, a save, the closing commands) holds the radio
 // link from its first command to its last reply. The close box acts as Cancel while a transfer
 // runs: the transfer stops and the window closes when it has returned.
+//
+// A save that is stopped first finishes the memory it is writing, so no memory is left with its
+// new beginning running on into old bytes; the user is then told which memories kept their
+// earlier text, and the editor stays open, "Not saved", for a Save that finishes the job.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -116,6 +120,7 @@ private:
     void ReadWhenShown();
     void ReportUnread(CWMemoryStore::Ending ending);
     void ReportWriteFailure(const CWMemoryStore::WriteResult& result);
+    void ReportStoppedWrite(const CWMemoryStore::WriteResult& result);
 
     ReadOnceShown opening_;        // starts the opening read once the window shows
     bool closeRequested_ = false;  // the close box was used during a transfer

@@ -49,7 +49,13 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// One memory read byte by byte from the top; false when a byte could not be read.
+// After a byte the radio would not give or take: whether it still answers at all. A refused or
+// garbled byte is that memory's fault and the transfer goes on; a radio that has stopped
+// answering ends it.
+bool StillAnswers() { return !cfg::SendCommandGetResponse(";").empty(); }
+
+// One memory read byte by byte from the top; false when the radio stopped answering. A byte
+// that cannot be read ends this memory (its positions from there stay unknown).
 bool ReadMemoryByBytes(int memory, Codes& codes, std::array<bool, kPositions>& known,
                        const std::function<bool()>& stop, bool& stopped) {
     for (int p = 0; p < kPositions; ++p) {
@@ -58,7 +64,7 @@ bool ReadMemoryByBytes(int memory, Codes& codes, std::array<bool, kPositions>& k
             return true;
         }
         uint8_t value = 0;
-        if (!PromIO::ReadByte(BankOf(memory), uint8_t(kTopAddress - p), value)) return false;
+        if (!PromIO::ReadByte(BankOf(memory), uint8_t(kTopAddress - p), value)) return StillAnswers();
         codes[size_t(p)] = value;
         known[size_t(p)] = true;
         if (IsEnd(value)) break;
@@ -105,8 +111,8 @@ Answer WriteCode(int memory, int address, uint8_t code, bool blocks) {
     if (!blocks) {
         WriteByte(bank, address, code);
         platform::DoEvents(kByteWritePauseMs);
-        // A byte that does not read back ends the save: the radio may have stopped listening.
-        return EditorLink::ByteHolds(bank, uint8_t(address), code) ? Answer::Good : Answer::None;
+        if (EditorLink::ByteHolds(bank, uint8_t(address), code)) return Answer::Good;
+        return StillAnswers() ? Answer::Bad : Answer::None;
     }
     const std::string command = cfg::FormatEWCommand(bank, uint8_t(address), 1, {code});
     const std::string reply = cfg::SendCommandGetResponse(command);
@@ -154,7 +160,7 @@ ReadResult Read(std::array<Codes, kMemories>& codes, const std::function<bool()>
         result.complete[size_t(m)] = ReachesEnd(codes[size_t(m)], known);
         if (memoryRead) memoryRead(m, result.complete[size_t(m)]);
         if (!answered) {
-            result.ending = blocks ? Ending::Silent : Ending::Unconfirmed;
+            result.ending = Ending::Silent;
             break;
         }
         if (stopped || stop()) {
@@ -186,24 +192,31 @@ bool Changed(const Edit& edit) {
 WriteResult Write(const Edits& edits, const std::function<bool()>& stop,
                   const std::function<void()>& written) {
     WriteResult result;
+    // The changed memories from `first` on: nothing is sent for them.
+    const auto leaveFrom = [&](int first) {
+        for (int m = first; m < kMemories; ++m)
+            if (edits[size_t(m)].writable && Changed(edits[size_t(m)])) result.notWritten.push_back(m);
+    };
     if (!EditorLink::RadioInMainFirmware()) {
         result.ending = Ending::NotMain;
-        for (int m = 0; m < kMemories; ++m)
-            if (edits[size_t(m)].writable && Changed(edits[size_t(m)])) result.failed.push_back(m);
+        leaveFrom(0);
         return result;
     }
     const bool blocks = cfg::UsesBlockCommands();
     if (!blocks) cfg::EnterHiddenCommandMode();
-    for (int m = 0; m < kMemories && result.ending == Ending::Finished; ++m) {
+    for (int m = 0; m < kMemories; ++m) {
         const Edit& e = edits[size_t(m)];
         if (!e.writable) continue;
+        // A stop waits for the memory in hand: stopped in the middle, its new characters would
+        // run on into old bytes, and the radio would send that text.
+        if (stop()) {
+            result.ending = Ending::Cancelled;
+            leaveFrom(m);
+            break;
+        }
         const size_t length = e.current.size();
         Answer answer = Answer::Good;
         for (size_t p = 0; p <= length; ++p) {
-            if (stop()) {
-                result.ending = Ending::Cancelled;
-                break;
-            }
             uint8_t code = kTerminator;
             if (p < length) {
                 const std::string ch = CharAt(e.current, p);
@@ -220,12 +233,11 @@ WriteResult Write(const Edits& edits, const std::function<bool()>& stop,
             }
             if (written) written();
         }
-        if (answer == Answer::None) result.ending = blocks ? Ending::Silent : Ending::Unconfirmed;
         if (answer != Answer::Good && Changed(e)) result.failed.push_back(m);
-        if (result.ending == Ending::Silent || result.ending == Ending::Unconfirmed) {
-            for (int later = m + 1; later < kMemories; ++later)
-                if (edits[size_t(later)].writable && Changed(edits[size_t(later)]))
-                    result.failed.push_back(later);
+        if (answer == Answer::None) {
+            result.ending = Ending::Silent;
+            leaveFrom(m + 1);
+            break;
         }
     }
     if (!blocks) cfg::LeaveHiddenCommandMode();

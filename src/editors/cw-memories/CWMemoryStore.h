@@ -11,8 +11,9 @@
 // ("LDPR", "LDPW"); from 3.83 with the block commands "ER" and "EW". Every write is confirmed:
 // a byte write is read back, a block write's reply is checked.
 //
-// A transfer ends at the first command the radio leaves unanswered after its attempts, and a
-// memory that was not read to its end is reported as not read, never as a shorter text.
+// A byte or block the radio refuses or garbles (after its attempts) ends only its own memory;
+// a transfer ends at the first command the radio leaves unanswered. A memory that was not read
+// to its end is reported as not read, never as a shorter text.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -44,12 +45,10 @@ std::string Decode(const Codes& codes);
 
 // How a transfer ended.
 enum class Ending {
-    Finished,     // every memory it meant to transfer was handled (see the result for which failed)
-    Cancelled,    // the stop request was honoured
-    Silent,       // the radio left a command unanswered; nothing more was sent
-    Unconfirmed,  // (byte path) a byte could not be read, or did not read back as written, after
-                  // its attempts; nothing more was sent
-    NotMain,      // the radio is not in its main firmware; nothing was sent
+    Finished,   // every memory it meant to transfer was handled (see the result for which failed)
+    Cancelled,  // the stop request was honoured
+    Silent,     // the radio left a command unanswered; nothing more was sent
+    NotMain,    // the radio is not in its main firmware; nothing was sent
 };
 
 struct ReadResult {
@@ -81,14 +80,19 @@ bool Changed(const Edit& edit);
 
 struct WriteResult {
     Ending ending = Ending::Finished;
-    std::vector<int> failed;  // changed memories whose write was not confirmed to its end
+    // Changed memories whose write began and was not confirmed to its end: the radio may hold
+    // any part of the new text over the old.
+    std::vector<int> failed;
+    // Changed memories for which nothing was sent (the save ended before them): the radio keeps
+    // their earlier text.
+    std::vector<int> notWritten;
 };
 
 // Writes each writable memory's changed characters and its terminator. A memory's write stops at
 // its first unconfirmed byte (its terminator is not written then) and the save goes on with the
 // next memory; a radio that leaves a command unanswered ends the save. `stop` is asked before
-// every byte; `written()` runs after each confirmed character and terminator (not after an IM
-// and the terminator that follows it).
+// each memory, so a stop lets the memory in hand be written whole first; `written()` runs after
+// each confirmed character and terminator (not after an IM and the terminator that follows it).
 WriteResult Write(const Edits& edits, const std::function<bool()>& stop,
                   const std::function<void()>& written);
 
