@@ -2,6 +2,12 @@
 // the wizard's opening, the box of a summary file that cannot be written when it closes, and the
 // main window's box when the summary to display is missing. Each comes on screen from inside the
 // work that shows it and stays, that work waiting, until OK.
+//
+// Nothing here races the machine: the main window is on screen and drawn before a test starts, so
+// the first drawing of it (slow on a busy X server) does not fall into the radio's reply time of
+// the wizard's opening, and the wizard's coming on screen is caught as the X server's expose is
+// delivered, not looked for later.
+#include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QWindow>
@@ -13,12 +19,35 @@ using namespace txgaintest;
 
 namespace {
 
+// The X server showed the wizard's window: noted as its expose is delivered.
+class WizardExposure : public QObject {
+public:
+    WizardExposure() { qApp->installEventFilter(this); }
+    ~WizardExposure() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Expose && WizardWindow1::HasInstance()) {
+            QWindow* handle = WizardWindow1::Instance()->widget()->windowHandle();
+            if (target == handle && handle->isExposed()) seen = true;
+        }
+        return false;
+    }
+};
+
 class TxGainMessagesX11 : public TxGainTest {
 protected:
     void SetUp() override {
         TxGainTest::SetUp();
         platform::SetMsgBoxHook({});  // the real box
+        QMainWindow* main = Window1::Instance()->widget();
         Window1::Instance()->Show();
+        // On screen and drawn: the expose is waited for (however long a busy X server takes), then
+        // the drawing it asks for is done.
+        while (!(main->windowHandle() && main->windowHandle()->isExposed()))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
     }
 };
 
@@ -45,13 +74,11 @@ TEST_F(TxGainMessagesX11, ASummaryThatCannotBeWrittenIsShownUntilOK) {
     }
     Globals::m_TxGainFolderPath = blocked + "/";
     bool wizardOnScreen = false;
+    WizardExposure exposure;
     WizardScript script;
     script.Opened()
         .Then(
-            "the wizard on screen",
-            [](WizardWindow1& w) {
-                return w.widget()->windowHandle() && w.widget()->windowHandle()->isExposed();
-            },
+            "the wizard on screen", [&](WizardWindow1&) { return exposure.seen; },
             [&](WizardWindow1&) { wizardOnScreen = true; })
         .Calibrate(0)
         .HighSwrAt(tx, 3750000)
