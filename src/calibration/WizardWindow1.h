@@ -17,6 +17,7 @@
 // closing, options), WizardWindow1_Summary.cpp (the summary file), WizardWindow1_Exchanges.cpp
 // (polled exchanges of one command).
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,20 @@ public:
     bool m_fSwrUnreadableLogged = false;
     // The transmit-test check before a run is under way (Cancel and close wait for it).
     bool m_fCheckingTxTest = false;
+    // Steps the run sent to a display-read menu entry (by its menu command) since the display last
+    // showed the entry as it was: steps up less steps down, and whether any was sent. A restore
+    // that cannot read the display steps back by as many.
+    struct MenuStepCount {
+        int64_t net = 0;
+        bool stepped = false;
+    };
+    std::map<std::string, MenuStepCount> m_menuStepsMade;
+    int64_t m_nStepBack = 0;  // step commands the running restore still sends back unread
+    std::string m_strStepBackCommand;
+    bool m_fSteppedBack = false;  // the running restore has stepped back once
+    // Kept settings the radio did not confirm as given back, each named with its value before the
+    // run ("Menu 072 TECH MODE: set it back to OFF").
+    std::vector<std::string> m_notGivenBack;
 
     // ---- Design --------------------------------------------------------------------------
     void Layout();
@@ -243,8 +258,13 @@ public:
     static bool StartsWith(const std::string& text, const std::string& prefix);
     void UnexpectedResponseRetrying(const std::string& step);
     // Asks again (from `again`, after the retry interval) until `tries` retries are spent, then
-    // ends the step with the error stop at `done`.
-    void RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again, Globals::State1 done);
+    // ends the step with the error stop at `done`. True when it gave up.
+    bool RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again, Globals::State1 done);
+    // A restore that the radio did not confirm: the setting is named, with the value it is to have,
+    // in the log and on the summary page, and in the box at the run's end.
+    void NotGivenBack(const std::string& step, const std::string& kept);
+    // "Menu 072 TECH MODE: set it back to OFF": a restore step's setting and its kept value.
+    static std::string KeptSettingText(const std::string& step, const std::string& kept);
     void UnexpectedResponse(const std::string& step);
     void SendCommand0(const std::string& command);
     bool Is50WattCalibration() const { return m_calibrationType == 1; }

@@ -6,6 +6,7 @@
 #include "calibration/WizardWindow1.h"
 #include "platform/Time.h"
 #include "radio/RadioText.h"
+#include "radio/Report.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ void WizardWindow1::RunStep(Globals::State1 s) {
         // A Cancel pressed before this first step still stops the run.
         m_fErrorStop = m_fCancelRequested;
         EmptyPhase1OriginalValues();
+        m_menuStepsMade.clear();
+        m_notGivenBack.clear();
         NextState(142);
     } else if (s == 142) {
         SendCommand("TT0;", 143, TimeIntervalNoResponse);
@@ -379,6 +382,13 @@ void WizardWindow1::RunStep(Globals::State1 s) {
         AppendSummaryText(closing);
         m_fRequestInProgress = false;
         ElapsedTime();
+        if (!m_notGivenBack.empty()) {
+            std::string text =
+                "The Q7 did not confirm that these settings are back as they were before the calibration. "
+                "Please check them on the Q7:\n";
+            for (const std::string& line : m_notGivenBack) text += "\n" + line;
+            Report::Message(text);
+        }
         NotifyComplete();
     }
 }

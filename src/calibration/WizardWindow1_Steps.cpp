@@ -58,8 +58,8 @@ void WizardWindow1::ActionSet(Globals::State1 a, const std::string& name, const 
         SendCommand(command, a + 2, interval);
     } else if (s == a + 2) {
         SendCommand(query, a + 3, Globals::TimeIntervalNormal);
-    } else {
-        RetryOrGiveUp(name, a == 148 ? 30 : 5, a + 1, a + 4);
+    } else if (RetryOrGiveUp(name, a == 148 ? 30 : 5, a + 1, a + 4) && restoring) {
+        NotGivenBack(name, command);
     }
 }
 
@@ -139,8 +139,8 @@ void WizardWindow1::ActionSetMenuParameter(Globals::State1 a, const std::string&
             NextState(a + 4);
         } else if (s == a + 2) {
             SendCommand("MP;", a + 3, Globals::TimeIntervalNormal);
-        } else {  // writes the value again
-            RetryOrGiveUp(name, 5, a + 1, a + 4);
+        } else if (RetryOrGiveUp(name, 5, a + 1, a + 4) && restoring) {  // a retry writes the value again
+            NotGivenBack(name, value);
         }
     } else if (s == a + 4) {
         SendCommand("MN255;", a + 5, Globals::TimeIntervalExitMenu);
@@ -162,18 +162,36 @@ void WizardWindow1::ActionSetMenuVfoA(Globals::State1 a, const std::string& name
                                       int64_t interval, bool restoring) {
     const Globals::State1 s = m_stateCurrent;
     const std::string& reply = m_strCurrentResponse;
+    MenuStepCount& steps = m_menuStepsMade[menu];
+    auto step = [&](const std::string& command) {
+        steps.net += command == "UP;" ? 1 : command == "DN;" ? -1 : 0;
+        steps.stepped = true;
+        SendCommand(command, a + 1, interval);
+    };
+    auto shown = [&] {
+        // The entry is as the run found it again: nothing of it is left to step back.
+        if (restoring) steps = MenuStepCount{};
+        NextState(a + 3);
+    };
     if (s == a) {
         m_nRetry = 0;
         m_nMenuSteps = 0;
+        m_nStepBack = 0;
+        m_fSteppedBack = false;
         SendCommand(menu, a + 1, interval);
     } else if (s == a + 1) {
-        if (StartsWith(reply, wanted))
-            NextState(a + 3);
-        else
+        if (m_nStepBack > 0) {
+            // Stepping back without reading: what the radio says meanwhile is not looked at.
+            --m_nStepBack;
+            step(m_strStepBackCommand);
+        } else if (StartsWith(reply, wanted)) {
+            shown();
+        } else {
             SendCommand("DS;", a + 2, Globals::TimeIntervalNormal);
+        }
     } else if (s == a + 2) {
         if (StartsWith(reply, wanted)) {
-            NextState(a + 3);
+            shown();
         } else if (m_fErrorStop && !restoring) {
             NextState(a + 3);
         } else if (StartsWith(reply, "DS")) {
@@ -185,13 +203,23 @@ void WizardWindow1::ActionSetMenuVfoA(Globals::State1 a, const std::string& name
                                          std::to_string(kMaxMenuSteps) + " steps.";
                 AppendText(line);
                 AppendSummaryText(line);
+                if (restoring) NotGivenBack(name, wanted);
                 NextStateError(a + 3);
             } else {
                 ++m_nMenuSteps;
-                SendCommand(stepCommand, a + 1, interval);
+                step(stepCommand);
             }
-        } else {
-            RetryOrGiveUp(name, 5, a + 1, a + 3);
+        } else if (restoring && m_nRetry >= 5 && !m_fSteppedBack && steps.net != 0) {
+            // The display cannot be read, but the run knows how far it has stepped the entry: it
+            // steps back as far, then reads the display again.
+            m_fSteppedBack = true;
+            m_nStepBack = steps.net > 0 ? steps.net : -steps.net;
+            m_strStepBackCommand = steps.net > 0 ? "DN;" : "UP;";
+            m_nRetry = 0;
+            NextState(a + 1);
+        } else if (RetryOrGiveUp(name, 5, a + 1, a + 3) && restoring && steps.stepped) {
+            // An entry the run never stepped is as it was; one it stepped is named.
+            NotGivenBack(name, wanted);
         }
     } else if (s == a + 3) {
         SendCommand("MN255;", a + 4, Globals::TimeIntervalExitMenu);
@@ -420,14 +448,76 @@ bool WizardWindow1::IsSamplingComplete() {
     return true;
 }
 
-void WizardWindow1::RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again,
+bool WizardWindow1::RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again,
                                   Globals::State1 done) {
     if (m_nRetry < tries) {
         ++m_nRetry;
         UnexpectedResponseRetrying(step);
         SetIntervalTimer(again, Globals::TimeIntervalRetry);
-    } else {
-        UnexpectedResponse(step);
-        NextStateError(done);
+        return false;
     }
+    UnexpectedResponse(step);
+    NextStateError(done);
+    return true;
+}
+
+// ---- Settings not confirmed as given back ---------------------------------------------------------
+
+void WizardWindow1::NotGivenBack(const std::string& step, const std::string& kept) {
+    const std::string line = KeptSettingText(step, kept);
+    AppendText(line);
+    AppendSummaryText(line);
+    m_notGivenBack.push_back(line);
+}
+
+std::string WizardWindow1::KeptSettingText(const std::string& step, const std::string& kept) {
+    // The kept value is a whole reply: its letters, its value and ";" ("XT1;", "MP002;"), or the
+    // display of a menu entry ("DS" and eight characters, '@' a blank).
+    const std::string body = !kept.empty() && kept.back() == ';' ? kept.substr(0, kept.size() - 1) : kept;
+    const std::string value = body.size() > 2 ? body.substr(2) : std::string();
+    auto number = [&] {
+        const size_t first = value.find_first_not_of('0');
+        return first == std::string::npos ? std::string(value.empty() ? "" : "0") : value.substr(first);
+    };
+    auto onOff = [&] { return value == "0" ? std::string("OFF") : value == "1" ? std::string("ON") : value; };
+    auto byCommand = [&](const std::string& what) {
+        return what + ": set it back to " + value + " (command \"" + kept + "\")";
+    };
+    auto display = [&] {
+        std::string text;
+        for (char c : value) {
+            const unsigned char b = static_cast<unsigned char>(c) & 0x7F;  // bit 7: a decimal point
+            if (b == '@' || b == ' ') {
+                if (!text.empty() && text.back() != ' ') text += ' ';
+            } else if (b > ' ' && b < 127) {
+                text += char(b);
+            }
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        // The display writes "nor" (normal) with the letters it has.
+        const size_t nor = text.find("NQR");
+        if (nor != std::string::npos) text.replace(nor, 3, "nor");
+        return text;
+    };
+    auto menu = [](const char* entry) { return std::string("Menu ") + entry + ": set it back to "; };
+
+    if (step == "RestoreFrequency") {
+        const int64_t hz = RadioText::leadingNumber(value);
+        std::string fraction = std::to_string(hz % 1000000);
+        fraction.insert(0, 6 - std::min<size_t>(6, fraction.size()), '0');
+        return "VFO A frequency: set it back to " + std::to_string(hz / 1000000) + "." + fraction + " MHz";
+    }
+    if (step == "RestoreXit") return "XIT: set it back to " + onOff();
+    if (step == "RestoreRit") return "RIT: set it back to " + onOff();
+    if (step == "RestoreAntenna") return "Antenna: set it back to ANT" + value;
+    if (step == "RestorePower") return "Power: set it back to " + number() + " (command \"" + kept + "\")";
+    if (step == "RestoreAutoInfo") return byCommand("Auto information");
+    if (step == "RestoreQ7") return byCommand("Q7 mode");
+    if (step == "RestoreJ5") return byCommand("J5 mode");
+    if (step == "RestoreTunePower") return menu("058 TUNE POWER") + number();
+    if (step == "RestoreZEB6") return menu("023 ZEB6 CONFIG") + number();
+    if (step == "RestoreTxAlc") return menu("078 TX ALC") + display();
+    if (step == "RestoreTechMode") return menu("072 TECH MODE") + display();
+    if (step == "RestoreROD9") return menu("051 ROD9 CONFIG") + display();
+    return step + ": set it back to " + kept;
 }

@@ -2,14 +2,18 @@
 // control's kind, page, place, text and state in creation order, the accessors, the lines that
 // are never shown, the default and cancel buttons, which text areas take typing, and the timers.
 //
-// With Q7_SCREENSHOT_DIR set, each page is also saved there as a picture, to be looked at.
+// Every page shows its controls within it, their texts whole, none over another. With
+// Q7_SCREENSHOT_DIR set, each page is also saved there as a picture, to be looked at.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPalette>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <cstdlib>
@@ -418,27 +422,102 @@ TEST(TxGainLayout, EveryAccessorReturnsItsControl) {
     ASSERT_NE(w.HelpAboutQ7Zovu(), nullptr);
 }
 
-// Saves a picture of every page when Q7_SCREENSHOT_DIR names a folder.
-TEST(TxGainLayout, PicturesOfThePages) {
-    const char* folder = std::getenv("Q7_SCREENSHOT_DIR");
-    if (!folder) GTEST_SKIP() << "Q7_SCREENSHOT_DIR not set";
+// How much room a control's text needs at its width, and whether it has it.
+bool TextFits(platform::Control* c, std::string& why) {
+    if (auto* l = dynamic_cast<platform::Label*>(c)) {
+        const QFontMetrics fm(l->widget()->font());
+        const QString text = QString::fromStdString(l->Text()).trimmed();
+        if (text.isEmpty()) return true;
+        const bool wraps = static_cast<QLabel*>(l->widget())->wordWrap();
+        const QRect need = fm.boundingRect(QRect(0, 0, c->Width(), 100000), Qt::TextWordWrap, text);
+        const int width = wraps ? need.width() : fm.horizontalAdvance(text);
+        const int height = wraps ? need.height() : fm.height();
+        why = "needs " + std::to_string(width) + " x " + std::to_string(height);
+        return width <= c->Width() && height <= c->Height();
+    }
+    if (auto* b = dynamic_cast<platform::PushButton*>(c)) {
+        // The caption and the style's margins (the style's own least width of a button aside).
+        QWidget* widget = b->widget();
+        const int need =
+            QFontMetrics(widget->font()).horizontalAdvance(QString::fromStdString(b->Caption())) +
+            2 * widget->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget);
+        why = "needs " + std::to_string(need) + " wide";
+        return need <= c->Width();
+    }
+    if (dynamic_cast<platform::RadioButton*>(c)) {
+        const QSize need = c->widget()->sizeHint();
+        why = "needs " + std::to_string(need.width()) + " wide";
+        return need.width() <= c->Width();
+    }
+    if (auto* g = dynamic_cast<platform::GroupBox*>(c)) {
+        const int need =
+            QFontMetrics(g->widget()->font()).horizontalAdvance(QString::fromStdString(g->Caption()));
+        why = "its title needs " + std::to_string(need) + " wide";
+        return need <= c->Width();
+    }
+    return true;
+}
+
+// Controls the user reads or uses; the rectangles and lines behind them are the page's own
+// drawing, and a group box is a frame that others sit in.
+bool Content(platform::Control* c) {
+    const std::string kind = KindOf(c);
+    return kind != "Rectangle" && kind != "Line" && kind != "GroupBox" && kind != "PagePanel";
+}
+
+QRect Place(platform::Control* c) { return QRect(c->Left(), c->Top(), c->Width(), c->Height()); }
+
+// Where a control draws: a label its text only (its box may reach under its neighbour's), any
+// other control the whole of its place.
+QRect Ink(platform::Control* c) {
+    auto* l = dynamic_cast<platform::Label*>(c);
+    if (!l) return Place(c);
+    auto* label = static_cast<QLabel*>(l->widget());
+    const QString text = QString::fromStdString(l->Text()).trimmed();
+    if (text.isEmpty()) return QRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    return QFontMetrics(label->font()).boundingRect(Place(c), flags, text);
+}
+
+// Every page as the user sees it, with the texts the wizard puts in at run time: each control lies
+// within its page (or, in the button row, within the window), shows its text whole, and draws over
+// no other control the user reads or uses.
+TEST(TxGainLayout, EveryPageShowsItsControlsWholeAndApart) {
     WizardWindow1 w;
     w.Show();
     w.Calibrate5WattText()->SetText(
         "Norvail Q7 Zadovuv for Linux Revision 1.0.0\nCalibrating at 1.900 MHz\n");
     w.CalibrateSummaryText()->SetText("5 watt calibration succeeded.\n");
-    w.ZEB6EnabledText()->SetText("Enabled");
-    w.ZEB6EnabledText()->SetTextColor(0x009900);
-    w.LUM4EnabledText()->SetText("Disabled");
-    w.LUM4EnabledText()->SetTextColor(0x990000);
-    w.ROD9EnabledText()->SetText("Disabled");
-    w.ROD9EnabledText()->SetTextColor(0x990000);
-    for (int page = 0; page < 9; ++page) {
+    // The page of the options, with the longest texts the wizard writes there.
+    for (platform::Label* l : {w.ZEB6EnabledText(), w.LUM4EnabledText(), w.ROD9EnabledText()}) {
+        l->SetText("Disabled");
+        l->SetTextColor(0x990000);
+    }
+    w.ConnectText()->SetText("Connect a 50-watt (or greater) dummy load to ANT2.");
+    w.debugtext()->SetVisible(true);
+    const char* folder = std::getenv("Q7_SCREENSHOT_DIR");  // pictures to look at, when asked for
+    const QRect pageArea(0, 0, w.Wizardpanel()->Width(), w.Wizardpanel()->Height());
+    const QRect windowArea(0, 0, w.Width(), w.Height());
+    // Next goes from the welcome page straight to page 3: pages 1 and 2 are never shown.
+    for (int page : {0, 3, 4, 5, 6, 7, 8}) {
         w.Wizardpanel()->SetValue(page);
-        w.debugtext()->SetVisible(page == 8);
-        QTest::qWait(50);
-        const QString path = QDir(folder).filePath(QString("txgain-page%1.png").arg(page));
-        EXPECT_TRUE(w.widget()->grab().save(path)) << path.toStdString();
+        QApplication::processEvents();
+        std::vector<platform::Control*> shown;
+        for (const auto& c : w.Controls())
+            if (c.get() != w.Wizardpanel() && c->widget()->isVisible()) shown.push_back(c.get());
+        for (platform::Control* c : shown) {
+            SCOPED_TRACE("page " + std::to_string(page) + ": " + c->Name());
+            const QRect area = c->Panel() ? pageArea : windowArea;
+            EXPECT_TRUE(area.contains(Place(c))) << "outside its " << (c->Panel() ? "page" : "window");
+            std::string why;
+            EXPECT_TRUE(TextFits(c, why)) << "its text is cut: " << why;
+            if (!Content(c)) continue;
+            for (platform::Control* other : shown)
+                if (other != c && Content(other) && c->Name() < other->Name()) {
+                    EXPECT_FALSE(Ink(c).intersects(Ink(other))) << "it covers " << other->Name();
+                }
+        }
+        if (folder) w.widget()->grab().save(QDir(folder).filePath(QString("txgain-page%1.png").arg(page)));
     }
     w.Hide();
 }

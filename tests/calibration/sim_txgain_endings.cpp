@@ -6,6 +6,7 @@
 // user is told how the run ended, and the summary file holds only readings that were made.
 #include <QFileInfo>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "TxGainTestSupport.h"
@@ -27,9 +28,9 @@ struct Ending {
     Then then;
     bool succeeded;                 // the run's closing line
     std::vector<const char*> told;  // lines the log shows
-    std::vector<int> notRestored;   // menu entries whose restore the log names as failed
     int readings;                   // summary lines written
     bool refused = false;           // the run never started: nothing on the summary page
+    int type = 0;                   // 0: 5 W, 2: 1 mW
 };
 
 bool Saw(q7sim::Simulator& sim, const std::string& command) {
@@ -53,6 +54,7 @@ void StatusGarbled(TxGainTest&, q7sim::SimTransmit&, q7sim::Simulator& sim) {
     sim.AddFault(q7sim::Fault::Corrupt("IC", 1, 1));  // "IB..." instead of "IC..."
 }
 void HighSwr(TxGainTest&, q7sim::SimTransmit& tx, q7sim::Simulator&) { tx.SetSwr(25); }
+void Transverter(TxGainTest&, q7sim::SimTransmit& tx, q7sim::Simulator&) { tx.SetOptions(true, false, true); }
 void UnreadableSwr(TxGainTest&, q7sim::SimTransmit& tx, q7sim::Simulator&) { tx.SetSwrUnreadable(true); }
 void WrongPower(TxGainTest&, q7sim::SimTransmit& tx, q7sim::Simulator&) { tx.SetPowerFactor(1.04); }
 void WanderingPower(TxGainTest&, q7sim::SimTransmit& tx, q7sim::Simulator&) { tx.SetPowerWanders(true); }
@@ -76,25 +78,31 @@ bool FinalRestore(q7sim::SimTransmit&, q7sim::Simulator& sim) { return Saw(sim, 
 const char* const kCancelled = "Cancelling...";
 const char* const kFailed = "5 watt calibration failed.";
 const char* const kSucceeded = "5 watt calibration succeeded.";
+const char* const kFailed1mW = "1 milliwatt calibration failed.";
+const char* const kSucceeded1mW = "1 milliwatt calibration succeeded.";
+// The radio's replies are lost but it takes its commands: the menu entries the run stepped are
+// stepped back blind, and named as they cannot be confirmed.
+const char* const kTxAlcNamed = "Menu 078 TX ALC: set it back to OFF\n";
+const char* const kTechModeNamed = "Menu 072 TECH MODE: set it back to OFF\n";
+const char* const kROD9Named = "Menu 051 ROD9 CONFIG: set it back to nor\n";
 const char* const kStatusUnknown =
     "The Q7 did not report whether it is in \"TX NORM\": check the radio's connection and try again\n5 watt "
     "calibration failed.";
 const char* const kMayTransmit = "Warning: the Q7 did not confirm that it stopped transmitting after TUNE.";
 
 const Ending kEndings[] = {
-    {"Finish", Plain, nullptr, Then::Nothing, true, {kSucceeded}, {}, 11},
-    {"CancelInPreparation", Plain, InPreparation, Then::Cancel, false, {kCancelled, kFailed}, {}, 0},
-    {"CancelAtFirstFrequency", Plain, AtFirstFrequency, Then::Cancel, false, {kCancelled, kFailed}, {}, 0},
-    {"CancelWhileKeyed", Plain, Keyed, Then::Cancel, false, {kCancelled, kFailed}, {}, 0},
-    {"CancelWhileSampling", Plain, Sampling, Then::Cancel, false, {kCancelled, kFailed}, {}, 0},
-    {"CancelWhileReadingGain", Plain, ReadingGain, Then::Cancel, false, {kCancelled, kFailed}, {}, 0},
+    {"Finish", Plain, nullptr, Then::Nothing, true, {kSucceeded}, 11},
+    {"CancelInPreparation", Plain, InPreparation, Then::Cancel, false, {kCancelled, kFailed}, 0},
+    {"CancelAtFirstFrequency", Plain, AtFirstFrequency, Then::Cancel, false, {kCancelled, kFailed}, 0},
+    {"CancelWhileKeyed", Plain, Keyed, Then::Cancel, false, {kCancelled, kFailed}, 0},
+    {"CancelWhileSampling", Plain, Sampling, Then::Cancel, false, {kCancelled, kFailed}, 0},
+    {"CancelWhileReadingGain", Plain, ReadingGain, Then::Cancel, false, {kCancelled, kFailed}, 0},
     {"CancelWhileRestoringAFrequency",
      Plain,
      RestoringFrequency,
      Then::Cancel,
      false,
      {kCancelled, kFailed},
-     {},
      1},
     {"CancelInFinalRestore",
      HighSwr,
@@ -102,16 +110,14 @@ const Ending kEndings[] = {
      Then::Cancel,
      false,
      {"SWR 2.5:1 is too high for calibration", kCancelled, kFailed},
-     {},
      0},
-    {"CloseBoxWhileKeyed", Plain, Keyed, Then::CloseBox, false, {kCancelled, kFailed}, {}, 0},
+    {"CloseBoxWhileKeyed", Plain, Keyed, Then::CloseBox, false, {kCancelled, kFailed}, 0},
     {"RepliesLostFromTheStart",
      Plain,
      SentTT0,
      Then::FallSilent,
      false,
      {"GetAutoInfo: Unexpected response '' to 'AI;'.", kFailed},
-     {},
      0},
     {"RepliesLostAfterTheFirstChange",
      Plain,
@@ -120,7 +126,6 @@ const Ending kEndings[] = {
      false,
      {"SetAutoInfo: Unexpected response '' to 'AI;'.", "RestoreAutoInfo: Unexpected response '' to 'AI;'.",
       kFailed},
-     {},
      0},
     {"RepliesLostWhileKeyed",
      Plain,
@@ -128,18 +133,28 @@ const Ending kEndings[] = {
      Then::FallSilent,
      false,
      {"StartTune: Unexpected response '' to 'TQ;'.", "StopTune: Unexpected response '' to 'TQ;'.",
-      kMayTransmit, "RestoreTxAlc: Unexpected response '' to 'DS;'.",
-      "RestoreTechMode: Unexpected response '' to 'DS;'.", kFailed},
-     {72, 78},
+      kMayTransmit, "RestoreTxAlc: Unexpected response '' to 'DS;'.", kTxAlcNamed,
+      "RestoreTechMode: Unexpected response '' to 'DS;'.", kTechModeNamed, kFailed},
      0},
+    {"RepliesLostWhileKeyed1mWTransverter",
+     Transverter,
+     Keyed,
+     Then::FallSilent,
+     false,
+     {"StartTune: Unexpected response '' to 'TQ;'.", "StopTune: Unexpected response '' to 'TQ;'.",
+      kMayTransmit, "RestoreROD9: Unexpected response '' to 'DS;'.", kROD9Named,
+      "RestoreTxAlc: Unexpected response '' to 'DS;'.", kTxAlcNamed,
+      "RestoreTechMode: Unexpected response '' to 'DS;'.", kTechModeNamed, kFailed1mW},
+     0,
+     false,
+     2},
     {"RepliesLostInFinalRestore",
      HighSwr,
      FinalRestore,
      Then::FallSilent,
      false,
      {"RestoreFrequency: Unexpected response '' to 'FA;'.", "RestoreTxAlc: Unexpected response '' to 'DS;'.",
-      "RestoreTechMode: Unexpected response '' to 'DS;'.", kFailed},
-     {72, 78},
+      kTxAlcNamed, "RestoreTechMode: Unexpected response '' to 'DS;'.", kTechModeNamed, kFailed},
      0},
     {"GarbledPowerReadings",
      GarbledPower,
@@ -147,7 +162,6 @@ const Ending kEndings[] = {
      Then::Nothing,
      false,
      {"IsSamplingComplete: Unexpected response", kFailed},
-     {},
      0},
     {"PowerSettlesWrong",
      WrongPower,
@@ -155,7 +169,6 @@ const Ending kEndings[] = {
      Then::Nothing,
      false,
      {"IsSamplingComplete: Unexpected response", "Calibration power settled at '  5.2 W ;'", kFailed},
-     {},
      0},
     {"PowerNeverSettles",
      WanderingPower,
@@ -163,7 +176,6 @@ const Ending kEndings[] = {
      Then::Nothing,
      false,
      {"Power did not settle\nSample values:\n", kFailed},
-     {},
      0},
     {"SwrTooHigh",
      HighSwr,
@@ -171,7 +183,6 @@ const Ending kEndings[] = {
      Then::Nothing,
      false,
      {"SWR 2.5:1 is too high for calibration", "Verify that a dummy load is attached to AN1;", kFailed},
-     {},
      0},
     {"SwrUnreadable",
      UnreadableSwr,
@@ -179,7 +190,6 @@ const Ending kEndings[] = {
      Then::Nothing,
      true,
      {"The SWR could not be read at 1.900 MHz\n", "The SWR could not be read at 52.000 MHz\n", kSucceeded},
-     {},
      11},
     {"RadioInTransmitTest",
      TxTest,
@@ -187,19 +197,17 @@ const Ending kEndings[] = {
      Then::Nothing,
      false,
      {"Q7 must be in  \"TX NORM\" for Tx Gain Calibration\n5 watt calibration failed."},
-     {},
      0,
      true},
     // A transmit-test status that cannot be read refuses the run rather than keying on a guess.
-    {"StatusUnanswered", StatusUnanswered, nullptr, Then::Nothing, false, {kStatusUnknown}, {}, 0, true},
-    {"StatusGarbled", StatusGarbled, nullptr, Then::Nothing, false, {kStatusUnknown}, {}, 0, true},
+    {"StatusUnanswered", StatusUnanswered, nullptr, Then::Nothing, false, {kStatusUnknown}, 0, true},
+    {"StatusGarbled", StatusGarbled, nullptr, Then::Nothing, false, {kStatusUnknown}, 0, true},
     {"RadioStaysKeyedAfterRX",
      StaysKeyed,
      nullptr,
      Then::Nothing,
      false,
      {"StopTune: Unexpected response 'TQ1;' to 'TQ;'.", kMayTransmit, kFailed},
-     {},
      0},
 };
 
@@ -216,7 +224,9 @@ TEST_P(TxGainEnding, LeavesTheRadioUnkeyedAndRestoredAndTellsTheTruth) {
     WizardTexts texts;
     bool acted = false;
     WizardScript script;
-    script.Opened().Do("clear the radio's log", [this](WizardWindow1&) { sim.ClearLogs(); }).Calibrate(0);
+    script.Opened()
+        .Do("clear the radio's log", [this](WizardWindow1&) { sim.ClearLogs(); })
+        .Calibrate(e.type);
     if (e.when) {
         script.Then(
             "the moment to act", [&](WizardWindow1& w) { return !w.m_fRequestInProgress || e.when(tx, sim); },
@@ -240,22 +250,33 @@ TEST_P(TxGainEnding, LeavesTheRadioUnkeyedAndRestoredAndTellsTheTruth) {
     // The radio is not keyed, and has its settings back.
     EXPECT_FALSE(tx.Keyed());
     const q7sim::SimTransmit::Settings after = tx.Snapshot();
-    q7sim::SimTransmit::Settings expected = AsRestored(before, after, 452);
-    for (int entry : e.notRestored) expected.menuValues[entry] = after.menuValues.at(entry);
+    const q7sim::SimTransmit::Settings expected = AsRestored(before, after, 452);
     EXPECT_EQ(Describe(after), Describe(expected));
     EXPECT_EQ(after.menu, 255) << "left in a menu";
 
     // The user is told how it ended.
-    for (const char* line : e.told)
-        EXPECT_TRUE(Contains(texts.log5, line)) << "missing: " << line << "\n" << texts.log5;
-    const char* closing = e.succeeded ? kSucceeded : kFailed;
+    const std::string& log = e.type == 2 ? texts.log1mW : texts.log5;
+    for (const char* line : e.told) EXPECT_TRUE(Contains(log, line)) << "missing: " << line << "\n" << log;
+    const char* closing =
+        e.type == 2 ? (e.succeeded ? kSucceeded1mW : kFailed1mW) : (e.succeeded ? kSucceeded : kFailed);
+    // A setting the radio did not confirm as given back is named on the summary page and in the
+    // ending's box too.
+    std::string shown;
+    for (const std::string& b : boxes) shown += b + "\n";
+    for (size_t at = log.find(": set it back to "); at != std::string::npos;
+         at = log.find(": set it back to ", at + 1)) {
+        const size_t start = log.rfind('\n', at) + 1;  // npos + 1 is 0
+        const std::string line = log.substr(start, log.find('\n', at) + 1 - start);
+        EXPECT_TRUE(Contains(texts.summary, line)) << "not on the summary page: " << line;
+        EXPECT_TRUE(Contains(shown, line)) << "in no box: " << line << shown;
+    }
     if (e.refused) {
         EXPECT_EQ(texts.summary, "") << "a refused run writes nothing to the summary page";
         EXPECT_TRUE(tx.Keyings().empty()) << "a refused run keyed the radio";
     } else {
         EXPECT_TRUE(Contains(texts.summary, closing)) << texts.summary;
     }
-    EXPECT_EQ(Contains(texts.log5, kMayTransmit), Contains(texts.summary, kMayTransmit));
+    EXPECT_EQ(Contains(log, kMayTransmit), Contains(texts.summary, kMayTransmit));
 
     // The summary file holds the readings made, and only those.
     const std::string file = ReadFile(SummaryPath());
@@ -279,6 +300,184 @@ TEST_P(TxGainEnding, LeavesTheRadioUnkeyedAndRestoredAndTellsTheTruth) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, TxGainEnding, ::testing::ValuesIn(kEndings),
                          [](const ::testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- A radio whose replies are lost after N commands while it still obeys them ----------------
+//
+// The radio takes every command, but from the Nth on (counted from the transmit-test check the
+// Calibrate button makes) none of its replies reaches the program. Whatever N is, the run must
+// end with the radio unkeyed and out of its menu, and every setting must be as before or named to
+// the user, with its value before the run, in the log, on the summary page and in the ending's box.
+// As the radio still obeys, the run can give everything back, the menu entries it stepped
+// included: it knows how far it stepped them. In the rows marked so, the radio no longer takes
+// menu steps either once its replies are lost, so what the run stepped stays changed and must be
+// named.
+// The Ns below fall, for this radio, in every phase of a 5 W run and of a 1 mW run with the
+// transverter interface (the phase named is where the run stands when the replies stop).
+
+struct LostReplies {
+    const char* name;
+    int type;  // 0: 5 W, 2: 1 mW with the transverter interface
+    int answered;
+    bool stepsIgnored = false;  // from the first lost reply on, "UP;" and "DN;" change nothing
+};
+
+const LostReplies kLostReplies[] = {
+    {"W5_GetAutoInfo", 0, 2},
+    {"W5_SetAutoInfoReadBack", 0, 4},
+    {"W5_GetTechMode", 0, 8},
+    {"W5_SetTechModeAfterItsStep", 0, 27},
+    {"W5_SetTxAlcAfterItsStep", 0, 35},
+    {"W5_SetTunePowerReadBack", 0, 39},
+    {"W5_SetFirstFrequency", 0, 42},
+    {"W5_SetPower", 0, 55},
+    {"W5_TuneKeyed", 0, 57},
+    {"W5_SamplingPower", 0, 62},
+    {"W5_ReadingTheGain", 0, 75},
+    {"W5_RestoringTheTuner", 0, 79},
+    {"W5_RestoringThePower", 0, 82},
+    {"W5_SetSecondFrequency", 0, 84},
+    {"W5_RestoreFrequency", 0, 504},
+    {"W5_RestoreTunePower", 0, 511},
+    {"W5_RestoreTxAlc", 0, 518},
+    {"W5_RestoreTxAlcAfterItsStep", 0, 520},
+    {"W5_RestoreTechMode", 0, 523},
+    {"W5_RestoreAutoInfo", 0, 528},
+    {"MW_GetAutoInfo", 2, 2},
+    {"MW_CheckROD9", 2, 16},
+    {"MW_SetTechModeAfterItsStep", 2, 30},
+    {"MW_SetFirstFrequency", 2, 45},
+    {"MW_SetROD9", 2, 50},
+    {"MW_SetROD9AfterItsStep", 2, 52},
+    {"MW_TuneKeyed", 2, 55},
+    {"MW_ReadingTheGain", 2, 66},
+    {"MW_RestoreROD9", 2, 69},
+    {"MW_RestoreROD9AfterItsStep", 2, 71},
+    {"MW_SetSecondFrequency", 2, 74},
+    {"MW_RestoreROD9AtTheLastFrequency", 2, 359},
+    {"MW_RestoreFrequency", 2, 364},
+    {"MW_RestoreTxAlc", 2, 378},
+    {"MW_RestoreTechMode", 2, 383},
+    {"MW_RestoreAutoInfo", 2, 388},
+    {"W5_SetTechModeAfterItsStep_StepsIgnored", 0, 27, true},
+    {"W5_RestoreTxAlc_StepsIgnored", 0, 518, true},
+    {"W5_RestoreTxAlcAfterItsStep_StepsIgnored", 0, 520, true},
+    {"MW_SetROD9AfterItsStep_StepsIgnored", 2, 52, true},
+    {"MW_RestoreROD9_StepsIgnored", 2, 69, true},
+};
+
+void PrintTo(const LostReplies& e, std::ostream* os) { *os << e.name; }
+
+// How the user is told to put a setting back, for the values this fixture's radio has before the
+// run.
+std::vector<std::pair<std::string, std::string>> SettingsNotAsBefore(const q7sim::SimTransmit::Settings& was,
+                                                                     const q7sim::SimTransmit::Settings& is) {
+    std::vector<std::pair<std::string, std::string>> out;  // (what differs, the line naming it)
+    auto onOff = [](int v) { return std::string(v ? "ON" : "OFF"); };
+    auto check = [&](bool differs, const std::string& what, const std::string& line) {
+        if (differs) out.emplace_back(what, line);
+    };
+    char mhz[32];
+    std::snprintf(mhz, sizeof mhz, "%.6f", double(was.frequency) / 1e6);
+    check(is.frequency != was.frequency, "frequency",
+          "VFO A frequency: set it back to " + std::string(mhz) + " MHz");
+    check(is.power != was.power, "power",
+          "Power: set it back to " + std::to_string(was.power) + " (command \"PC" +
+              q7sim::Simulator::Padded(was.power, 3) + ";\")");
+    check(is.antenna != was.antenna, "antenna", "Antenna: set it back to ANT" + std::to_string(was.antenna));
+    check(is.rit != was.rit, "RIT", "RIT: set it back to " + onOff(was.rit));
+    check(is.xit != was.xit, "XIT", "XIT: set it back to " + onOff(was.xit));
+    check(is.j5 != was.j5, "J5",
+          "J5 mode: set it back to " + std::to_string(was.j5) + " (command \"J5" + std::to_string(was.j5) +
+              ";\")");
+    check(is.autoInfo != was.autoInfo, "auto information",
+          "Auto information: set it back to " + std::to_string(was.autoInfo) + " (command \"AI" +
+              std::to_string(was.autoInfo) + ";\")");
+    check(is.q7 != was.q7, "Q7 mode",
+          "Q7 mode: set it back to " + std::to_string(was.q7) + " (command \"Q7" + std::to_string(was.q7) +
+              ";\")");
+    const std::map<int, std::pair<std::string, std::vector<std::string>>> menus = {
+        {23, {"Menu 023 ZEB6 CONFIG", {"0", "1", "2"}}},
+        {51, {"Menu 051 ROD9 CONFIG", {"OFF", "nor", "TEST"}}},
+        {58, {"Menu 058 TUNE POWER", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}},
+        {72, {"Menu 072 TECH MODE", {"OFF", "ON"}}},
+        {78, {"Menu 078 TX ALC", {"OFF", "ON"}}},
+    };
+    for (const auto& [entry, value] : was.menuValues) {
+        const auto it = is.menuValues.find(entry);
+        if (it != is.menuValues.end() && it->second == value) continue;
+        const auto m = menus.find(entry);
+        const std::string line =
+            m == menus.end() ? "Menu " + std::to_string(entry)
+                             : m->second.first + ": set it back to " + m->second.second.at(size_t(value));
+        out.emplace_back("menu " + std::to_string(entry), line);
+    }
+    return out;
+}
+
+class TxGainLostReplies : public TxGainTest, public ::testing::WithParamInterface<LostReplies> {};
+
+TEST_P(TxGainLostReplies, EverySettingIsAsBeforeOrNamedWithItsValue) {
+    const LostReplies& e = GetParam();
+    sim.SetPacing(true, true);
+    if (e.type == 2) tx.SetOptions(true, false, true);
+    const q7sim::SimTransmit::Settings before = tx.Snapshot();
+    if (e.stepsIgnored) {
+        sim.SetWithheldReplyHook([this](bool held) {
+            if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+            for (int entry : {51, 72, 78}) tx.SetMenuStepIgnored(entry, true);
+        });
+    }
+
+    WizardTexts texts;
+    WizardScript script;
+    script.Opened().Do("the radio's replies are lost after N commands", [&](WizardWindow1&) {
+        sim.ClearLogs();
+        sim.SetSilentAfter(e.answered);
+    });
+    script.Calibrate(e.type);
+    // Once no reply can come any more, the run's waits need not be long.
+    script.Then(
+        "the radio's replies stopped",
+        [&](WizardWindow1& w) {
+            return !w.m_fRequestInProgress || sim.Commands().size() > size_t(e.answered);
+        },
+        [](WizardWindow1&) {
+            Globals::TimeIntervalNormal = Globals::TimeIntervalDSResponse = Globals::TimeIntervalBandChange =
+                20;
+            Globals::TimeIntervalSetZEB6 = Globals::TimeIntervalStopTune = Globals::TimeIntervalStartTune =
+                20;
+            Globals::TimeIntervalRetry = 10;
+        });
+    script.WaitForRunEnd().Do("read the pages", WizardTexts::Keep(texts)).Finish();
+    Play(script);
+    sim.ClearFaults();
+    ASSERT_GT(sim.Commands().size(), size_t(e.answered)) << "the run ended before the replies stopped";
+
+    EXPECT_FALSE(tx.Keyed());
+    const q7sim::SimTransmit::Settings after = tx.Snapshot();
+    EXPECT_EQ(after.menu, 255) << "left in a menu";
+    const std::string& log = e.type == 2 ? texts.log1mW : texts.log5;
+    EXPECT_TRUE(Contains(log, e.type == 2 ? "1 milliwatt calibration failed." : kFailed)) << log;
+    std::string shown;
+    for (const std::string& b : boxes) shown += b + "\n";
+    const q7sim::SimTransmit::Settings expected = AsRestored(before, after, 452);
+    if (!e.stepsIgnored) {
+        EXPECT_EQ(Describe(after), Describe(expected)) << "a radio that obeys gets it all back";
+    }
+    for (const auto& [what, line] : SettingsNotAsBefore(expected, after)) {
+        SCOPED_TRACE(what + " is not as before");
+        EXPECT_TRUE(Contains(log, line + "\n")) << "the log does not name it: " << line << "\n" << log;
+        EXPECT_TRUE(Contains(texts.summary, line + "\n")) << "the summary page does not name it: " << line;
+        EXPECT_TRUE(Contains(shown, line + "\n")) << "no box names it: " << line << "\n" << shown;
+    }
+    EXPECT_FALSE(WizardWindow1::HasInstance());
+    EXPECT_FALSE(RadioLink::Busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterN, TxGainLostReplies, ::testing::ValuesIn(kLostReplies),
+                         [](const ::testing::TestParamInfo<LostReplies>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -133,6 +133,23 @@ TEST_F(TransmitModel, MenusShowTheirValueAndStepRound) {
     EXPECT_EQ(Ask("ZZ;"), "?;");
 }
 
+// A radio whose replies are lost still takes its commands: a run facing it can give back what it
+// changed only by what it sends.
+TEST_F(TransmitModel, ARadioWhoseRepliesAreLostStillTakesItsCommands) {
+    sim.SetSilentAfter(0);
+    Ask("MN072;");
+    Ask("UP;");
+    EXPECT_EQ(Ask("DS;"), "");
+    Ask("MN255;");
+    Ask("FA00007150000;");
+    EXPECT_EQ(Ask("FA;"), "");
+    EXPECT_EQ(tx.MenuValue(72), 1);
+    EXPECT_EQ(tx.Snapshot().frequency, 7150000);
+    EXPECT_EQ(tx.Snapshot().menu, 255);
+    sim.ClearFaults();
+    EXPECT_EQ(Ask("FA;"), "FA00007150000;");
+}
+
 TEST_F(TransmitModel, SettingsOptionsAndStatus) {
     Ask("FA00003750000;");
     EXPECT_EQ(Ask("FA;"), "FA00003750000;");

@@ -1,7 +1,14 @@
 // The transmit gain wizard's messages on a real X server: the box of a radio that does not answer
-// the wizard's opening, the box of a summary file that cannot be written when it closes, and the
-// main window's box when the summary to display is missing. Each comes on screen from inside the
-// work that shows it and stays, that work waiting, until OK.
+// the wizard's opening, the box of a summary file that cannot be written when it closes, the box
+// at a run's end naming a setting not given back, and the main window's box when the summary to
+// display is missing. Each comes on screen from inside the work that shows it and stays, that
+// work waiting, until OK.
+//
+// Nothing here races the machine: the main window is on screen and drawn before a test starts, so
+// the first drawing of it (slow on a busy X server) does not fall into the radio's reply time of
+// the wizard's opening, and the wizard's coming on screen is caught as the X server's expose is
+// delivered, not looked for later.
+#include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QWindow>
@@ -13,12 +20,35 @@ using namespace txgaintest;
 
 namespace {
 
+// The X server showed the wizard's window: noted as its expose is delivered.
+class WizardExposure : public QObject {
+public:
+    WizardExposure() { qApp->installEventFilter(this); }
+    ~WizardExposure() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Expose && WizardWindow1::HasInstance()) {
+            QWindow* handle = WizardWindow1::Instance()->widget()->windowHandle();
+            if (target == handle && handle->isExposed()) seen = true;
+        }
+        return false;
+    }
+};
+
 class TxGainMessagesX11 : public TxGainTest {
 protected:
     void SetUp() override {
         TxGainTest::SetUp();
         platform::SetMsgBoxHook({});  // the real box
+        QMainWindow* main = Window1::Instance()->widget();
         Window1::Instance()->Show();
+        // On screen and drawn: the expose is waited for (however long a busy X server takes), then
+        // the drawing it asks for is done.
+        while (!(main->windowHandle() && main->windowHandle()->isExposed()))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
     }
 };
 
@@ -45,13 +75,11 @@ TEST_F(TxGainMessagesX11, ASummaryThatCannotBeWrittenIsShownUntilOK) {
     }
     Globals::m_TxGainFolderPath = blocked + "/";
     bool wizardOnScreen = false;
+    WizardExposure exposure;
     WizardScript script;
     script.Opened()
         .Then(
-            "the wizard on screen",
-            [](WizardWindow1& w) {
-                return w.widget()->windowHandle() && w.widget()->windowHandle()->isExposed();
-            },
+            "the wizard on screen", [&](WizardWindow1&) { return exposure.seen; },
             [&](WizardWindow1&) { wizardOnScreen = true; })
         .Calibrate(0)
         .HighSwrAt(tx, 3750000)
@@ -65,6 +93,45 @@ TEST_F(TxGainMessagesX11, ASummaryThatCannotBeWrittenIsShownUntilOK) {
     EXPECT_TRUE(watcher.exposed);
     EXPECT_TRUE(Contains(watcher.text, "The transmit gain summary could not be written to")) << watcher.text;
     EXPECT_TRUE(Contains(watcher.text, "01900 LP ")) << watcher.text;
+    EXPECT_FALSE(WizardWindow1::HasInstance());
+    EXPECT_FALSE(RadioLink::Busy());
+}
+
+// The radio's replies are lost after its tech mode was stepped, and it takes no more menu steps:
+// the run's end names the setting in its box, shown from inside the run's last step, which waits
+// (the wizard's buttons still off) until OK.
+TEST_F(TxGainMessagesX11, ASettingNotGivenBackIsShownUntilOK) {
+    WizardScript script;
+    script.Opened()
+        .Do("the replies are lost after the tech mode's step",
+            [this](WizardWindow1&) {
+                sim.ClearLogs();
+                sim.SetSilentAfter(27);
+                sim.SetWithheldReplyHook([this](bool held) {
+                    if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+                    tx.SetMenuStepIgnored(72, true);
+                });
+            })
+        .Calibrate(0)
+        .Then(
+            "the replies stopped", [this](WizardWindow1&) { return sim.Commands().size() > 27; },
+            [](WizardWindow1&) {
+                // No reply can come any more: the run's waits need not be long.
+                Globals::TimeIntervalNormal = Globals::TimeIntervalDSResponse = 20;
+                Globals::TimeIntervalBandChange = Globals::TimeIntervalRetry = 10;
+            })
+        .WaitForRunEnd()
+        .Finish();
+    testsupport::BoxWatcher watcher([] {
+        return WizardWindow1::HasInstance() && !WizardWindow1::Instance()->m_fRequestInProgress &&
+               !WizardWindow1::Instance()->NextButton()->Enabled();
+    });
+    Play(script);
+    sim.ClearFaults();
+    EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
+    EXPECT_TRUE(watcher.exposed);
+    EXPECT_TRUE(Contains(watcher.text, "\nMenu 072 TECH MODE: set it back to OFF")) << watcher.text;
+    EXPECT_EQ(tx.MenuValue(72), 1);  // the radio stayed as the box says it may be
     EXPECT_FALSE(WizardWindow1::HasInstance());
     EXPECT_FALSE(RadioLink::Busy());
 }
