@@ -70,7 +70,15 @@ bool XServer::Start() {
 XServer::~XServer() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
+    // A server that does not end within a few seconds is killed: the test's result is known by
+    // now and must not wait on it.
     int status = 0;
+    for (int waited = 0; waited < 500; ++waited) {
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) return;
+        ::usleep(10000);
+    }
+    ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
 }
