@@ -71,11 +71,15 @@ void LeaveHiddenCommandMode() {
     RadioLink::Port().Write(m_strOriginalQ7 + m_strOriginalAutoInfo);
 }
 
-void KeepOriginalSettings() {
+bool KeepOriginalSettings() {
     const std::string autoInfo = SendCommandGetResponse("AI;");
     m_strOriginalAutoInfo = IsSettingReply(autoInfo, "AI") ? autoInfo : std::string();
+    m_strOriginalQ7.clear();
+    // A radio that does not answer the first question is not kept waiting on the second.
+    if (autoInfo.empty()) return false;
     const std::string q7 = SendCommandGetResponse("Q7;");
     m_strOriginalQ7 = IsSettingReply(q7, "Q7") ? q7 : std::string();
+    return !q7.empty();
 }
 
 bool isDigit(const std::string& text) { return text.size() == 1 && RadioText::isDecimalDigit(text[0]); }
@@ -107,15 +111,26 @@ bool GetSerialNumber() {
     Globals::m_SerialNumber = 0;
     if (!IsMainFirmware()) return false;
     if (!UsesBlockCommands()) {
-        EnterHiddenCommandMode();
+        // Hidden command mode is left by sending settings back: the radio's own, asked for now,
+        // so that merely reading the number changes nothing (a radio at "AI1;" stays there). An
+        // operation around this read (a configuration save) has kept its own, which stay kept.
+        const std::string outerAutoInfo = m_strOriginalAutoInfo;
+        const std::string outerQ7 = m_strOriginalQ7;
         uint8_t high = 0, low = 0;
-        bool ok = ReadPromByte(131, 250);
+        // Without the radio's answers there is nothing to leave the mode with.
+        bool ok = KeepOriginalSettings();
         if (ok) {
-            high = bValue;
-            ok = ReadPromByte(131, 251);
-            if (ok) low = bValue;
+            EnterHiddenCommandMode();
+            ok = ReadPromByte(131, 250);
+            if (ok) {
+                high = bValue;
+                ok = ReadPromByte(131, 251);
+                if (ok) low = bValue;
+            }
+            LeaveHiddenCommandMode();
         }
-        LeaveHiddenCommandMode();
+        m_strOriginalAutoInfo = outerAutoInfo;
+        m_strOriginalQ7 = outerQ7;
         if (!ok) return false;
         Globals::m_SerialNumber = 256 * int64_t(high) + low;
         return true;
@@ -217,7 +232,8 @@ bool NibbleToBin(const std::string& digit, uint8_t& value) {
 
 bool HexPairToBin(const std::string& pair, uint8_t& value) {
     uint8_t high = 0, low = 0;
-    if (pair.size() != 2 || !NibbleToBin(pair.substr(0, 1), high) || !NibbleToBin(pair.substr(1), low)) return false;
+    if (pair.size() != 2 || !NibbleToBin(pair.substr(0, 1), high) || !NibbleToBin(pair.substr(1), low))
+        return false;
     value = uint8_t(high * 16 + low);
     return true;
 }
