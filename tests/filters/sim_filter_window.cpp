@@ -390,11 +390,45 @@ TEST_F(FilterWindow, OkWritesTheExampleBlockAndCloses) {
     EXPECT_EQ(sim.Eeprom(0, 92), 1);
 }
 
+// While the window's opening reads the radio (below 3.83, in hidden command mode), the main
+// window's tab panel is off with everything on its pages: "Save Q7 Configuration..." cannot be
+// pressed, so it neither starts nor answers that the radio is busy.
+TEST_F(FilterWindow, TheMainWindowsPageButtonsAreOffWhileTheWindowOpens) {
+    UseRevision(382);
+    Window1* main = Window1::Instance();
+    main->TabPanel1->SetValue(Globals::kTabConfiguration);
+    platform::PushButton* save = main->SaveConfigButton;
+    save->SetEnabled(true);
+    int pressed = 0;
+    const auto action = save->Action;
+    save->Action = [&] {
+        ++pressed;
+        if (action) action();
+    };
+    bool usableDuringTheRead = true;
+    sim.AddFault(Fault::Hold("LDPR", 1));
+    WhileHeld([&] {
+        usableDuringTheRead = save->Usable();
+        save->Push();
+        Click(save);
+    });
+    bool usableWhileOpen = true;
+    ASSERT_TRUE(RunWindow([&](FilterConfig&) { usableWhileOpen = save->Usable(); }));
+    save->Action = action;
+    EXPECT_FALSE(usableDuringTheRead);
+    EXPECT_FALSE(usableWhileOpen);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_TRUE(report.notices.empty()) << report.notices.front();
+    // Back as it was once the window has closed.
+    EXPECT_TRUE(main->TabPanel1->Enabled());
+    EXPECT_TRUE(save->Usable());
+}
+
 TEST_F(FilterWindow, NothingChangedSendsNothing) {
     ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
         sim.ClearLogs();
-        Click(w.Apply);  // enabled after nothing: it is disabled, the click does nothing
-        EXPECT_TRUE(Commands().empty());
+        // Nothing edited: Apply stays off.
+        EXPECT_FALSE(w.Apply->Enabled());
         // Apply with nothing pending (as after an Apply): the notice comes and goes, nothing is sent.
         w.Apply->SetEnabled(true);
         std::set<std::string> notices;
