@@ -438,6 +438,8 @@ TEST_F(FilterWindow, NothingChangedSendsNothing) {
         Click(w.Apply);
         watch.stop();
         EXPECT_TRUE(Commands().empty());
+        EXPECT_EQ(notices.count("Writing Filter Data..."), 1u);
+        EXPECT_EQ(notices.count("Waiting for reset..."), 0u);
         EXPECT_TRUE(w.Apply->Enabled());
         EXPECT_EQ(BusyNotice(), "");
         Click(w.Ok);
