@@ -82,6 +82,24 @@ bool KeepOriginalSettings() {
     return !q7.empty();
 }
 
+bool InHiddenCommandMode(const std::function<bool()>& work) {
+    // The mode is left by sending settings back: the radio's own, asked for now, so that a mere
+    // read changes nothing (a radio at "AI1;" stays there). An operation around this one (a
+    // configuration save) has kept its own, which stay kept.
+    const std::string outerAutoInfo = m_strOriginalAutoInfo;
+    const std::string outerQ7 = m_strOriginalQ7;
+    // Without the radio's answers there is nothing to leave the mode with.
+    bool ok = KeepOriginalSettings();
+    if (ok) {
+        EnterHiddenCommandMode();
+        ok = work();
+        LeaveHiddenCommandMode();
+    }
+    m_strOriginalAutoInfo = outerAutoInfo;
+    m_strOriginalQ7 = outerQ7;
+    return ok;
+}
+
 bool isDigit(const std::string& text) { return text.size() == 1 && RadioText::isDecimalDigit(text[0]); }
 
 bool ReadPromByte(uint8_t bank, uint8_t address) {
@@ -111,26 +129,14 @@ bool GetSerialNumber() {
     Globals::m_SerialNumber = 0;
     if (!IsMainFirmware()) return false;
     if (!UsesBlockCommands()) {
-        // Hidden command mode is left by sending settings back: the radio's own, asked for now,
-        // so that merely reading the number changes nothing (a radio at "AI1;" stays there). An
-        // operation around this read (a configuration save) has kept its own, which stay kept.
-        const std::string outerAutoInfo = m_strOriginalAutoInfo;
-        const std::string outerQ7 = m_strOriginalQ7;
         uint8_t high = 0, low = 0;
-        // Without the radio's answers there is nothing to leave the mode with.
-        bool ok = KeepOriginalSettings();
-        if (ok) {
-            EnterHiddenCommandMode();
-            ok = ReadPromByte(131, 250);
-            if (ok) {
-                high = bValue;
-                ok = ReadPromByte(131, 251);
-                if (ok) low = bValue;
-            }
-            LeaveHiddenCommandMode();
-        }
-        m_strOriginalAutoInfo = outerAutoInfo;
-        m_strOriginalQ7 = outerQ7;
+        const bool ok = InHiddenCommandMode([&] {
+            if (!ReadPromByte(131, 250)) return false;
+            high = bValue;
+            if (!ReadPromByte(131, 251)) return false;
+            low = bValue;
+            return true;
+        });
         if (!ok) return false;
         Globals::m_SerialNumber = 256 * int64_t(high) + low;
         return true;

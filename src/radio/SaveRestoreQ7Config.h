@@ -8,6 +8,7 @@
 // and join it with the configuration files.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ bool IsSettingReply(const std::string& reply, const std::string& letters);
 // or malformed reply is kept as empty text, so leaving sends the default instead. "Q7;" is
 // not asked when "AI;" got no reply. True when both were answered.
 bool KeepOriginalSettings();
+
+// Runs `work` in hidden command mode and leaves it with the radio's own "AI" and "Q7" settings,
+// asked for first; the settings kept by an operation around it stay kept. False, the mode never
+// entered, when the radio does not answer those questions; otherwise what `work` returned.
+bool InHiddenCommandMode(const std::function<bool()>& work);
 
 // One "LDPR" read in hidden command mode into bValue; true when the echo and the value are
 // right.

@@ -13,6 +13,7 @@
 #include "FilterTestSupport.h"
 #include "SimConfigFeatures.h"
 
+using filtertest::ClearFilterCaches;
 using filtertest::FilterWindowTest;
 using q7sim::Fault;
 using q7sim::SimFilterSet;
@@ -422,6 +423,31 @@ TEST_F(FilterWindow, TheMainWindowsPageButtonsAreOffWhileTheWindowOpens) {
     // Back as it was once the window has closed.
     EXPECT_TRUE(main->TabPanel1->Enabled());
     EXPECT_TRUE(save->Usable());
+}
+
+// Reading and writing filters in hidden command mode (the option byte on every firmware, the
+// whole set below 3.83) gives the radio back the auto-information and extended mode it had.
+TEST_F(FilterWindow, TheRadioKeepsItsAutoInformationAndExtendedMode) {
+    for (int revision : {382, 452}) {
+        SCOPED_TRACE(revision);
+        UseRevision(revision);
+        q7sim::StoreFilterSet(sim, q7sim::RealisticFilterSet());
+        sim.SetAutoInfo(1);
+        sim.SetQ7Mode(1);
+        const uint8_t before = sim.Eeprom(3, 5);
+        ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
+            Click(w.SubRX);
+            Type(w.FLBandwidth[0], "6");
+            Click(w.Apply);
+        }));
+        Settle();
+        for (const auto& box : boxes.Texts()) ADD_FAILURE() << box;
+        EXPECT_NE(sim.Eeprom(3, 5), before);  // the sub receiver's first filter was written
+        EXPECT_EQ(sim.AutoInfo(), 1);
+        EXPECT_EQ(sim.Q7Mode(), 1);
+        EXPECT_FALSE(sim.HiddenMode());
+        ClearFilterCaches();
+    }
 }
 
 TEST_F(FilterWindow, NothingChangedSendsNothing) {
