@@ -354,16 +354,19 @@ TEST_F(ClockWindow, ALateReplyIsNotTheTimeTheSettingStartsFrom) {
 // date read at the opening stays on show, marked as not confirmed, never blank.
 TEST_F(ClockWindow, ASlowRadioKeepsTheDateReadAtTheOpeningMarked) {
     auto displayReads = std::make_shared<std::atomic<int>>(0);
+    auto dateAskedAt = std::make_shared<std::atomic<size_t>>(0);  // commands logged by then
     sim.AddFault(q7sim::Fault::Hold("DS"));
-    sim.SetWithheldReplyHook([this, displayReads](bool held) {
+    sim.SetWithheldReplyHook([this, displayReads, dateAskedAt](bool held) {
         if (!held) {
             platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
             return;
         }
         // 1 and 2: the opening's date format and date, in time. 3: the run's time, 450 ms late
         // by the program's clock. 4: the run's date, kept back until the run has given up.
-        const int n = ++*displayReads;
+        const int n = *displayReads + 1;  // the hook runs on the simulator's thread alone
         if (n >= 3) platform::AdvanceClockForTesting(450);
+        if (n == 4) *dateAskedAt = sim.Commands().size();
+        *displayReads = n;
         if (n != 4) sim.ReleaseHeld(1);
     });
     Open();
@@ -372,7 +375,7 @@ TEST_F(ClockWindow, ASlowRadioKeepsTheDateReadAtTheOpeningMarked) {
     ASSERT_TRUE(RunUntil([&] { return *displayReads >= 4; }));
     // The run leaves the date entry without its reply; only then does the reply come, and the
     // next run's reading drops it.
-    ASSERT_TRUE(sim.WaitForCommand("mn073;", 5000, sim.Commands().size()));
+    ASSERT_TRUE(sim.WaitForCommand("mn073;", 5000, *dateAskedAt));
     sim.ReleaseHeld();
     sim.WaitUntilSent(5000);
     EXPECT_TRUE(RunUntil([this] { return w->Q7Date->Text() == "06/15/24 ?"; }))
