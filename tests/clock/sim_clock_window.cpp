@@ -285,11 +285,22 @@ TEST_F(ClockWindow, EachDisplayFaultLeavesOkOffOrTheValueUnknownNeverAWrongSetti
          SetTime::kDateFormatUnknown},
         {"every reply in two parts", [this] { radioClock.SetDisplayFault(Fault::Split, -1, 40); }, true,
          nullptr},
-        {"every reply late, within its time", [this] { sim.AddFault(q7sim::Fault::Late(150, "DS")); }, true,
-         nullptr},
+        // Late by the program's clock: each reply comes once the clock has moved 150 ms on.
+        {"every reply late, within its time",
+         [this] {
+             sim.AddFault(q7sim::Fault::Hold("DS"));
+             sim.SetWithheldReplyHook([this](bool held) {
+                 platform::AdvanceClockForTesting(held ? 150 : kBeyondReplyDeadlinesMs);
+                 if (held) sim.ReleaseHeld(1);
+             });
+         },
+         true, nullptr},
     };
     for (const auto& c : cases) {
         sim.ClearFaults();
+        sim.SetWithheldReplyHook([](bool held) {
+            if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+        });
         sim.SetPresent(true);
         radioClock.SetDisplayFault(Fault::None);
         const QDateTime radioBefore = computerStart.addSecs(-86400 * 40 - 200);
