@@ -88,6 +88,13 @@ GetQ7Time::Reading GetQ7Time::State() const {
     return r;
 }
 
+void GetQ7Time::KeepDate(const RadioClock::CalendarDate& date, const std::string& dateMode) {
+    std::lock_guard lock(Globals::m_ClockMutex);
+    reading_.date = date;
+    reading_.dateKnown = true;
+    Globals::m_Q7Date = RadioClock::DateText(date, dateMode);
+}
+
 void GetQ7Time::SetRunHookForTesting(std::function<void()> hook) {
     std::lock_guard lock(gHookMutex);
     gRunHook = std::move(hook);

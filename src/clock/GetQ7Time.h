@@ -54,6 +54,8 @@ public:
         std::optional<RadioClock::CalendarDate> date;  // the latest good date
     };
     Reading State() const;
+    // The date the window read at its opening: the last good date, until a run reads another.
+    void KeepDate(const RadioClock::CalendarDate& date, const std::string& dateMode);
 
     // The thread's Run event: one run.
     void Event_Run();

@@ -488,7 +488,11 @@ std::string SetTime::getQ7Date() {
     const std::string mode = DateMode();
     int64_t used = 0;
     const auto date = RadioClock::ReadDate(RadioLink::Port(), mainThreadWaits(), mode, used);
-    return date ? RadioClock::DateText(*date, mode) : std::string();
+    if (!date) return {};
+    // The reading thread's runs show it from the first tick on, and keep it (marked) when a run
+    // of theirs cannot read the date, as with a radio too slow to answer both in one run.
+    GetQ7TimeThread.KeepDate(*date, mode);
+    return RadioClock::DateText(*date, mode);
 }
 
 void SetTime::setQ7Time(const RadioClock::TimeOfDay& radio) {

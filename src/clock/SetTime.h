@@ -85,6 +85,8 @@ public:
     // The radio exchanges of the window (main thread, under the window's hold of the link).
     void setQ7Mode();
     std::string getDateMode();
+    // The radio's date text ("" when not read); a date read is also kept as the reading's last
+    // good date.
     std::string getQ7Date();
     // Steps the radio's time from `radio` to mHr:mMin:mSec, and its date from `radio` to
     // mMo/mDay/mYr.

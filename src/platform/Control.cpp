@@ -186,9 +186,22 @@ void Control::SetLockTop(bool on) { setLock(lockTop_, on); }
 void Control::SetLockRight(bool on) { setLock(lockRight_, on); }
 void Control::SetLockBottom(bool on) { setLock(lockBottom_, on); }
 
-bool Control::Enabled() const { return widget_ && !widget_->testAttribute(Qt::WA_Disabled); }
+bool Control::Enabled() const { return widget_ && enabled_; }
 void Control::SetEnabled(bool on) {
-    if (widget_) widget_->setEnabled(on);
+    enabled_ = on;
+    updateEnabled();
+}
+
+bool Control::Usable() const { return Enabled() && (!panel_ || panel_->Usable()); }
+
+// The page controls are children of the window, not of the panel, so the panel hands its state
+// down itself: disabling the panel disables everything on its pages.
+void Control::updateEnabled() {
+    if (widget_) widget_->setEnabled(enabled_ && (!panel_ || panel_->Usable()));
+    if (auto* tp = dynamic_cast<TabPanel*>(this)) {
+        const auto members = tp->members_;
+        for (Control* m : members) m->updateEnabled();
+    }
 }
 
 void Control::SetVisible(bool on) {
@@ -250,6 +263,7 @@ void Control::SetPanel(TabPanel* panel, int page) {
     page_ = panel ? page : -1;
     if (panel_) panel_->attach(this);
     updateShown();
+    updateEnabled();
 }
 
 void Control::SetFocus() {
@@ -286,6 +300,7 @@ TabPanel::~TabPanel() {
     for (Control* m : members_) {
         m->panel_ = nullptr;
         m->page_ = -1;
+        m->updateEnabled();
     }
     members_.clear();
 }

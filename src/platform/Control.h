@@ -51,8 +51,12 @@ public:
     void SetLockRight(bool on);
     void SetLockBottom(bool on);
 
+    // Own enabled state. A control on a page of a disabled tab or page panel (at any depth) cannot
+    // be used either, and comes back in its own state when the panel is enabled again.
     bool Enabled() const;
     void SetEnabled(bool on);
+    // Own state and every enclosing panel enabled: the user can use it.
+    bool Usable() const;
     // Own visibility; a control on a hidden tab page is also not shown.
     bool Visible() const { return visible_; }
     void SetVisible(bool on);
@@ -87,6 +91,7 @@ public:
     // Internal: re-apply geometry after the window was resized.
     void applyLocks(int dw, int dh);
     void updateShown();
+    void updateEnabled();
     // Internal: keep the current place while the window's size delta becomes (dw, dh).
     void rebase(int dw, int dh);
     // Own visibility and every enclosing panel page shown.
@@ -100,6 +105,7 @@ protected:
     int index_ = -1;
     int textSize_ = 0;
     bool visible_ = true;
+    bool enabled_ = true;
     bool lockLeft_ = true, lockTop_ = true, lockRight_ = false, lockBottom_ = false;
     int dl_ = 0, dt_ = 0, dw_ = 0, dh_ = 0;  // design rect (at window design size)
     int curDW_ = 0, curDH_ = 0;              // window size delta the rect was last laid out for

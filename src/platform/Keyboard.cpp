@@ -7,9 +7,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QPushButton>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QWidget>
@@ -322,7 +322,7 @@ private:
         if (!escape && !enter) return;
         for (const auto& c : win->Controls()) {
             auto* b = dynamic_cast<PushButton*>(c.get());
-            if (!b || !b->Enabled() || !b->Shown()) continue;
+            if (!b || !b->Usable() || !b->Shown()) continue;
             if ((escape && b->Cancel()) || (enter && b->Default())) {
                 b->Push();
                 return;

@@ -259,10 +259,10 @@ bool WriteS(EEPromBank bank, uint8_t address, int8_t value) {
 
 bool ReadBit(EEPromBank bank, uint8_t address, uint8_t mask, bool& flag) {
     if (!SaveRestoreQ7Config::IsMainFirmware() || !BankInRange(bank)) return false;
-    SaveRestoreQ7Config::EnterHiddenCommandMode();
     uint8_t value = 255;
-    const bool ok = ReadByte(bank, address, value);
-    SaveRestoreQ7Config::LeaveHiddenCommandMode();
+    // A lone bit read, with no operation around it that kept the radio's settings: it keeps
+    // them itself, so opening the filter window leaves auto-information as the radio had it.
+    const bool ok = SaveRestoreQ7Config::InHiddenCommandMode([&] { return ReadByte(bank, address, value); });
     if (ok) flag = (value & mask) == mask;
     return ok;
 }

@@ -80,7 +80,8 @@ bool Verify(EEPromBank bank, uint8_t address, uint8_t expected);
 // Write of a signed byte followed by a read-back.
 bool WriteS(EEPromBank bank, uint8_t address, int8_t value);
 
-// Reads the byte inside hidden command mode and sets `flag` when all bits of `mask` are set.
+// Reads the byte inside hidden command mode (giving the radio back its own auto-information and
+// extended mode) and sets `flag` when all bits of `mask` are set.
 bool ReadBit(EEPromBank bank, uint8_t address, uint8_t mask, bool& flag);
 // The HIB2 sub receiver option: bank 0, address 15, bit 3.
 bool ReadHib2OptionEnable(bool& flag);

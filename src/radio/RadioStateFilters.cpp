@@ -16,10 +16,7 @@ bool ValidMode(int64_t m) { return m >= 0 && m < 6; }
 template <class Element, class WriteFn>
 bool WriteCached(const std::shared_ptr<Element>& element, WriteFn write) {
     if (!element) return false;
-    SaveRestoreQ7Config::EnterHiddenCommandMode();
-    const bool ok = write(*element);
-    SaveRestoreQ7Config::LeaveHiddenCommandMode();
-    return ok;
+    return SaveRestoreQ7Config::InHiddenCommandMode([&] { return write(*element); });
 }
 
 }  // namespace
@@ -51,19 +48,19 @@ bool ReadFilterMode(int64_t receiver, int64_t mode) {
 }
 
 bool ReadFilters(int64_t receiver) {
-    SaveRestoreQ7Config::EnterHiddenCommandMode();
-    bool filtersOk = true;
-    for (int64_t f = 0; f < 5 && filtersOk; ++f) {
-        filtersOk = ReadFilter(receiver, f);
-        platform::YieldThread();
-    }
-    bool mapsOk = true;
-    for (int64_t m = 0; m < 6 && mapsOk; ++m) {
-        mapsOk = ReadFilterMode(receiver, m);
-        platform::YieldThread();
-    }
-    SaveRestoreQ7Config::LeaveHiddenCommandMode();
-    return filtersOk && mapsOk;
+    return SaveRestoreQ7Config::InHiddenCommandMode([&] {
+        bool filtersOk = true;
+        for (int64_t f = 0; f < 5 && filtersOk; ++f) {
+            filtersOk = ReadFilter(receiver, f);
+            platform::YieldThread();
+        }
+        bool mapsOk = true;
+        for (int64_t m = 0; m < 6 && mapsOk; ++m) {
+            mapsOk = ReadFilterMode(receiver, m);
+            platform::YieldThread();
+        }
+        return filtersOk && mapsOk;
+    });
 }
 
 int TxFilterAddress(int64_t mode) {
@@ -91,16 +88,16 @@ bool ReadTxFilter(int64_t mode, uint8_t& value) {
 }
 
 bool ReadTxFilters() {
-    SaveRestoreQ7Config::EnterHiddenCommandMode();
-    bool all = true;
-    for (int64_t m = 0; m < 6; ++m) {
-        uint8_t value = m_abTxFilter[size_t(m)];
-        if (!ReadTxFilter(m, value)) all = false;
-        m_abTxFilter[size_t(m)] = value;
-        platform::YieldThread();
-    }
-    SaveRestoreQ7Config::LeaveHiddenCommandMode();
-    return all;
+    return SaveRestoreQ7Config::InHiddenCommandMode([] {
+        bool all = true;
+        for (int64_t m = 0; m < 6; ++m) {
+            uint8_t value = m_abTxFilter[size_t(m)];
+            if (!ReadTxFilter(m, value)) all = false;
+            m_abTxFilter[size_t(m)] = value;
+            platform::YieldThread();
+        }
+        return all;
+    });
 }
 
 bool WriteFilterBandwidth(int64_t receiver, int64_t position) {
@@ -119,15 +116,14 @@ bool WriteFilterLossCompensation(int64_t receiver, int64_t position) {
 }
 
 bool WriteFilterMap(int64_t receiver, int64_t mode) {
-    return WriteCached(GetFilterMap(receiver, mode), [&](XtalFilterMap& m) { return m.Write(receiver, mode); });
+    return WriteCached(GetFilterMap(receiver, mode),
+                       [&](XtalFilterMap& m) { return m.Write(receiver, mode); });
 }
 
 bool WriteTxFilter(int64_t mode, uint8_t value) {
-    SaveRestoreQ7Config::EnterHiddenCommandMode();
     const int address = TxFilterAddress(mode);
-    const bool ok = address < 0 || PromIO::Write(PromIO::BankGPConfig, uint8_t(address), value);
-    SaveRestoreQ7Config::LeaveHiddenCommandMode();
-    return ok;
+    return SaveRestoreQ7Config::InHiddenCommandMode(
+        [&] { return address < 0 || PromIO::Write(PromIO::BankGPConfig, uint8_t(address), value); });
 }
 
 bool ReadHib2OptionEnable() { return PromIO::ReadHib2OptionEnable(m_fHib2OptionEnabled); }

@@ -3,7 +3,8 @@
 // receiver, the transmit filter byte per mode and the sub receiver (HIB2) option flag.
 // The crystal filter editor reads and changes the cached objects directly. Every operation
 // that talks to the radio uses the one-byte commands and brackets them with hidden command
-// mode itself (firmware below 3.83; later firmware uses block commands in the editor).
+// mode itself (firmware below 3.83; later firmware uses block commands in the editor), leaving
+// it with the radio's own auto-information and extended mode, asked for first.
 #include <array>
 #include <cstdint>
 #include <memory>

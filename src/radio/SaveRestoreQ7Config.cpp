@@ -71,11 +71,33 @@ void LeaveHiddenCommandMode() {
     RadioLink::Port().Write(m_strOriginalQ7 + m_strOriginalAutoInfo);
 }
 
-void KeepOriginalSettings() {
+bool KeepOriginalSettings() {
     const std::string autoInfo = SendCommandGetResponse("AI;");
     m_strOriginalAutoInfo = IsSettingReply(autoInfo, "AI") ? autoInfo : std::string();
+    m_strOriginalQ7.clear();
+    // A radio that does not answer the first question is not kept waiting on the second.
+    if (autoInfo.empty()) return false;
     const std::string q7 = SendCommandGetResponse("Q7;");
     m_strOriginalQ7 = IsSettingReply(q7, "Q7") ? q7 : std::string();
+    return !q7.empty();
+}
+
+bool InHiddenCommandMode(const std::function<bool()>& work) {
+    // The mode is left by sending settings back: the radio's own, asked for now, so that a mere
+    // read changes nothing (a radio at "AI1;" stays there). An operation around this one (a
+    // configuration save) has kept its own, which stay kept.
+    const std::string outerAutoInfo = m_strOriginalAutoInfo;
+    const std::string outerQ7 = m_strOriginalQ7;
+    // Without the radio's answers there is nothing to leave the mode with.
+    bool ok = KeepOriginalSettings();
+    if (ok) {
+        EnterHiddenCommandMode();
+        ok = work();
+        LeaveHiddenCommandMode();
+    }
+    m_strOriginalAutoInfo = outerAutoInfo;
+    m_strOriginalQ7 = outerQ7;
+    return ok;
 }
 
 bool isDigit(const std::string& text) { return text.size() == 1 && RadioText::isDecimalDigit(text[0]); }
@@ -107,15 +129,14 @@ bool GetSerialNumber() {
     Globals::m_SerialNumber = 0;
     if (!IsMainFirmware()) return false;
     if (!UsesBlockCommands()) {
-        EnterHiddenCommandMode();
         uint8_t high = 0, low = 0;
-        bool ok = ReadPromByte(131, 250);
-        if (ok) {
+        const bool ok = InHiddenCommandMode([&] {
+            if (!ReadPromByte(131, 250)) return false;
             high = bValue;
-            ok = ReadPromByte(131, 251);
-            if (ok) low = bValue;
-        }
-        LeaveHiddenCommandMode();
+            if (!ReadPromByte(131, 251)) return false;
+            low = bValue;
+            return true;
+        });
         if (!ok) return false;
         Globals::m_SerialNumber = 256 * int64_t(high) + low;
         return true;
@@ -217,7 +238,8 @@ bool NibbleToBin(const std::string& digit, uint8_t& value) {
 
 bool HexPairToBin(const std::string& pair, uint8_t& value) {
     uint8_t high = 0, low = 0;
-    if (pair.size() != 2 || !NibbleToBin(pair.substr(0, 1), high) || !NibbleToBin(pair.substr(1), low)) return false;
+    if (pair.size() != 2 || !NibbleToBin(pair.substr(0, 1), high) || !NibbleToBin(pair.substr(1), low))
+        return false;
     value = uint8_t(high * 16 + low);
     return true;
 }

@@ -8,6 +8,7 @@
 // and join it with the configuration files.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,15 +34,23 @@ void LeaveHiddenCommandMode();
 // ("AI" or "Q7", any case), one or more digits and ";", nothing else.
 bool IsSettingReply(const std::string& reply, const std::string& letters);
 // Asks the radio for "AI;" and "Q7;" and keeps the replies that are well-formed; a missing
-// or malformed reply is kept as empty text, so leaving sends the default instead.
-void KeepOriginalSettings();
+// or malformed reply is kept as empty text, so leaving sends the default instead. "Q7;" is
+// not asked when "AI;" got no reply. True when both were answered.
+bool KeepOriginalSettings();
+
+// Runs `work` in hidden command mode and leaves it with the radio's own "AI" and "Q7" settings,
+// asked for first; the settings kept by an operation around it stay kept. False, the mode never
+// entered, when the radio does not answer those questions; otherwise what `work` returned.
+bool InHiddenCommandMode(const std::function<bool()>& work);
 
 // One "LDPR" read in hidden command mode into bValue; true when the echo and the value are
 // right.
 bool ReadPromByte(uint8_t bank, uint8_t address);
 
 // Reads the serial number (bank 131, addresses 250 high and 251 low) into
-// Globals::m_SerialNumber; 0 unless it succeeds.
+// Globals::m_SerialNumber; 0 unless it succeeds. Below the block commands' revision the radio's
+// "AI" and "Q7" settings are asked first and given back when hidden command mode is left; a radio
+// that leaves them unanswered is not taken into hidden command mode.
 bool GetSerialNumber();
 
 // True for a text that is one of "0" to "9".

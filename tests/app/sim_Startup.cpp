@@ -88,6 +88,25 @@ TEST_F(SimStartupTest, TheStoredPortIsFoundByNameOpenedAndTheStoredTabShown) {
     EXPECT_TRUE(run.messages.empty());
 }
 
+// Merely starting the program leaves a radio below 3.83 at the auto-information it had, though
+// its serial number is read in hidden command mode.
+TEST_F(SimStartupTest, StartingBelow383LeavesTheRadiosAutoInformationAsItWas) {
+    WriteAcceptedPrefs("PortName\n" + simName_ + "\nTab\n2\n");
+    sim_.SetRevision('M', 382);
+    sim_.SetSerialNumber(321);
+    sim_.SetAutoInfo(1);
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->Title().find("S/N 00321"), std::string::npos) << w->Title();
+    const auto commands = sim_.Commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "Q7H;"), commands.end());
+    // Hidden command mode is left with the radio's own setting.
+    EXPECT_TRUE(sim_.WaitForCommand("AI1;", 5000));
+    EXPECT_EQ(sim_.AutoInfo(), 1);
+    EXPECT_FALSE(sim_.HiddenMode());
+}
+
 TEST_F(SimStartupTest, AMissingStoredPortShowsThePortTabAndRoutesAsThePortTab) {
     WriteAcceptedPrefs("PortName\nttyNOSUCH\nTab\n4\n");
     ProgramRun run;

@@ -177,9 +177,10 @@ TEST_P(TxGainRun, CalibratesElevenFrequenciesAndGivesEverySettingBack) {
     EXPECT_EQ(Describe(after), Describe(AsRestored(before, after, c.radio.revision)));
     EXPECT_EQ(after.textToTerminal, 0);
     EXPECT_EQ(after.secondDisplay, 0);
-    if (c.radio.revision < 383) {
-        EXPECT_EQ(after.autoInfo + after.q7, 0);  // hidden command mode left with "AI0;" and "Q70;"
-    }
+    // Below 3.83 the serial number is read in hidden command mode, which is left with the radio's
+    // own auto-information and extended mode.
+    EXPECT_EQ(after.autoInfo, before.autoInfo);
+    EXPECT_EQ(after.q7, before.q7);
     EXPECT_FALSE(tx.Keyed());
     EXPECT_EQ(tx.Keyings().size(), 11u);
     EXPECT_EQ(Globals::m_SerialNumber, kSerial);

@@ -285,13 +285,37 @@ TEST_F(ReadingThread, TheDateIsReadAgainWhenTheTimeGoesBackOrIsMidnight) {
     EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "DS;", "mn255;", "mn073;"}));
     EXPECT_EQ(Q7Date(), "12/26/24");
 
-    radioClock.Set({2024, 12, 27, 0, 0, 0, 0});
+    // Midnight itself, with the radio's clock standing still so every run reads the second it is
+    // meant to. After a run that read 00:00:00, a second run at 00:00:00 finds the time not gone
+    // back: only the midnight rule can send it to the date.
+    const std::vector<std::string> withDate{"DS;", "mn029;", "DS;", "mn255;", "mn073;"};
+    radioClock.Stop({2024, 12, 27, 0, 0, 0, 0});
+    RunOnce();
+    ASSERT_EQ(thread.State().time, (TimeOfDay{0, 0, 0}));
+    radioClock.Stop({2024, 12, 28, 0, 0, 0, 0});
     sim.ClearLogs();
     RunOnce();
-    if (thread.State().time == TimeOfDay{0, 0, 0}) {  // read within its second
-        EXPECT_EQ(Commands().size(), 5u);
-        EXPECT_EQ(Q7Date(), "12/27/24");
+    EXPECT_EQ(thread.State().time, (TimeOfDay{0, 0, 0}));
+    EXPECT_EQ(Commands(), withDate);
+    EXPECT_EQ(Q7Date(), "12/28/24");
+
+    // One second later the time has neither gone back nor is it midnight: the time alone.
+    radioClock.Stop({2024, 12, 28, 0, 0, 1, 0});
+    sim.ClearLogs();
+    RunOnce();
+    EXPECT_EQ(thread.State().time, (TimeOfDay{0, 0, 1}));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;"}));
+}
+
+TEST_F(ReadingThread, TheFirstRunAtMidnightReadsTheDateThoughNoneWasAskedFor) {
+    {
+        std::lock_guard lock(Globals::m_ClockMutex);
+        Globals::m_updateDate = false;
     }
+    radioClock.Stop({2025, 3, 1, 0, 0, 0, 0});
+    RunOnce();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "DS;", "mn255;", "mn073;"}));
+    EXPECT_EQ(Q7Date(), "03/01/25");
 }
 
 TEST_F(ReadingThread, AGarbledReplyKeepsTheLastGoodTextMarkedUnknown) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "ClockTestSupport.h"
@@ -284,11 +285,22 @@ TEST_F(ClockWindow, EachDisplayFaultLeavesOkOffOrTheValueUnknownNeverAWrongSetti
          SetTime::kDateFormatUnknown},
         {"every reply in two parts", [this] { radioClock.SetDisplayFault(Fault::Split, -1, 40); }, true,
          nullptr},
-        {"every reply late, within its time", [this] { sim.AddFault(q7sim::Fault::Late(150, "DS")); }, true,
-         nullptr},
+        // Late by the program's clock: each reply comes once the clock has moved 150 ms on.
+        {"every reply late, within its time",
+         [this] {
+             sim.AddFault(q7sim::Fault::Hold("DS"));
+             sim.SetWithheldReplyHook([this](bool held) {
+                 platform::AdvanceClockForTesting(held ? 150 : kBeyondReplyDeadlinesMs);
+                 if (held) sim.ReleaseHeld(1);
+             });
+         },
+         true, nullptr},
     };
     for (const auto& c : cases) {
         sim.ClearFaults();
+        sim.SetWithheldReplyHook([](bool held) {
+            if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+        });
         sim.SetPresent(true);
         radioClock.SetDisplayFault(Fault::None);
         const QDateTime radioBefore = computerStart.addSecs(-86400 * 40 - 200);
@@ -346,6 +358,42 @@ TEST_F(ClockWindow, ALateReplyIsNotTheTimeTheSettingStartsFrom) {
     RunUntil([this] { return sim.HoldsReplies(); }, 3000);
     EXPECT_TRUE(Ok());
     ExpectRadioOnTime("late replies");
+}
+
+// A slow radio: the reading thread's time reply comes 450 ms after it was asked, which leaves its
+// run too little time for the date, whose reply comes after the run has given up on it. The
+// date read at the opening stays on show, marked as not confirmed, never blank.
+TEST_F(ClockWindow, ASlowRadioKeepsTheDateReadAtTheOpeningMarked) {
+    auto displayReads = std::make_shared<std::atomic<int>>(0);
+    auto dateAskedAt = std::make_shared<std::atomic<size_t>>(0);  // commands logged by then
+    sim.AddFault(q7sim::Fault::Hold("DS"));
+    sim.SetWithheldReplyHook([this, displayReads, dateAskedAt](bool held) {
+        if (!held) {
+            platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+            return;
+        }
+        // 1 and 2: the opening's date format and date, in time. 3: the run's time, 450 ms late
+        // by the program's clock. 4: the run's date, kept back until the run has given up.
+        const int n = *displayReads + 1;  // the hook runs on the simulator's thread alone
+        if (n >= 3) platform::AdvanceClockForTesting(450);
+        if (n == 4) *dateAskedAt = sim.Commands().size();
+        *displayReads = n;
+        if (n != 4) sim.ReleaseHeld(1);
+    });
+    Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Q7Date->Text(), "06/15/24");
+    ASSERT_TRUE(RunUntil([&] { return *displayReads >= 4; }));
+    // The run leaves the date entry without its reply; only then does the reply come, and the
+    // next run's reading drops it.
+    ASSERT_TRUE(sim.WaitForCommand("mn073;", 5000, *dateAskedAt));
+    sim.ReleaseHeld();
+    sim.WaitUntilSent(5000);
+    EXPECT_TRUE(RunUntil([this] { return w->Q7Date->Text() == "06/15/24 ?"; }))
+        << "Q7 Date shows \"" << w->Q7Date->Text() << "\"";
+    // No later tick takes it away: runs of the time alone leave the date as it was.
+    RunUntil([] { return false; }, 1200);
+    EXPECT_EQ(w->Q7Date->Text(), "06/15/24 ?");
 }
 
 TEST_F(ClockWindow, OkWaitsForAReadingOfThisOpening) {

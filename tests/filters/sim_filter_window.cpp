@@ -13,6 +13,7 @@
 #include "FilterTestSupport.h"
 #include "SimConfigFeatures.h"
 
+using filtertest::ClearFilterCaches;
 using filtertest::FilterWindowTest;
 using q7sim::Fault;
 using q7sim::SimFilterSet;
@@ -390,11 +391,70 @@ TEST_F(FilterWindow, OkWritesTheExampleBlockAndCloses) {
     EXPECT_EQ(sim.Eeprom(0, 92), 1);
 }
 
+// While the window's opening reads the radio (below 3.83, in hidden command mode), the main
+// window's tab panel is off with everything on its pages: "Save Q7 Configuration..." cannot be
+// pressed, so it neither starts nor answers that the radio is busy.
+TEST_F(FilterWindow, TheMainWindowsPageButtonsAreOffWhileTheWindowOpens) {
+    UseRevision(382);
+    Window1* main = Window1::Instance();
+    main->TabPanel1->SetValue(Globals::kTabConfiguration);
+    platform::PushButton* save = main->SaveConfigButton;
+    save->SetEnabled(true);
+    int pressed = 0;
+    const auto action = save->Action;
+    save->Action = [&] {
+        ++pressed;
+        if (action) action();
+    };
+    bool usableDuringTheRead = true;
+    sim.AddFault(Fault::Hold("LDPR", 1));
+    WhileHeld([&] {
+        usableDuringTheRead = save->Usable();
+        save->Push();
+        Click(save);
+    });
+    bool usableWhileOpen = true;
+    ASSERT_TRUE(RunWindow([&](FilterConfig&) { usableWhileOpen = save->Usable(); }));
+    save->Action = action;
+    EXPECT_FALSE(usableDuringTheRead);
+    EXPECT_FALSE(usableWhileOpen);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_TRUE(report.notices.empty()) << report.notices.front();
+    // Back as it was once the window has closed.
+    EXPECT_TRUE(main->TabPanel1->Enabled());
+    EXPECT_TRUE(save->Usable());
+}
+
+// Reading and writing filters in hidden command mode (the option byte on every firmware, the
+// whole set below 3.83) gives the radio back the auto-information and extended mode it had.
+TEST_F(FilterWindow, TheRadioKeepsItsAutoInformationAndExtendedMode) {
+    for (int revision : {382, 452}) {
+        SCOPED_TRACE(revision);
+        UseRevision(revision);
+        q7sim::StoreFilterSet(sim, q7sim::RealisticFilterSet());
+        sim.SetAutoInfo(1);
+        sim.SetQ7Mode(1);
+        const uint8_t before = sim.Eeprom(3, 5);
+        ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
+            Click(w.SubRX);
+            Type(w.FLBandwidth[0], "6");
+            Click(w.Apply);
+        }));
+        Settle();
+        for (const auto& box : boxes.Texts()) ADD_FAILURE() << box;
+        EXPECT_NE(sim.Eeprom(3, 5), before);  // the sub receiver's first filter was written
+        EXPECT_EQ(sim.AutoInfo(), 1);
+        EXPECT_EQ(sim.Q7Mode(), 1);
+        EXPECT_FALSE(sim.HiddenMode());
+        ClearFilterCaches();
+    }
+}
+
 TEST_F(FilterWindow, NothingChangedSendsNothing) {
     ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
         sim.ClearLogs();
-        Click(w.Apply);  // enabled after nothing: it is disabled, the click does nothing
-        EXPECT_TRUE(Commands().empty());
+        // Nothing edited: Apply stays off.
+        EXPECT_FALSE(w.Apply->Enabled());
         // Apply with nothing pending (as after an Apply): the notice comes and goes, nothing is sent.
         w.Apply->SetEnabled(true);
         std::set<std::string> notices;
@@ -404,6 +464,8 @@ TEST_F(FilterWindow, NothingChangedSendsNothing) {
         Click(w.Apply);
         watch.stop();
         EXPECT_TRUE(Commands().empty());
+        EXPECT_EQ(notices.count("Writing Filter Data..."), 1u);
+        EXPECT_EQ(notices.count("Waiting for reset..."), 0u);
         EXPECT_TRUE(w.Apply->Enabled());
         EXPECT_EQ(BusyNotice(), "");
         Click(w.Ok);

@@ -3,13 +3,12 @@
 // key and mouse routing.
 #include <gtest/gtest.h>
 
-#include <QPointer>
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -359,6 +358,67 @@ TEST(WindowPanels, ControlsShowOnlyOnTheCurrentPageAlsoInNestedPanels) {
     EXPECT_FALSE(shown(inner));
     pages->SetVisible(true);
     EXPECT_TRUE(shown(inner));
+    w.Close();
+    flushDeletes();
+}
+
+TEST(WindowPanels, ADisabledPanelDisablesEveryControlOnItsPagesAlsoInNestedPanels) {
+    auto& w = *new Window();
+    w.SetBounds(0, 0, 400, 300);
+    auto* tabs = w.Add(std::make_unique<TabPanel>(&w, "Tabs", std::vector<std::string>{"A", "B"}));
+    tabs->SetBounds(5, 5, 390, 290);
+    auto* onA = w.Add(std::make_unique<PushButton>(&w, "OnA", "Save"));
+    onA->SetPanel(tabs, 0);
+    auto* offOnA = w.Add(std::make_unique<PushButton>(&w, "OffOnA", "Off"));
+    offOnA->SetPanel(tabs, 0);
+    offOnA->SetEnabled(false);
+    auto* pages = w.Add(std::make_unique<TabPanel>(&w, "Pages", std::vector<std::string>{"0", "1"}, false));
+    pages->SetPanel(tabs, 1);
+    auto* inner = w.Add(std::make_unique<TextField>(&w, "Inner"));
+    inner->SetPanel(pages, 0);
+    auto* outside = w.Add(std::make_unique<PushButton>(&w, "Outside"));
+    w.Show();
+    int pressed = 0;
+    onA->Action = [&] { ++pressed; };
+
+    tabs->SetEnabled(false);
+    // The controls keep their own state; none of them can be used.
+    EXPECT_FALSE(tabs->Enabled());
+    EXPECT_TRUE(onA->Enabled());
+    EXPECT_FALSE(onA->Usable());
+    EXPECT_FALSE(onA->widget()->isEnabled());
+    EXPECT_FALSE(inner->widget()->isEnabled());
+    EXPECT_FALSE(inner->Usable());
+    EXPECT_TRUE(outside->Usable());
+    onA->Push();
+    click(onA->widget());
+    EXPECT_EQ(pressed, 0);
+    // A control enabled while its panel is off waits for the panel.
+    offOnA->SetEnabled(true);
+    EXPECT_FALSE(offOnA->widget()->isEnabled());
+    offOnA->SetEnabled(false);
+    // A control placed on a page of the disabled panel is off at once.
+    auto* late = w.Add(std::make_unique<CheckBox>(&w, "Late"));
+    late->SetPanel(pages, 1);
+    EXPECT_FALSE(late->widget()->isEnabled());
+
+    tabs->SetEnabled(true);
+    EXPECT_TRUE(onA->widget()->isEnabled());
+    EXPECT_FALSE(offOnA->widget()->isEnabled());  // its own state stays
+    EXPECT_TRUE(inner->widget()->isEnabled());
+    EXPECT_TRUE(late->widget()->isEnabled());
+    onA->Push();
+    EXPECT_EQ(pressed, 1);
+
+    // The inner panel alone.
+    pages->SetEnabled(false);
+    EXPECT_FALSE(inner->widget()->isEnabled());
+    EXPECT_TRUE(onA->widget()->isEnabled());
+    tabs->SetEnabled(false);
+    tabs->SetEnabled(true);
+    EXPECT_FALSE(inner->widget()->isEnabled());
+    pages->SetEnabled(true);
+    EXPECT_TRUE(inner->widget()->isEnabled());
     w.Close();
     flushDeletes();
 }

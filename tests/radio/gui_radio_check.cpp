@@ -214,6 +214,26 @@ TEST_F(RadioCheck, TestInMainFirmware) {
     }
 }
 
+// Logging programs rely on the radio's auto-information: testing the link of a radio below 3.83,
+// which reads the serial number in hidden command mode, leaves it as the radio had it.
+TEST_F(RadioCheck, TestBelow383LeavesAutoInformationAsItWas) {
+    for (int autoInfo : {1, 2}) {
+        SCOPED_TRACE(autoInfo);
+        radiotest::ResetRadioGlobals();
+        Port().SetBaud(38400);
+        sim.SetRevision('M', 382);
+        sim.SetSerialNumber(123);
+        sim.SetAutoInfo(autoInfo);
+        sim.SetQ7Mode(0);
+        w->TestCommsButton_Action();
+        EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv v" + kVersion + " - S/N 00123 on TTYSIM0 at 38400 bps");
+        Settle();
+        EXPECT_EQ(sim.AutoInfo(), autoInfo);
+        EXPECT_EQ(sim.Q7Mode(), 0);
+        EXPECT_FALSE(sim.HiddenMode());
+    }
+}
+
 TEST_F(RadioCheck, TransmitCalibrationGate) {
     struct Case {
         int revision;

@@ -247,14 +247,20 @@ TEST_F(ByteCommands, BitTest) {
         bool flag;
     };
     const Case cases[] = {{0x0C, 8, true}, {0x04, 8, false}, {0x08, 0x0C, false}, {0x0C, 0x0C, true}};
+    // The radio's own settings, which it gets back.
+    sim.SetAutoInfo(1);
+    sim.SetQ7Mode(1);
     for (const Case& c : cases) {
         sim.SetEeprom(0, 15, c.byte);
         sim.ClearLogs();
         bool flag = !c.flag;
         EXPECT_TRUE(PromIO::ReadBit(0, 15, c.mask, flag));
         EXPECT_EQ(flag, c.flag) << int(c.byte) << " " << int(c.mask);
-        // It enters and leaves hidden command mode itself.
-        EXPECT_EQ(Commands(), (CommandList{"Q7H;", "LDPR000.015;", "LDPR000.015;", "Q70;", "AI0;"}));
+        // It enters and leaves hidden command mode itself, with the radio's settings asked first.
+        EXPECT_EQ(Commands(),
+                  (CommandList{"AI;", "Q7;", "Q7H;", "LDPR000.015;", "LDPR000.015;", "Q71;", "AI1;"}));
+        EXPECT_EQ(sim.AutoInfo(), 1);
+        EXPECT_EQ(sim.Q7Mode(), 1);
     }
     sim.SetEeprom(0, 15, 0x08);
     bool fitted = false;

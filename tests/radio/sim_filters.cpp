@@ -58,12 +58,16 @@ protected:
 };
 
 TEST_F(FilterCache, ReadsAReceiversFiltersAndMaps) {
+    sim.SetAutoInfo(1);
     ASSERT_TRUE(RadioState::ReadFilters(1));
     const CmdList cmds = Commands();
-    EXPECT_EQ(cmds.front(), "Q7H;");
-    EXPECT_EQ(cmds.back(), "AI0;");
-    EXPECT_EQ(FilterReads(cmds), (std::vector<int>{5, 15, 37, 6, 16, 38, 7, 17, 39, 8, 18, 40, 9, 19, 41, 26, 27, 28,
-                                                   29, 30, 31}));
+    // Hidden command mode, entered after the radio's settings were asked and left with them.
+    ASSERT_GE(cmds.size(), 3u);
+    EXPECT_EQ(CmdList(cmds.begin(), cmds.begin() + 3), (CmdList{"AI;", "Q7;", "Q7H;"}));
+    EXPECT_EQ(cmds.back(), "AI1;");
+    EXPECT_EQ(sim.AutoInfo(), 1);
+    EXPECT_EQ(FilterReads(cmds), (std::vector<int>{5,  15, 37, 6,  16, 38, 7,  17, 39, 8, 18,
+                                                   40, 9,  19, 41, 26, 27, 28, 29, 30, 31}));
     for (int f = 0; f < 5; ++f) {
         auto filter = RadioState::GetFilter(1, f);
         ASSERT_NE(filter, nullptr);
@@ -151,8 +155,10 @@ TEST_F(FilterCache, TransmitFiltersAndSubReceiverOption) {
 
     Settle();
     sim.ClearLogs();
+    sim.SetAutoInfo(2);
     EXPECT_TRUE(RadioState::WriteTxFilter(5, 3));  // FM has no byte: nothing written
-    EXPECT_EQ(Commands(), (CmdList{"Q7H;", "Q70;", "AI0;"}));
+    EXPECT_EQ(Commands(), (CmdList{"AI;", "Q7;", "Q7H;", "Q70;", "AI2;"}));
+    EXPECT_EQ(sim.AutoInfo(), 2);
     EXPECT_TRUE(RadioState::WriteTxFilter(2, 3));
     Settle();
     EXPECT_EQ(sim.Eeprom(0, 45), 3);

@@ -191,8 +191,9 @@ TEST_F(Revisions, SerialNumberPaths) {
         CommandList commands;
     };
     const Case cases[] = {
-        // Below 3.83: two byte reads inside hidden command mode.
-        {382, {"Q7H;", "LDPR131.250;", "LDPR131.251;", "Q70;", "AI0;"}},
+        // Below 3.83: the radio's settings asked, two byte reads inside hidden command mode, and
+        // the settings given back.
+        {382, {"AI;", "Q7;", "Q7H;", "LDPR131.250;", "LDPR131.251;", "Q71;", "AI2;"}},
         // From 3.83: one block read, no hidden mode.
         {383, {"ER83FA0281;"}},
     };
@@ -201,10 +202,68 @@ TEST_F(Revisions, SerialNumberPaths) {
         AssumeMain(c.revision);
         sim.SetRevision('M', int(c.revision));
         sim.SetSerialNumber(1234);
+        sim.SetAutoInfo(2);
+        sim.SetQ7Mode(1);
         sim.ClearLogs();
         EXPECT_TRUE(SaveRestoreQ7Config::GetSerialNumber());
         EXPECT_EQ(Globals::m_SerialNumber, 1234);
         EXPECT_EQ(Commands(), c.commands);
+        EXPECT_FALSE(sim.HiddenMode());
+        EXPECT_EQ(sim.AutoInfo(), 2);
+        EXPECT_EQ(sim.Q7Mode(), 1);
+    }
+}
+
+// Below 3.83 the serial number's read gives the radio back the settings it had, whatever they
+// were, and leaves the settings an operation around it has kept for itself as they were.
+TEST_F(Revisions, SerialNumberBelow383LeavesTheRadiosSettingsAsTheyWere) {
+    namespace cfg = SaveRestoreQ7Config;
+    struct Case {
+        int autoInfo, q7;
+    };
+    for (const Case c : {Case{1, 0}, Case{0, 1}, Case{2, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.autoInfo) + " " + std::to_string(c.q7));
+        AssumeMain(382);
+        sim.SetSerialNumber(4321);
+        sim.SetAutoInfo(c.autoInfo);
+        sim.SetQ7Mode(c.q7);
+        // As a configuration save keeps them before it sets auto-information off.
+        cfg::m_strOriginalAutoInfo = "AI3;";
+        cfg::m_strOriginalQ7 = "Q71;";
+        EXPECT_TRUE(cfg::GetSerialNumber());
+        EXPECT_EQ(Globals::m_SerialNumber, 4321);
+        Settle();
+        EXPECT_EQ(sim.AutoInfo(), c.autoInfo);
+        EXPECT_EQ(sim.Q7Mode(), c.q7);
+        EXPECT_FALSE(sim.HiddenMode());
+        EXPECT_EQ(cfg::m_strOriginalAutoInfo, "AI3;");
+        EXPECT_EQ(cfg::m_strOriginalQ7, "Q71;");
+    }
+}
+
+// A radio that does not tell its settings is not taken into hidden command mode: there would be
+// nothing to leave it with but settings it may not have had.
+TEST_F(Revisions, SerialNumberBelow383WithoutTheRadiosSettingsEntersNoHiddenMode) {
+    const struct {
+        const char* what;
+        const char* prefix;
+        CommandList commands;
+    } cases[] = {
+        {"no reply to AI;", "AI", {"AI;"}},
+        {"no reply to Q7;", "Q7", {"AI;", "Q7;"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AssumeMain(382);
+        sim.ClearFaults();
+        sim.SetAutoInfo(1);
+        sim.AddFault(q7sim::Fault::NoReply(c.prefix));
+        sim.ClearLogs();
+        Globals::m_SerialNumber = 55;
+        EXPECT_FALSE(SaveRestoreQ7Config::GetSerialNumber());
+        EXPECT_EQ(Globals::m_SerialNumber, 0);
+        EXPECT_EQ(Commands(), c.commands);
+        EXPECT_EQ(sim.AutoInfo(), 1);
         EXPECT_FALSE(sim.HiddenMode());
     }
 }
@@ -256,7 +315,7 @@ TEST_F(Revisions, SerialNumberByteReadFailureStillLeavesHiddenMode) {
     sim.ClearLogs();
     EXPECT_FALSE(SaveRestoreQ7Config::GetSerialNumber());
     EXPECT_EQ(Globals::m_SerialNumber, 0);
-    EXPECT_EQ(Commands(), (CommandList{"Q7H;", "LDPR131.250;", "Q70;", "AI0;"}));
+    EXPECT_EQ(Commands(), (CommandList{"AI;", "Q7;", "Q7H;", "LDPR131.250;", "Q70;", "AI0;"}));
     EXPECT_FALSE(sim.HiddenMode());
 }
 

@@ -48,8 +48,19 @@ struct SimClock::State {
     int splitDelayMs = 30;
     int faultEntry = 0;  // 0: any
 
-    DateTime Now() const { return FromEpochMs(WallMs() + leadMs); }
-    void Set(const DateTime& t) { leadMs = ToEpochMs(t) - WallMs(); }
+    bool stopped = false;   // the clock stands still at stoppedMs
+    int64_t stoppedMs = 0;  // its value while stopped (since the Unix epoch)
+
+    DateTime Now() const { return FromEpochMs(stopped ? stoppedMs : WallMs() + leadMs); }
+    void Set(const DateTime& t) {
+        stoppedMs = ToEpochMs(t);
+        leadMs = stoppedMs - WallMs();
+    }
+    int64_t Lead() const { return stopped ? stoppedMs - WallMs() : leadMs; }
+    void SetLead(int64_t ms) {
+        leadMs = ms;
+        stoppedMs = WallMs() + ms;
+    }
 
     int Entry() const {
         const int entry = panel->Menu();
@@ -163,14 +174,27 @@ SimClock::DateTime SimClock::Now() const {
     return state_->Now();
 }
 
+void SimClock::Stop(const DateTime& at) {
+    std::lock_guard lock(state_->m);
+    state_->Set(at);
+    state_->stopped = true;
+}
+
+void SimClock::Run() {
+    std::lock_guard lock(state_->m);
+    if (!state_->stopped) return;
+    state_->leadMs = state_->stoppedMs - WallMs();
+    state_->stopped = false;
+}
+
 int64_t SimClock::LeadMs() const {
     std::lock_guard lock(state_->m);
-    return state_->leadMs;
+    return state_->Lead();
 }
 
 void SimClock::SetLeadMs(int64_t ms) {
     std::lock_guard lock(state_->m);
-    state_->leadMs = ms;
+    state_->SetLead(ms);
 }
 
 void SimClock::SetDateFormat(DateFormat format) {

@@ -49,8 +49,12 @@ public:
     SimClock(const SimClock&) = delete;
     SimClock& operator=(const SimClock&) = delete;
 
-    // Sets the clock; it runs on from this value.
+    // Sets the clock; it runs on from this value (stays at it while stopped).
     void Set(const DateTime& at);
+    // The clock stands still at this value, for a test that must read one given second; Set and
+    // the steps move it, and it stays still. Run lets it go on from where it stands.
+    void Stop(const DateTime& at);
+    void Run();
     DateTime Now() const;
     // The clock's lead over the computer's clock (UTC), in milliseconds.
     int64_t LeadMs() const;
