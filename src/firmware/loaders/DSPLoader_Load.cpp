@@ -51,7 +51,8 @@ int64_t FileLength(const std::string& path) {
     return int64_t(size);
 }
 
-void ShowPosition(int64_t position) { Report::ProgressValue(int(position / 256)); }
+// The bar counts pages of 256 bytes.
+void ShowPosition(int64_t position) { LoaderLink::BlockDone(int(position / 256)); }
 
 // A label's text as a decimal number ("01.37" gives 1.37, "missing" 0).
 double LabelValue(const std::string& text) {
@@ -128,7 +129,6 @@ bool LoadFile2(const std::string& name) {
         if (!SendBlockCheckResponse(block.data(), n, uint32_t(m_dwProgressPosBase + sent))) return false;
         LoaderLink::Port().Flush();
         ShowPosition(m_dwProgressPosBase + sent);
-        platform::DoEvents(0);
         sent += n;
     }
     m_dwProgressPosBase += total;
@@ -159,7 +159,6 @@ bool LoadHexFile2(const std::string& name) {
         }
         characters += 11 + 2 * int64_t(reader.m_bcb);
         ShowPosition(m_dwProgressPosBase + characters);
-        platform::DoEvents(0);
     }
 }
 
@@ -170,10 +169,18 @@ bool Load2() {
     m_dwProgressPosBase = 0;
     m_dwcbAllFiles = 0;
     const bool dsp1 = RevisionedFilename::m_strpath == RevisionedFilename::m_dstrPath;
-    const Dsp dsp = dsp1 ? Dsp{"DSP1", "LDD", Report::FirmwarePart::DSP1, &Globals::m_dwDspRevision,
-                               &Globals::m_strDspRevision, "RVD;"}
-                         : Dsp{"DSP2", "LDA", Report::FirmwarePart::DSP2, &Globals::m_dwauxRevision,
-                               &Globals::m_strauxRevision, "RVA;"};
+    const Dsp dsp = dsp1 ? Dsp{"DSP1",
+                               "LDD",
+                               Report::FirmwarePart::DSP1,
+                               &Globals::m_dwDspRevision,
+                               &Globals::m_strDspRevision,
+                               "RVD;"}
+                         : Dsp{"DSP2",
+                               "LDA",
+                               Report::FirmwarePart::DSP2,
+                               &Globals::m_dwauxRevision,
+                               &Globals::m_strauxRevision,
+                               "RVA;"};
     m_LoadCommand = dsp.stem;
     FirmwareRevisions::SetInstalled(dsp.part, "Loading");
 
@@ -261,9 +268,9 @@ bool Load2() {
         Report::Status(dsp.name + " verification failed");
         if (mismatch) {
             platform::Beep();
-            Report::Message("Downloaded " + dsp.name + " revision " +
-                            Quoted(FirmwareRevisions::Available(dsp.part)) + ". Radio responded with revision " +
-                            Quoted(RadioText::revisionText(*dsp.number)));
+            Report::Message(
+                "Downloaded " + dsp.name + " revision " + Quoted(FirmwareRevisions::Available(dsp.part)) +
+                ". Radio responded with revision " + Quoted(RadioText::revisionText(*dsp.number)));
         }
         Report::ProgressLine(" verification failed ");
         platform::DoEvents(0);

@@ -95,8 +95,7 @@ bool LoadFile2() {
         }
         if (check) return true;
         progress += 11 + 2 * uint32_t(r.m_bcb);
-        Report::ProgressValue(int(progress));
-        platform::DoEvents(0);
+        LoaderLink::BlockDone(int(progress));
     }
 }
 

@@ -15,6 +15,11 @@ namespace LoaderLink {
 
 platform::Serial& Port() { return RadioLink::Port(); }
 
+Profile& Timings() {
+    static Profile profile;
+    return profile;
+}
+
 int64_t MicrosecondsLeft(int64_t startTicks, int64_t ticks) {
     // The wait ends when the tick count has grown by ticks + 1.
     const int64_t endUs = ((startTicks + ticks + 1) * 1'000'000 + 59) / 60;
@@ -111,6 +116,33 @@ std::string ReadReply(int64_t startTicks, int64_t ticks, const std::string& want
         reply = c;
         if (RadioText::equalsNoCase(c, wanted)) return reply;
     }
+}
+
+void BlockDone(int value) {
+    Profile& p = Timings();
+    const int64_t t0 = platform::Microseconds();
+    Report::ProgressValue(value);
+    const int64_t t1 = platform::Microseconds();
+    platform::DoEvents(0);
+    const int64_t t2 = platform::Microseconds();
+    p.progressUs += t1 - t0;
+    p.eventsUs += t2 - t1;
+    ++p.eventTurns;
+}
+
+std::string SendBlock(const std::string& bytes, int64_t ticks, const std::string& wanted) {
+    Profile& p = Timings();
+    const int64_t t0 = platform::Microseconds();
+    Port().Write(bytes);
+    const int64_t start = platform::Ticks();
+    const int64_t startUs = platform::Microseconds();
+    const std::string reply = wanted.empty() ? ReadByteWithin(start, ticks) : ReadReply(start, ticks, wanted);
+    const int64_t t2 = platform::Microseconds();
+    ++p.blocks;
+    p.writeUs += startUs - t0;
+    p.answerUs += t2 - startUs;
+    TraceResponse(reply, startUs);
+    return reply;
 }
 
 }  // namespace LoaderLink

@@ -125,10 +125,7 @@ struct Loading {
                 return false;
             }
             ++blockNumber;
-            if (s % 256 == 0) {
-                Report::ProgressValue(int(s / 256));
-                platform::DoEvents(0);
-            }
+            if (s % 256 == 0) LoaderLink::BlockDone(int(s / 256));
         }
     }
 
