@@ -93,7 +93,9 @@ bool SendFile(const std::string& name, const std::string& partName) {
     const std::string line = "Sending firmware file " + Quoted(name) + " to " + partName;
     Report::ProgressLine(line);
     Report::Status(line);
-    return IsHexName(name) ? LoadHexFile2(name) : LoadFile2(name);
+    const bool sent = IsHexName(name) ? LoadHexFile2(name) : LoadFile2(name);
+    LoaderLink::ShowProgress();
+    return sent;
 }
 
 }  // namespace

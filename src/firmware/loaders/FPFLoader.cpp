@@ -138,6 +138,7 @@ bool Load() {
         Report::ProgressLine("Sending " + Quoted(name) + " to FPF");
         platform::DoEvents(0);
         const bool sent = LoadFile2();
+        LoaderLink::ShowProgress();
         MCULoader::bs.Close();
         if (!sent) return;
         Report::ProgressLine("Verifying FPF firmware load");

@@ -38,6 +38,11 @@ constexpr int64_t kTellWaitingAfterUs = 1'000'000;
 constexpr const char* kWaitingLine = "Waiting for the Q7 to answer";
 bool gWaitingTold = false;
 
+// Between blocks the bar moves and events run this often.
+constexpr int64_t kBlockTurnUs = 50'000;
+int64_t gLastBlockTurnUs = 0;
+int gBarValue = -1;  // what BlockDone was last told
+
 // Lets pending events run once; a port that answers at once without data (closed or hung up) is
 // not spun on.
 void Turn(int64_t waitedSinceUs) {
@@ -47,7 +52,11 @@ void Turn(int64_t waitedSinceUs) {
 
 }  // namespace
 
-void LoadStarts() { gWaitingTold = false; }
+void LoadStarts() {
+    gWaitingTold = false;
+    gBarValue = -1;
+    gLastBlockTurnUs = platform::Microseconds();
+}
 
 std::string ReadByteWithin(int64_t startTicks, int64_t ticks) {
     platform::Serial& port = Port();
@@ -119,15 +128,22 @@ std::string ReadReply(int64_t startTicks, int64_t ticks, const std::string& want
 }
 
 void BlockDone(int value) {
-    Profile& p = Timings();
+    if (value >= 0) gBarValue = value;
     const int64_t t0 = platform::Microseconds();
-    Report::ProgressValue(value);
+    if (t0 - gLastBlockTurnUs < kBlockTurnUs) return;
+    ShowProgress();
     const int64_t t1 = platform::Microseconds();
     platform::DoEvents(0);
     const int64_t t2 = platform::Microseconds();
+    gLastBlockTurnUs = t2;
+    Profile& p = Timings();
     p.progressUs += t1 - t0;
     p.eventsUs += t2 - t1;
     ++p.eventTurns;
+}
+
+void ShowProgress() {
+    if (gBarValue >= 0 && Report::ProgressValue() != gBarValue) Report::ProgressValue(gBarValue);
 }
 
 std::string SendBlock(const std::string& bytes, int64_t ticks, const std::string& wanted) {

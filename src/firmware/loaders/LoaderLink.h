@@ -54,8 +54,12 @@ void Wait(int ms);
 // Takes and drops what arrives until nothing has come for `quietMs` (`maxMs` at most in all).
 void DiscardUntilQuiet(int quietMs, int maxMs);
 
-// A block was acknowledged: the progress bar shows `value`, and the window's events get their turn.
-void BlockDone(int value);
+// A block was acknowledged; the progress bar is to show `value` (-1: leaves it). The bar moves and
+// the window's events get their turn on a clock, every 50 ms, not after every block: a turn costs
+// a redraw, which on a busy machine can take longer than a block on the line.
+void BlockDone(int value = -1);
+// The transfer has ended: the bar shows the last value given to BlockDone at once.
+void ShowProgress();
 // Writes a block to the port and takes the first answer within `ticks` of the write (empty when
 // none came); with `wanted`, other characters are passed over until it comes. Traces the answer.
 std::string SendBlock(const std::string& bytes, int64_t ticks, const std::string& wanted = {});

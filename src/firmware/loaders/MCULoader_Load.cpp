@@ -125,7 +125,7 @@ struct Loading {
                 return false;
             }
             ++blockNumber;
-            if (s % 256 == 0) LoaderLink::BlockDone(int(s / 256));
+            LoaderLink::BlockDone(s % 256 == 0 ? int(s / 256) : -1);
         }
     }
 
@@ -161,6 +161,7 @@ struct Loading {
         Report::ProgressLine(sending);
 
         const bool sentAll = SendBlocks();
+        LoaderLink::ShowProgress();
         Report::ProgressMaximum(0);
         if (!sentAll) {
             platform::Beep();
