@@ -1,6 +1,7 @@
 #include "ui/dialogs/ProgressWin.h"
 
 #include <QString>
+#include <QTextEdit>
 
 #include "platform/Time.h"
 #include "ui/dialogs/EditKeys.h"
@@ -67,7 +68,11 @@ void ProgressWin::SetActivityLog(const std::string& text) {
     // Nothing here looks at the whole log, so a line costs the same however long the log is.
     ActivityLog->AppendText(text + "\n");
     ActivityLog->ScrollToEnd();
-    ActivityLog->Refresh();
+    // Only the text is drawn again: its frame, and the group box beneath, have not changed.
+    if (auto* edit = qobject_cast<QTextEdit*>(ActivityLog->widget()))
+        edit->viewport()->repaint();
+    else
+        ActivityLog->Refresh();
     platform::DoEvents(0);
 }
 
