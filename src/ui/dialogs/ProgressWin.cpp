@@ -1,7 +1,6 @@
 #include "ui/dialogs/ProgressWin.h"
 
 #include <QString>
-#include <QTextEdit>
 
 #include "platform/Time.h"
 #include "ui/dialogs/EditKeys.h"
@@ -68,11 +67,8 @@ void ProgressWin::SetActivityLog(const std::string& text) {
     // Nothing here looks at the whole log, so a line costs the same however long the log is.
     ActivityLog->AppendText(text + "\n");
     ActivityLog->ScrollToEnd();
-    // Only the text is drawn again: its frame, and the group box beneath, have not changed.
-    if (auto* edit = qobject_cast<QTextEdit*>(ActivityLog->widget()))
-        edit->viewport()->repaint();
-    else
-        ActivityLog->Refresh();
+    // The event turn draws the line at once, before this returns: only what changed (the new line,
+    // the strip scrolled into view), where a forced redraw would paint the whole log again.
     platform::DoEvents(0);
 }
 
