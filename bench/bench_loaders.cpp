@@ -57,6 +57,7 @@ using hexfiles::Bytes;
 using Part = Report::FirmwarePart;
 
 std::string gFolder;
+bool gBusyOnly = false;
 
 // Processes that keep every core busy while they live; each is ended by its own id.
 class Spinners {
@@ -323,6 +324,9 @@ Pass RunPass(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --busy: only the pass with every core busy (while working on that figure).
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--busy") gBusyOnly = true;
     testsupport::XServer x;
     if (!std::getenv("QT_QPA_PLATFORM")) {
         if (!x.Start()) {
@@ -336,7 +340,7 @@ int main(int argc, char** argv) {
         Globals::m_FolderPath = gFolder;
         std::printf("platform %s, %u cores\n", std::getenv("QT_QPA_PLATFORM"),
                     std::thread::hardware_concurrency());
-        const Pass quiet = RunPass("Machine as it is");
+        const Pass quiet = gBusyOnly ? Pass{} : RunPass("Machine as it is");
         Pass busy;
         {
             Spinners spinners(std::max(1u, std::thread::hardware_concurrency()));
@@ -346,11 +350,12 @@ int main(int argc, char** argv) {
         bool ok = true, met = true;
         std::printf("\n%-26s  %7s  %7s   (aim <= %.2f / <= %.2f)\n", "load", "as is", "busy", kAimQuiet,
                     kAimBusy);
-        for (size_t i = 0; i < quiet.loads.size(); ++i) {
-            const double q = quiet.loads[i].Ratio(), b = busy.loads[i].Ratio();
-            ok = ok && quiet.loads[i].ok && busy.loads[i].ok;
-            met = met && q <= kAimQuiet && b <= kAimBusy;
-            std::printf("%-26s  %7.3f  %7.3f\n", kNames[i], q, b);
+        for (size_t i = 0; i < busy.loads.size(); ++i) {
+            const Result q = gBusyOnly ? Result{} : quiet.loads[i];
+            const double b = busy.loads[i].Ratio();
+            ok = ok && (gBusyOnly || q.ok) && busy.loads[i].ok;
+            met = met && q.Ratio() <= kAimQuiet && b <= kAimBusy;
+            std::printf("%-26s  %7.3f  %7.3f\n", kNames[i], q.Ratio(), b);
         }
         std::printf("%-26s  %7.3f  %7.3f   ms (at the start of the log)\n", "progress line",
                     quiet.lines.early, busy.lines.early);
