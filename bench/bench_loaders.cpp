@@ -8,7 +8,10 @@
 //  - MCU: 4 s after "LDM;" while the radio restarts into its boot loader, 5.5 s after the end
 //    block while it restarts into its main firmware;
 //  - DSP: 1 s after the load command, 1 s after the erase, 5.5 s after the closing block;
-//  - FPF: 4 s after the erase command.
+//  - FPF: 4 s after the erase command;
+//  - every load: the revision read-back senses the radio's state first and waits 15 ticks (0.25 s)
+//    for a "." echo that only the boot loader gives, so a radio back in its main firmware lets
+//    that wait run out.
 // Then, per block, where the time over the line went: the radio model taking the block off the
 // line late, the radio model's answer, the program's wake-up on that answer, and the program's
 // own work between blocks (writing, moving the bar, event turns, reading the file).
@@ -50,6 +53,7 @@ namespace {
 
 constexpr int kSpeed = 38400;
 constexpr double kByteSeconds = 10.0 / kSpeed;
+constexpr double kProbeWait = 15.0 / 60;  // the state sensing's wait for a boot loader's echo
 constexpr double kAimQuiet = 1.10;
 constexpr double kAimBusy = 1.15;
 
@@ -90,6 +94,7 @@ private:
 // Per block, in microseconds, where the time over the line went.
 struct Split {
     double takenLate = 0;  // the radio model took the block's last byte after the line had it across
+    double noticed = 0;    // of which: it saw the block's first byte only after the write
     double answered = 0;   // from there until the radio model wrote its answer (one byte time is the line's)
     double wokenLate = 0;  // from the answer's write until the program had read it
     double programWork = 0;                      // from reading the answer until the next block's write
@@ -112,14 +117,18 @@ Split SplitBlocks(const std::vector<q7sim::RawRecord>& log,
     const double byteUs = kByteSeconds * 1e6;
     size_t r = 0;
     int64_t counted = 0;
-    double answered = 0, takenLate = 0, wokenAndWork = 0;
+    double answered = 0, takenLate = 0, noticed = 0, wokenAndWork = 0;
     for (size_t w = 0; w + 1 < writes.size(); ++w) {
         const auto [writeUs, size] = writes[w];
         // The block is the write's bytes; find the model's last read of them and its answer.
         size_t got = 0;
-        int64_t lastInUs = 0;
+        int64_t firstInUs = 0, lastInUs = 0, firstBytes = 0;
         while (r < log.size() && got < size) {
             if (log[r].dir == q7sim::RawRecord::Dir::Received) {
+                if (got == 0) {
+                    firstInUs = log[r].timeUs;
+                    firstBytes = int64_t(log[r].bytes.size());
+                }
                 got += log[r].bytes.size();
                 lastInUs = log[r].timeUs;
             }
@@ -134,6 +143,7 @@ Split SplitBlocks(const std::vector<q7sim::RawRecord>& log,
         if (log[a].bytes.size() != 1 || size < 10 || writes[w + 1].second < 10 || gapUs > 500'000) continue;
         const double acrossUs = double(writeUs) + double(size) * byteUs;
         takenLate += std::max(0.0, double(lastInUs) - acrossUs);
+        noticed += std::max(0.0, double(firstInUs) - double(writeUs) - double(firstBytes) * byteUs);
         answered += double(log[a].timeUs - lastInUs) - byteUs;
         wokenAndWork += double(gapUs);
         ++counted;
@@ -141,6 +151,7 @@ Split SplitBlocks(const std::vector<q7sim::RawRecord>& log,
     if (counted == 0 || profile.blocks == 0) return s;
     const double n = double(counted), blocks = double(profile.blocks);
     s.takenLate = takenLate / n;
+    s.noticed = noticed / n;
     s.answered = answered / n;
     s.write = double(profile.writeUs) / blocks;
     s.progress = double(profile.progressUs) / blocks;
@@ -216,7 +227,7 @@ Result Mcu() {
     FirmwareRevisions::hMcuRevision = "0453";
     FirmwareRevisions::SetAvailable(Part::MCU, "04.53");
     Globals::m_FirmwareStatus = "Main";
-    return Run(radio, 4.0 + 5.5, [] { return MCULoader::Load(); });
+    return Run(radio, 4.0 + 5.5 + kProbeWait, [] { return MCULoader::Load(); });
 }
 
 Result Dsp(bool hex) {
@@ -242,7 +253,7 @@ Result Dsp(bool hex) {
     RevisionedFilename::m_dtstrpath = "dtbl0138" + ext;
     Globals::m_LoadDataTable = true;
     FirmwareRevisions::SetAvailable(Part::DSP1, "02.40");
-    return Run(radio, 1.0 + 1.0 + 5.5, [] { return DSPLoader::Load2(); });
+    return Run(radio, 1.0 + 1.0 + 5.5 + kProbeWait, [] { return DSPLoader::Load2(); });
 }
 
 Result Fpf() {
@@ -257,7 +268,7 @@ Result Fpf() {
     hexfiles::WriteFile(gFolder + "hfpf0123.hex", hexfiles::Join(lines));
     RevisionedFilename::m_fstrpath = RevisionedFilename::m_strpath = "hfpf0123.hex";
     FirmwareRevisions::SetAvailable(Part::FPF, "01.23");
-    return Run(radio, 4.0, [] { return FPFLoader::Load(); });
+    return Run(radio, 4.0 + kProbeWait, [] { return FPFLoader::Load(); });
 }
 
 struct Lines {
@@ -306,13 +317,12 @@ Pass RunPass(const char* what) {
     for (size_t i = 0; i < pass.loads.size(); ++i) {
         const Result& r = pass.loads[i];
         const Split& s = r.split;
-        std::printf("  %-26s %s %7.3f s, line minimum %7.3f s, prescribed pauses %4.1f s: ratio %.3f\n",
+        std::printf("  %-26s %s %7.3f s, line minimum %7.3f s, prescribed pauses %5.2f s: ratio %.3f\n",
                     kNames[i], r.ok ? "ok    " : "FAILED", r.took, r.line, r.fixed, r.Ratio());
         std::printf(
-            "    per block (us): radio model took it late %6.0f, answered after %5.0f, program woke late "
-            "%6.0f, "
-            "program's work %6.0f (write %4.0f, bar %5.0f, events %5.0f in %.2f turns)\n",
-            s.takenLate, s.answered, s.wokenLate, s.programWork, s.write, s.progress, s.events, s.eventTurns);
+            "    per block (us): radio model took it late %6.0f (saw it late %5.0f), answered after %5.0f, "
+            "program woke late %6.0f, program's work %6.0f (write %4.0f, bar %5.0f, events %5.0f in %.2f turns)\n",
+            s.takenLate, s.noticed, s.answered, s.wokenLate, s.programWork, s.write, s.progress, s.events, s.eventTurns);
     }
     pass.lines = ProgressLines();
     std::printf("  progress line: %.3f ms at the start of the log, %.3f ms after 5000 lines\n",
