@@ -3,12 +3,12 @@
 #include "app/Globals.h"
 #include "firmware/loaders/DSPLoader.h"
 #include "firmware/loaders/LoaderLink.h"
+#include "radio/RadioText.h"
+#include "radio/RtfModule.h"
 #include "firmware/loaders/MCULoader.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
-#include "radio/RadioText.h"
 #include "radio/Report.h"
-#include "radio/RtfModule.h"
 
 namespace DSPLoader {
 
@@ -34,8 +34,8 @@ bool SendHeaderAndData(const std::string& header, const uint8_t* data, uint32_t 
                        uint32_t& retries) {
     const std::string bytes = count ? std::string(reinterpret_cast<const char*>(data), count) : std::string();
     const bool tracing = LoaderLink::Tracing();
-    const std::string sendLine = tracing ? "Send \"" + header + "\" and " + std::to_string(count) +
-                                               " bytes 0x" + LoaderLink::HexDump(data, count)
+    const std::string sendLine = tracing ? "Send \"" + header + "\" and " + std::to_string(count) + " bytes 0x" +
+                                               LoaderLink::HexDump(data, count)
                                          : std::string();
     uint32_t sent = 0;
     std::string answer;
@@ -45,9 +45,8 @@ bool SendHeaderAndData(const std::string& header, const uint8_t* data, uint32_t 
         const std::string reply = LoaderLink::SendBlock(header + bytes, kAckTicks, "A");
         if (RadioText::equalsNoCase(reply, "A")) {
             if (retries > 0)
-                Report::Status("Resynchronized at block " + std::to_string(position) + ", response " +
-                                   answer + ", sent " + std::to_string(sent) + ", " +
-                                   std::to_string(retries + 1) + " attempts",
+                Report::Status("Resynchronized at block " + std::to_string(position) + ", response " + answer +
+                                   ", sent " + std::to_string(sent) + ", " + std::to_string(retries + 1) + " attempts",
                                true);
             return true;
         }
@@ -60,8 +59,7 @@ bool SendHeaderAndData(const std::string& header, const uint8_t* data, uint32_t 
 
 bool SendBlockCheckResponse(const uint8_t* data, uint32_t count, uint32_t position) {
     LoaderLink::Port().Flush();
-    const std::string stem =
-        m_LoadCommand.empty() ? std::string() : m_LoadCommand.substr(0, m_LoadCommand.size() - 1);
+    const std::string stem = m_LoadCommand.empty() ? std::string() : m_LoadCommand.substr(0, m_LoadCommand.size() - 1);
     const std::string header =
         stem + RtfModule::Hex2(count) + RtfModule::Hex2(count ? AccumulateSum(data, count) : 0) + ";";
     uint32_t retries = 0;

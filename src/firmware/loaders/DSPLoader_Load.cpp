@@ -171,18 +171,10 @@ bool Load2() {
     m_dwProgressPosBase = 0;
     m_dwcbAllFiles = 0;
     const bool dsp1 = RevisionedFilename::m_strpath == RevisionedFilename::m_dstrPath;
-    const Dsp dsp = dsp1 ? Dsp{"DSP1",
-                               "LDD",
-                               Report::FirmwarePart::DSP1,
-                               &Globals::m_dwDspRevision,
-                               &Globals::m_strDspRevision,
-                               "RVD;"}
-                         : Dsp{"DSP2",
-                               "LDA",
-                               Report::FirmwarePart::DSP2,
-                               &Globals::m_dwauxRevision,
-                               &Globals::m_strauxRevision,
-                               "RVA;"};
+    const Dsp dsp = dsp1 ? Dsp{"DSP1", "LDD", Report::FirmwarePart::DSP1, &Globals::m_dwDspRevision,
+                               &Globals::m_strDspRevision, "RVD;"}
+                         : Dsp{"DSP2", "LDA", Report::FirmwarePart::DSP2, &Globals::m_dwauxRevision,
+                               &Globals::m_strauxRevision, "RVA;"};
     m_LoadCommand = dsp.stem;
     FirmwareRevisions::SetInstalled(dsp.part, "Loading");
 
@@ -270,9 +262,9 @@ bool Load2() {
         Report::Status(dsp.name + " verification failed");
         if (mismatch) {
             platform::Beep();
-            Report::Message(
-                "Downloaded " + dsp.name + " revision " + Quoted(FirmwareRevisions::Available(dsp.part)) +
-                ". Radio responded with revision " + Quoted(RadioText::revisionText(*dsp.number)));
+            Report::Message("Downloaded " + dsp.name + " revision " +
+                            Quoted(FirmwareRevisions::Available(dsp.part)) + ". Radio responded with revision " +
+                            Quoted(RadioText::revisionText(*dsp.number)));
         }
         Report::ProgressLine(" verification failed ");
         platform::DoEvents(0);

@@ -7,7 +7,7 @@ namespace FirmwareRevisions {
 namespace {
 // As the main window shows them before the first folder check.
 std::array<std::string, 4> gAvailable{"missing", "missing", "missing", "missing"};
-}  // namespace
+}
 
 std::string Available(Part part) { return gAvailable[size_t(part)]; }
 

@@ -69,8 +69,7 @@ bool EnterDownloadMode(const std::function<bool()>& choose = {});
 
 // Writes count bytes raw and waits for the one-character reply; on a wrong or missing reply
 // resynchronises and tries again, five attempts at most.
-bool WriteBlockToRadio(const uint8_t* block, uint32_t count, uint32_t blockNumber,
-                       const std::string& expected);
+bool WriteBlockToRadio(const uint8_t* block, uint32_t count, uint32_t blockNumber, const std::string& expected);
 // Two's complement of the 8-bit sum of the first count bytes.
 uint8_t ComputeBlockChecksum(const uint8_t* block, uint8_t count);
 // Sends sync characters one at a time until the radio answers, count at most.
