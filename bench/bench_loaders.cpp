@@ -94,7 +94,7 @@ private:
 // Per block, in microseconds, where the time over the line went.
 struct Split {
     double takenLate = 0;  // the radio model took the block's last byte after the line had it across
-    double noticed = 0;    // of which: it saw the block's first byte only after the write
+    double noticed = 0;    // it saw the block's first byte late (the line starts when it sees it)
     double answered = 0;   // from there until the radio model wrote its answer (one byte time is the line's)
     double wokenLate = 0;  // from the answer's write until the program had read it
     double programWork = 0;                      // from reading the answer until the next block's write
@@ -320,9 +320,12 @@ Pass RunPass(const char* what) {
         std::printf("  %-26s %s %7.3f s, line minimum %7.3f s, prescribed pauses %5.2f s: ratio %.3f\n",
                     kNames[i], r.ok ? "ok    " : "FAILED", r.took, r.line, r.fixed, r.Ratio());
         std::printf(
-            "    per block (us): radio model took it late %6.0f (saw it late %5.0f), answered after %5.0f, "
-            "program woke late %6.0f, program's work %6.0f (write %4.0f, bar %5.0f, events %5.0f in %.2f turns)\n",
-            s.takenLate, s.noticed, s.answered, s.wokenLate, s.programWork, s.write, s.progress, s.events, s.eventTurns);
+            "    per block (us): radio model took it late %6.0f (first byte seen late %5.0f), answered after "
+            "%5.0f, "
+            "program woke late %6.0f, program's work %6.0f (write %4.0f, bar %5.0f, events %5.0f in %.2f "
+            "turns)\n",
+            s.takenLate, s.noticed, s.answered, s.wokenLate, s.programWork, s.write, s.progress, s.events,
+            s.eventTurns);
     }
     pass.lines = ProgressLines();
     std::printf("  progress line: %.3f ms at the start of the log, %.3f ms after 5000 lines\n",
