@@ -2,6 +2,8 @@
 // bar), the main window's revision labels and the program's message boxes.
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QTimer>
+#include <functional>
 
 #include "LoaderTestSupport.h"
 #include "app/AppReporter.h"
@@ -106,6 +108,87 @@ TEST_F(LoadersWithProgressWindow, DspLoadShowsItsStepsAndTheLabel) {
           "Verifying DSP1 firmware load", " verification succeeded ", "DSP1 firmware load is complete"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
+
+// However quickly the radio answers, the window gets its turn between two blocks once 100 ms have
+// passed on the program's clock: its timers fire and the bar moves. Each block's write moves that
+// clock on by 100 ms, so the test does not depend on how fast the machine is.
+struct TurnCase {
+    const char* name;
+    std::function<bool(const std::string& write)> isBlock;
+    bool barMovesEveryBlock;
+};
+
+class EventTurnsBetweenBlocks : public LoadersWithProgressWindow,
+                                public ::testing::WithParamInterface<TurnCase> {
+protected:
+    struct AtBlock {
+        int timerFires;
+        int bar;
+    };
+    std::vector<AtBlock> blocks;
+    int fires = 0;
+
+    // Runs the load with a zero-interval timer counting its fires, noting the fires and the bar at
+    // every block's write.
+    bool Watch(const std::function<bool()>& load) {
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++fires; });
+        timer.start();
+        auto before = Port().Written;
+        Port().Written = [this](const std::string& bytes) {
+            if (!GetParam().isBlock(bytes)) return;
+            blocks.push_back({fires, Bar()->Value()});
+            platform::AdvanceClockForTesting(100);
+        };
+        const bool ok = load();
+        Port().Written = before;
+        return ok;
+    }
+};
+
+TEST_P(EventTurnsBetweenBlocks, TheWindowHasItsTurnEvery100ms) {
+    const std::string name = GetParam().name;
+    bool ok = false;
+    if (name == "FPF") {
+        Write("hfpf0123.hex", MakeFpf(24, 3).text);
+        RevisionedFilename::m_fstrpath = RevisionedFilename::m_strpath = "hfpf0123.hex";
+        FirmwareRevisions::SetAvailable(Report::FirmwarePart::FPF, "01.23");
+        loaders.SetRevisionAfterLoad('F', 123);
+        ok = Watch([] { return FPFLoader::Load(); });
+    } else if (name == "DSP") {
+        WriteBinary("tboot0101.bin", hexfiles::Pattern(600, 1));
+        Write("hdsp0240.hex", DataHex(hexfiles::Pattern(400, 2)));
+        RevisionedFilename::m_tstrpath = "tboot0101.bin";
+        RevisionedFilename::m_dstrPath = RevisionedFilename::m_strpath = "hdsp0240.hex";
+        FirmwareRevisions::SetAvailable(Report::FirmwarePart::DSP1, "02.40");
+        loaders.SetRevisionAfterLoad('D', 240);
+        ok = Watch([] { return DSPLoader::Load2(); });
+    } else {
+        Write("hmcu0453.hex", McuHex(McuImage(24, 4)));
+        RevisionedFilename::m_mstrPath = RevisionedFilename::m_strpath = "hmcu0453.hex";
+        FirmwareRevisions::hMcuRevision = "0453";
+        FirmwareRevisions::SetAvailable(Report::FirmwarePart::MCU, "04.53");
+        loaders.SetRevisionAfterLoad('M', 453);
+        ok = Watch([] { return MCULoader::Load(); });
+    }
+    ASSERT_TRUE(ok) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
+    ASSERT_GE(blocks.size(), 20u);
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        EXPECT_GT(blocks[i].timerFires, blocks[i - 1].timerFires) << "no turn before block " << i;
+        if (GetParam().barMovesEveryBlock) {
+            EXPECT_GT(blocks[i].bar, blocks[i - 1].bar) << "the bar stood still before block " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, EventTurnsBetweenBlocks,
+    ::testing::Values(
+        TurnCase{"FPF", [](const std::string& w) { return w.rfind("LDF2", 0) == 0 && w.size() > 9; }, true},
+        TurnCase{"DSP", [](const std::string& w) { return w.rfind("LDD2", 0) == 0 && w.size() > 10; }, false},
+        TurnCase{"MCU", [](const std::string& w) { return w.size() == 68; }, false}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
 
 // A broken file: one message box naming it, nothing sent, the label back to the radio's revision.
 TEST_F(LoadersWithProgressWindow, ABrokenFileGetsOneMessageBox) {

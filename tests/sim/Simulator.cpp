@@ -4,12 +4,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -56,6 +57,11 @@ Fault Rule(Fault::Kind kind, std::string prefix, int times) {
     f.times = times;
     return f;
 }
+
+// The line thread stands for the radio's serial hardware: a byte's time on the line is 260 us at
+// 38400 bit/s, and the system's usual 50 us of slack on a timed wait would make every byte the
+// radio takes, and every answer it sends, late by a fifth of a byte.
+void EndTimedWaitsOnTime() { ::prctl(PR_SET_TIMERSLACK, 1UL); }
 
 }  // namespace
 
@@ -647,6 +653,7 @@ void Simulator::Reset() {
 // ----- the line thread -----
 
 void Simulator::Run() {
+    EndTimedWaitsOnTime();
     std::vector<uint8_t> buf(4096);
     for (;;) {
         int64_t waitUs = 50'000;

@@ -32,7 +32,6 @@ bool SynchronizeToSemicolon(uint32_t count, uint32_t& sent, std::string& answer)
 
 bool SendHeaderAndData(const std::string& header, const uint8_t* data, uint32_t count, uint32_t position,
                        uint32_t& retries) {
-    platform::Serial& port = LoaderLink::Port();
     const std::string bytes = count ? std::string(reinterpret_cast<const char*>(data), count) : std::string();
     const bool tracing = LoaderLink::Tracing();
     const std::string sendLine = tracing ? "Send \"" + header + "\" and " + std::to_string(count) + " bytes 0x" +
@@ -43,11 +42,7 @@ bool SendHeaderAndData(const std::string& header, const uint8_t* data, uint32_t 
     retries = 0;
     while (retries < kAttempts) {
         if (tracing) LoaderLink::Trace(sendLine);
-        port.Write(header + bytes);
-        const int64_t start = platform::Ticks();
-        const int64_t startUs = platform::Microseconds();
-        const std::string reply = LoaderLink::ReadReply(start, kAckTicks, "A");
-        LoaderLink::TraceResponse(reply, startUs);
+        const std::string reply = LoaderLink::SendBlock(header + bytes, kAckTicks, "A");
         if (RadioText::equalsNoCase(reply, "A")) {
             if (retries > 0)
                 Report::Status("Resynchronized at block " + std::to_string(position) + ", response " + answer +

@@ -51,7 +51,8 @@ int64_t FileLength(const std::string& path) {
     return int64_t(size);
 }
 
-void ShowPosition(int64_t position) { Report::ProgressValue(int(position / 256)); }
+// The bar counts pages of 256 bytes.
+void ShowPosition(int64_t position) { LoaderLink::BlockDone(int(position / 256)); }
 
 // A label's text as a decimal number ("01.37" gives 1.37, "missing" 0).
 double LabelValue(const std::string& text) {
@@ -92,7 +93,9 @@ bool SendFile(const std::string& name, const std::string& partName) {
     const std::string line = "Sending firmware file " + Quoted(name) + " to " + partName;
     Report::ProgressLine(line);
     Report::Status(line);
-    return IsHexName(name) ? LoadHexFile2(name) : LoadFile2(name);
+    const bool sent = IsHexName(name) ? LoadHexFile2(name) : LoadFile2(name);
+    LoaderLink::ShowProgress();
+    return sent;
 }
 
 }  // namespace
@@ -128,7 +131,6 @@ bool LoadFile2(const std::string& name) {
         if (!SendBlockCheckResponse(block.data(), n, uint32_t(m_dwProgressPosBase + sent))) return false;
         LoaderLink::Port().Flush();
         ShowPosition(m_dwProgressPosBase + sent);
-        platform::DoEvents(0);
         sent += n;
     }
     m_dwProgressPosBase += total;
@@ -159,7 +161,6 @@ bool LoadHexFile2(const std::string& name) {
         }
         characters += 11 + 2 * int64_t(reader.m_bcb);
         ShowPosition(m_dwProgressPosBase + characters);
-        platform::DoEvents(0);
     }
 }
 

@@ -95,8 +95,7 @@ bool LoadFile2() {
         }
         if (check) return true;
         progress += 11 + 2 * uint32_t(r.m_bcb);
-        Report::ProgressValue(int(progress));
-        platform::DoEvents(0);
+        LoaderLink::BlockDone(int(progress));
     }
 }
 
@@ -139,6 +138,7 @@ bool Load() {
         Report::ProgressLine("Sending " + Quoted(name) + " to FPF");
         platform::DoEvents(0);
         const bool sent = LoadFile2();
+        LoaderLink::ShowProgress();
         MCULoader::bs.Close();
         if (!sent) return;
         Report::ProgressLine("Verifying FPF firmware load");

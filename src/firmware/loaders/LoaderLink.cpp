@@ -15,6 +15,11 @@ namespace LoaderLink {
 
 platform::Serial& Port() { return RadioLink::Port(); }
 
+Profile& Timings() {
+    static Profile profile;
+    return profile;
+}
+
 int64_t MicrosecondsLeft(int64_t startTicks, int64_t ticks) {
     // The wait ends when the tick count has grown by ticks + 1.
     const int64_t endUs = ((startTicks + ticks + 1) * 1'000'000 + 59) / 60;
@@ -33,6 +38,11 @@ constexpr int64_t kTellWaitingAfterUs = 1'000'000;
 constexpr const char* kWaitingLine = "Waiting for the Q7 to answer";
 bool gWaitingTold = false;
 
+// Between blocks the bar moves and events run this often.
+constexpr int64_t kBlockTurnUs = 50'000;
+int64_t gLastBlockTurnUs = 0;
+int gBarValue = -1;  // what BlockDone was last told
+
 // Lets pending events run once; a port that answers at once without data (closed or hung up) is
 // not spun on.
 void Turn(int64_t waitedSinceUs) {
@@ -42,7 +52,11 @@ void Turn(int64_t waitedSinceUs) {
 
 }  // namespace
 
-void LoadStarts() { gWaitingTold = false; }
+void LoadStarts() {
+    gWaitingTold = false;
+    gBarValue = -1;
+    gLastBlockTurnUs = platform::Microseconds();
+}
 
 std::string ReadByteWithin(int64_t startTicks, int64_t ticks) {
     platform::Serial& port = Port();
@@ -111,6 +125,40 @@ std::string ReadReply(int64_t startTicks, int64_t ticks, const std::string& want
         reply = c;
         if (RadioText::equalsNoCase(c, wanted)) return reply;
     }
+}
+
+void BlockDone(int value) {
+    if (value >= 0) gBarValue = value;
+    const int64_t t0 = platform::Microseconds();
+    if (t0 - gLastBlockTurnUs < kBlockTurnUs) return;
+    ShowProgress();
+    const int64_t t1 = platform::Microseconds();
+    platform::DoEvents(0);
+    const int64_t t2 = platform::Microseconds();
+    gLastBlockTurnUs = t2;
+    Profile& p = Timings();
+    p.progressUs += t1 - t0;
+    p.eventsUs += t2 - t1;
+    ++p.eventTurns;
+}
+
+void ShowProgress() {
+    if (gBarValue >= 0 && Report::ProgressValue() != gBarValue) Report::ProgressValue(gBarValue);
+}
+
+std::string SendBlock(const std::string& bytes, int64_t ticks, const std::string& wanted) {
+    Profile& p = Timings();
+    const int64_t t0 = platform::Microseconds();
+    Port().Write(bytes);
+    const int64_t start = platform::Ticks();
+    const int64_t startUs = platform::Microseconds();
+    const std::string reply = wanted.empty() ? ReadByteWithin(start, ticks) : ReadReply(start, ticks, wanted);
+    const int64_t t2 = platform::Microseconds();
+    ++p.blocks;
+    p.writeUs += startUs - t0;
+    p.answerUs += t2 - startUs;
+    TraceResponse(reply, startUs);
+    return reply;
 }
 
 }  // namespace LoaderLink

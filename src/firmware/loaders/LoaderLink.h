@@ -13,6 +13,20 @@ namespace LoaderLink {
 
 platform::Serial& Port();
 
+// Where a load's time goes, summed over every block since the last Reset (the loader benchmark
+// prints it): handing blocks to the port, waiting for their answers, moving the progress bar and
+// the event turns between blocks.
+struct Profile {
+    int64_t blocks = 0;
+    int64_t writeUs = 0;
+    int64_t answerUs = 0;
+    int64_t progressUs = 0;
+    int64_t eventsUs = 0;
+    int64_t eventTurns = 0;
+    void Reset() { *this = Profile{}; }
+};
+Profile& Timings();
+
 // Every wait here lets the window's events run while it lasts (at least every 20 ms), so the
 // program stays responsive through a long wait for a silent radio; the caller holds the link.
 
@@ -39,6 +53,16 @@ void Pause(int ms);
 void Wait(int ms);
 // Takes and drops what arrives until nothing has come for `quietMs` (`maxMs` at most in all).
 void DiscardUntilQuiet(int quietMs, int maxMs);
+
+// A block was acknowledged; the progress bar is to show `value` (-1: leaves it). The bar moves and
+// the window's events get their turn on a clock, every 50 ms, not after every block: a turn costs
+// a redraw, which on a busy machine can take longer than a block on the line.
+void BlockDone(int value = -1);
+// The transfer has ended: the bar shows the last value given to BlockDone at once.
+void ShowProgress();
+// Writes a block to the port and takes the first answer within `ticks` of the write (empty when
+// none came); with `wanted`, other characters are passed over until it comes. Traces the answer.
+std::string SendBlock(const std::string& bytes, int64_t ticks, const std::string& wanted = {});
 
 // Trace mode: a line in the progress window; nothing otherwise.
 bool Tracing();

@@ -118,7 +118,6 @@ uint8_t ComputeBlockChecksum(const uint8_t* block, uint8_t count) {
 
 bool WriteBlockToRadio(const uint8_t* block, uint32_t count, uint32_t blockNumber,
                        const std::string& expected) {
-    platform::Serial& port = Port();
     const std::string bytes(reinterpret_cast<const char*>(block), count);
     const bool tracing = LoaderLink::Tracing();
     const std::string sendLine =
@@ -130,11 +129,7 @@ bool WriteBlockToRadio(const uint8_t* block, uint32_t count, uint32_t blockNumbe
     std::string answer;
     while (m_dwCurrentBlockRetries < kAttempts) {
         if (tracing) Trace(sendLine);
-        port.Write(bytes);
-        const int64_t start = platform::Ticks();
-        const int64_t startUs = platform::Microseconds();
-        const std::string reply = LoaderLink::ReadByteWithin(start, kBlockTicks);
-        LoaderLink::TraceResponse(reply, startUs);
+        const std::string reply = LoaderLink::SendBlock(bytes, kBlockTicks);
         if (equalsNoCase(reply, expected)) {
             result = true;
             if (m_dwCurrentBlockRetries != 0) {

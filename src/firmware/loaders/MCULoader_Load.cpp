@@ -125,10 +125,7 @@ struct Loading {
                 return false;
             }
             ++blockNumber;
-            if (s % 256 == 0) {
-                Report::ProgressValue(int(s / 256));
-                platform::DoEvents(0);
-            }
+            LoaderLink::BlockDone(s % 256 == 0 ? int(s / 256) : -1);
         }
     }
 
@@ -164,6 +161,7 @@ struct Loading {
         Report::ProgressLine(sending);
 
         const bool sentAll = SendBlocks();
+        LoaderLink::ShowProgress();
         Report::ProgressMaximum(0);
         if (!sentAll) {
             platform::Beep();

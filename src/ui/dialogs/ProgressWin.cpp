@@ -67,7 +67,8 @@ void ProgressWin::SetActivityLog(const std::string& text) {
     // Nothing here looks at the whole log, so a line costs the same however long the log is.
     ActivityLog->AppendText(text + "\n");
     ActivityLog->ScrollToEnd();
-    ActivityLog->Refresh();
+    // The event turn draws the line at once, before this returns: only what changed (the new line,
+    // the strip scrolled into view), where a forced redraw would paint the whole log again.
     platform::DoEvents(0);
 }
 

@@ -2,10 +2,9 @@
 // contextual menu, and a fresh window after each close.
 #include <gtest/gtest.h>
 
-#include <QMainWindow>
-
 #include <QApplication>
 #include <QClipboard>
+#include <QMainWindow>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -89,6 +88,30 @@ TEST_F(Progress, LinesLetPendingEventsRun) {
     QTimer::singleShot(0, [&] { ran = true; });
     ProgressWin::Instance()->SetActivityLog("x");
     EXPECT_TRUE(ran);
+}
+
+// Every line is on screen when SetActivityLog returns: the log's text has been painted, also after
+// hundreds of lines, so a caller that then blocks (a restart pause) leaves its last line shown.
+TEST_F(Progress, EachLineIsDrawnBeforeItReturns) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    ProgressWin* w = ProgressWin::Instance();
+    w->SetActivityLog("first");
+    testutil::DrainEvents();
+    auto* edit = qobject_cast<QTextEdit*>(w->ActivityLog->widget());
+    ASSERT_NE(edit, nullptr);
+    edit->viewport()->installEventFilter(&counter);
+    for (int i = 0; i < 300; ++i) {
+        const int before = counter.paints;
+        w->SetActivityLog("Send block " + std::to_string(i));
+        ASSERT_GT(counter.paints, before) << "line " << i << " was not drawn";
+    }
+    edit->viewport()->removeEventFilter(&counter);
 }
 
 TEST_F(Progress, CtrlKeysNeedASelection) {
