@@ -41,6 +41,7 @@ TEST_F(QuitWithClockWindow, ClosesItAsItsCancelDoesThenQuits) {
     Window1* main = Window1::Instance();
     main->TabPanel1->SetValue(Globals::kTabConfiguration);
     bool quitAsked = false;
+    bool leftOpen = false;
     QTimer driver;
     driver.setInterval(20);
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -51,12 +52,16 @@ TEST_F(QuitWithClockWindow, ClosesItAsItsCancelDoesThenQuits) {
         driver.stop();
         quitAsked = true;
         app.Quit();
+        // A quit that left the window open: Cancel, so the test ends and says so.
+        leftOpen = !t->IsClosed();
+        if (leftOpen) t->CancelButton->Push();
     });
     driver.start();
     main->SetTimeButton_Action();
     DrainEvents();
 
     ASSERT_TRUE(quitAsked);
+    EXPECT_FALSE(leftOpen) << "the quit left the clock window open";
     EXPECT_FALSE(SetTime::HasInstance());
     EXPECT_FALSE(Window1::HasInstance()) << "the quit did not go on";
     EXPECT_TRUE(report.notices.empty()) << report.notices.front();
