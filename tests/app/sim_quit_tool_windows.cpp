@@ -2,12 +2,14 @@
 // as its Cancel closes it (its closing commands go out) and the program quits, with no word of a
 // busy radio. A transmit gain wizard is ended as its Cancel ends it: the run lets TUNE go and
 // puts the radio back, the wizard closes, and then the program quits. A stop signal does the
-// same, and lets TUNE go at once.
+// same, and lets TUNE go at once. The RF gain wizard puts the radio back and tells what it must,
+// then the program quits.
 #include <QTimer>
 #include <memory>
 
 #include "app/App.h"
 #include "calibration/TxGainTestSupport.h"
+#include "calibration/WizardTestSupport.h"
 #include "clock/ClockTestSupport.h"
 #include "clock/SetTime.h"
 
@@ -143,6 +145,47 @@ TEST_F(QuitWithTxGainWizard, DuringTuneEndsTheRunPutsTheRadioBackThenQuits) {
         EXPECT_EQ(after.menu, 255) << "left in a menu";
         DrainEvents();
     }
+}
+
+// ---- The RF gain wizard ---------------------------------------------------------------------------
+
+class QuitWithRFWizard : public caltest::WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        cal.SetSettings(Unprepared());
+        sim.SetQ7Mode(0);
+    }
+};
+
+TEST_F(QuitWithRFWizard, PutsTheRadioBackThenQuits) {
+    App app;
+    bool quitAsked = false;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (quitAsked || !RFWizard::HasInstance()) return;
+        RFWizard* w = RFWizard::Instance();
+        if (!w->IsModal() || !w->Visible()) return;
+        quitAsked = true;
+        WalkTo(*w, 4, false);  // the radio prepared for the main receiver, TX TEST on
+        app.Quit();
+    });
+    driver.start();
+    Window1::Instance()->CalibrateRFButton_Action();
+    driver.stop();
+    ASSERT_TRUE(quitAsked);
+    EXPECT_FALSE(RFWizard::HasInstance());
+    EXPECT_TRUE(clocktest::RunUntil([] { return !Window1::HasInstance(); }, 60000))
+        << "the quit did not go on";
+    Settle();
+    EXPECT_EQ(Comparable(cal.Settings()), Comparable(Unprepared()));
+    EXPECT_EQ(sim.Q7Mode(), 0);
+    // TX TEST stays on, and the user is told so.
+    EXPECT_EQ(
+        boxes.Texts(),
+        std::vector<std::string>{
+            "The Q7 is still in TX TEST. Switch it back to NORM once the signal source is disconnected."});
 }
 
 }  // namespace
