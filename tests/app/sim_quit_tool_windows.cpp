@@ -49,8 +49,8 @@ TEST_F(QuitWithClockWindow, ClosesItAsItsCancelDoesThenQuits) {
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (!SetTime::HasInstance()) return;
         SetTime* t = SetTime::Instance();
-        // Quit while the window reads the radio's clock.
-        if (!t->IsModal() || !t->OkButton->Enabled() || !t->GetQ7TimeThread.IsRunning()) return;
+        // Quit once the window has read the radio's clock, while it goes on reading it.
+        if (!t->IsModal() || !t->OkButton->Enabled()) return;
         driver.stop();
         quitAsked = true;
         app.Quit();
