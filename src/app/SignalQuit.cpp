@@ -72,6 +72,9 @@ void Install(std::function<void(int signal)> onSignal) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int sig : kSignals) ::sigaction(sig, &sa, nullptr);
+    // A write to a connection that has gone (the display's) fails instead of killing the program
+    // before its last steps: the toolkit then ends it through exit().
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 void Uninstall() {
