@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/Globals.h"
+#include "app/SignalQuit.h"
 #include "app/UniHelpGlobals.h"
 #include "radio/RadioLink.h"
 #include "ui/mainwindow/Window1.h"
@@ -23,10 +24,25 @@ App* App::Instance() { return static_cast<App*>(platform::Application::Instance(
 
 int App::Main() {
     App app;
+    SignalQuit::Install([](int) {
+        if (App* a = Instance()) a->Event_StopSignal();
+    });
     const int result = app.Run();
+    SignalQuit::Uninstall();
     // The radio link goes with the application, while the toolkit still stands.
     RadioLink::Shutdown();
-    return result;
+    // Ended by a stop signal: the exit status says so, as the system's own handling would.
+    const int signal = SignalQuit::Received();
+    return signal ? 128 + signal : result;
+}
+
+void App::Event_StopSignal() {
+    // The radio first, at once: a transmission of the terminal ends, a keyed TUNE is let go.
+    if (Window1::HasInstance()) Window1::Instance()->StopTerminal();
+    RadioLink::WriteLastSteps();
+    // Then the ordinary quit: the clock window and a wizard close as their Cancel does (a wizard
+    // puts the radio back first), the preferences are written and the port let go.
+    Quit();
 }
 
 void App::Event_Open() {

@@ -15,4 +15,6 @@ public:
     void Event_EnableMenuItems() {}
     void Event_Activate();
     void Event_Deactivate();
+    // A stop signal, on the main thread (SignalQuit): the radio is made safe, then the program quits.
+    void Event_StopSignal();
 };

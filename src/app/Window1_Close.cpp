@@ -1,16 +1,24 @@
 // The main window's closing: every preference goes to the file in one write, then the port is
 // let go. Nothing is sent to the radio. A radio operation that holds the port keeps the window
-// open (and the program running) until it has finished.
+// open (and the program running) until it has finished; the windows that hold the radio only
+// while they are open (the clock window, the calibration wizards) are closed first, as their
+// Cancel closes them.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
 
 #include "app/EasyPrefs.h"
-#include "app/PrefKeys.h"
 #include "app/Globals.h"
+#include "app/PrefKeys.h"
+#include "calibration/RFWizard.h"
+#include "calibration/WizardWindow1.h"
+#include "clock/SetTime.h"
+#include "platform/Application.h"
 #include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
 #include "ui/mainwindow/Window1.h"
@@ -21,11 +29,59 @@ void StoreBox(const PrefKeys::Flag& key, const platform::CheckBox* box) {
     if (box) PrefKeys::Set(key, box->Value());
 }
 
+template <typename W>
+W* OpenWindow() {
+    if (!W::HasInstance()) return nullptr;
+    W* w = W::Instance();
+    return w && !w->IsClosed() ? w : nullptr;
+}
+
+bool WizardOpen() { return OpenWindow<WizardWindow1>() || OpenWindow<RFWizard>(); }
+
+// Closes the clock window and the wizards as their Cancel and close box do: the clock window sends
+// its closing commands (unless it is setting the radio's clock, which it finishes first), a wizard
+// puts the radio back. False while a wizard is still open: it is ending a step or a run and
+// closes itself once the radio is back as it was.
+bool CloseToolWindows() {
+    if (SetTime* clock = OpenWindow<SetTime>()) clock->Close();
+    if (WizardWindow1* wizard = OpenWindow<WizardWindow1>()) wizard->Close();
+    if (RFWizard* wizard = OpenWindow<RFWizard>()) wizard->Close();
+    return !WizardOpen();
+}
+
+// The quit waits for a wizard that is putting the radio back, and goes on once it has closed.
+QPointer<QTimer> gQuitAfterWizard;
+
+void QuitOnceTheWizardHasClosed() {
+    if (gQuitAfterWizard) return;
+    // Owned by the application: the main window goes away in the quit this timer makes.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    gQuitAfterWizard = timer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (WizardWindow1* wizard = OpenWindow<WizardWindow1>()) {
+            // A run that its transmit-test check let start while the quit waited is cancelled
+            // too; once the run is over the wizard closes now, not a second later by its timer.
+            if (!wizard->m_fCheckingTxTest && (!wizard->m_fRequestInProgress || !wizard->m_fCancelRequested))
+                wizard->Close();
+            return;
+        }
+        if (WizardOpen()) return;
+        timer->deleteLater();
+        if (platform::Application* app = platform::Application::Instance()) app->Quit();
+    });
+    timer->start();
+}
+
 }  // namespace
 
 bool Window1::Event_CancelClose() {
     // A running terminal ends its transmission and lets go of the radio first.
     StopTerminal();
+    if (!CloseToolWindows()) {
+        QuitOnceTheWizardHasClosed();
+        return true;
+    }
     // A firmware send holds the link only while a part loads, and runs on between two parts.
     if (!RadioLink::Busy() && !m_FirmwareSendRunning) return false;
     // Told from the event loop once this refusal has returned, so the notice window is not

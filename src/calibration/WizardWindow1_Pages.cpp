@@ -129,6 +129,7 @@ void WizardWindow1::Event_Close() {
 void WizardWindow1::ForceReceive() {
     KillIntervalTimer();
     m_fRequestInProgress = false;
+    RadioLink::SetLastStep("transmit gain", "");
     if (!m_link.Active()) return;
     platform::Serial& port = RadioLink::Port();
     if (port.IsOpen()) {
@@ -331,6 +332,8 @@ void WizardWindow1::StartCalibrate(Globals::CalibrationType type) {
         m_strDummyLoadAntenna = "AN2;";
     m_fMayStillTransmit = false;
     m_fRequestInProgress = true;
+    // A run keys TUNE: should the program end in the middle of it, the radio still goes back to receive.
+    RadioLink::SetLastStep("transmit gain", "RX;");
     SetIntervalTimer(0, Globals::TimeIntervalMinimum);
     m_totalticks = static_cast<double>(platform::Microseconds());
 }

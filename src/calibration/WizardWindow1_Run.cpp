@@ -381,6 +381,7 @@ void WizardWindow1::RunStep(Globals::State1 s) {
         AppendText(closing);
         AppendSummaryText(closing);
         m_fRequestInProgress = false;
+        RadioLink::SetLastStep("transmit gain", "");
         ElapsedTime();
         if (!m_notGivenBack.empty()) {
             std::string text =

@@ -1,6 +1,8 @@
 #include "radio/RadioLink.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,22 @@ Link& TheLink() {
     return *gLink;
 }
 
+// The last steps, and the lock under which they are written and the link is dropped: they may be
+// written from another thread (a stop signal's deadline) or at exit. Never destroyed, so the
+// step at exit finds them whatever static objects are gone by then.
+struct LastSteps {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> steps;  // user, bytes
+    bool atExit = false;
+};
+
+LastSteps& TheLastSteps() {
+    static LastSteps* steps = new LastSteps();
+    return *steps;
+}
+
+void WriteLastStepsAtExit() { WriteLastSteps(); }
+
 bool Take(Holder holder, WhenBusy whenBusy) {
     Link& link = TheLink();
     if (link.holder == Holder::None) {
@@ -52,10 +70,38 @@ bool Take(Holder holder, WhenBusy whenBusy) {
 platform::Serial& Port() { return TheLink().port; }
 
 void Shutdown() {
+    WriteLastSteps();
+    LastSteps& last = TheLastSteps();
+    std::lock_guard lock(last.mutex);
+    last.steps.clear();
     if (!gLink) return;
     gLink->port.Close();
     delete gLink;
     gLink = nullptr;
+}
+
+void SetLastStep(const std::string& user, const std::string& bytes) {
+    LastSteps& last = TheLastSteps();
+    std::lock_guard lock(last.mutex);
+    auto& steps = last.steps;
+    steps.erase(std::remove_if(steps.begin(), steps.end(), [&](const auto& s) { return s.first == user; }),
+                steps.end());
+    if (bytes.empty()) return;
+    steps.emplace_back(user, bytes);
+    if (!last.atExit) {
+        last.atExit = true;
+        std::atexit(WriteLastStepsAtExit);
+    }
+}
+
+void WriteLastSteps() {
+    LastSteps& last = TheLastSteps();
+    std::lock_guard lock(last.mutex);
+    if (last.steps.empty() || !gLink || !gLink->port.IsOpen()) return;
+    std::string bytes;
+    for (const auto& step : last.steps) bytes += step.second;
+    gLink->port.Write(bytes);
+    gLink->port.XmitWait();
 }
 
 bool Busy() { return gLink && gLink->holder != Holder::None; }

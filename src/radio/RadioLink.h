@@ -26,8 +26,20 @@ namespace RadioLink {
 // The serial port to the radio, made on first use and kept for the run. Only the application
 // chooses, opens and closes it; only the radio link changes its speed.
 platform::Serial& Port();
-// End of the run: closes the port and drops it.
+// End of the run: writes the last steps still set (see below), closes the port and drops it.
 void Shutdown();
+
+// ---- Last steps ---------------------------------------------------------------------------------
+// What the radio must still be told should the program end without its ordinary closing: the
+// toolkit ends the process through exit() when the display goes away, and a stop signal that
+// the closing cannot honour in time ends it hard. A user that keeps the radio keyed while it
+// works (the terminal during a data transmission, a transmit gain run) sets the bytes that
+// unkey it, and clears them once the radio is safe again. They are written at exit, by
+// Shutdown, and by WriteLastSteps.
+// Sets the last step of `user` (empty bytes clear it). Main thread.
+void SetLastStep(const std::string& user, const std::string& bytes);
+// Writes every last step that is set, synchronously, and keeps them set. Any thread.
+void WriteLastSteps();
 
 // What a control the user worked on says when it refuses because the link is in use.
 inline constexpr const char* kBusyMessage =

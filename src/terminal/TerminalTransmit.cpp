@@ -30,6 +30,14 @@ void setStatus(const std::string& text) {
 
 bool polls() { return Globals::m_dwMcuRevision >= kTextBufferRevision; }
 
+// Should the program end without stopping the terminal, the radio still hears the end of a data
+// transmission that is on the air.
+void keepEndOfTransmission() {
+    RadioLink::SetLastStep("terminal", gDataSentAfterEot && m_fCharsSentAfterEot
+                                           ? std::string("KY ") + kEndOfTransmission + ";"
+                                           : std::string());
+}
+
 void startTimer(platform::Timer* t) {
     if (!t) return;
     t->SetMode(platform::Timer::ModeOff);  // its next tick one whole period from now
@@ -104,6 +112,7 @@ bool SendText(const std::string& text) {
     if (!m_fCharsSentAfterEot) gDataSentAfterEot = false;  // a new transmission
     m_fCharsSentAfterEot = true;
     if (isDataMode(GetCurrentMode())) gDataSentAfterEot = true;
+    keepEndOfTransmission();
     return written;
 }
 
@@ -126,6 +135,7 @@ void DropCarrier() {
         SendKyCommand(std::string("KY ") + kEndOfTransmission + ";");
         m_fCharsSentAfterEot = false;
         gDataSentAfterEot = false;
+        keepEndOfTransmission();
     }
 }
 

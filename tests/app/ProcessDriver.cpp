@@ -1,0 +1,95 @@
+// A user inside the real program: preloaded into q7zadovuv by the tests that run the program as
+// its own process (sim_signals.cpp), it clicks and types through Qt as a user would, nothing
+// else. What it does is named by Q7_DRIVE:
+//   "terminal"  types "ab" into the Terminal tab's typing area and presses Transmit
+//   "txgain"    presses "Calibrate Transmitter Gain...", then Next until a Calibrate button shows,
+//               and presses it
+// It writes "driver: done" to standard error once it has done its part.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool Usable(QWidget* w) { return w && w->isVisible() && w->isEnabled(); }
+
+// A usable push button with this caption in one of the windows shown.
+QAbstractButton* Button(const QString& caption) {
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* b = qobject_cast<QPushButton*>(w);
+        if (b && Usable(b) && b->text() == caption) return b;
+    }
+    return nullptr;
+}
+
+// The Terminal tab's typing area: the one text area shown that takes typing.
+QWidget* TypingArea() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!Usable(w)) continue;
+        if (auto* t = qobject_cast<QTextEdit*>(w); t && !t->isReadOnly()) return t;
+        if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && !t->isReadOnly()) return t;
+    }
+    return nullptr;
+}
+
+// Pressed from an event of its own: a press that opens a modal window returns only when it
+// closes, and the driver must go on meanwhile.
+void Press(QAbstractButton* b) {
+    QPointer<QAbstractButton> button = b;
+    QTimer::singleShot(0, [button] {
+        if (button) button->click();
+    });
+}
+
+void Done() {
+    std::fprintf(stderr, "driver: done\n");
+    std::fflush(stderr);
+}
+
+void Start() {
+    const char* drive = std::getenv("Q7_DRIVE");
+    if (!drive) return;
+    const std::string what = drive;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(20);
+    auto step = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, what, step] {
+        if (what == "terminal") {
+            QAbstractButton* transmit = Button("Transmit");
+            QWidget* typing = TypingArea();
+            if (!transmit || !typing) return;
+            QTest::keyClicks(typing, "ab");
+            Press(transmit);
+            timer->stop();
+            Done();
+        } else if (what == "txgain") {
+            if (*step == 0) {
+                if (QAbstractButton* open = Button("Calibrate Transmitter Gain...")) {
+                    Press(open);
+                    *step = 1;
+                }
+            } else if (QAbstractButton* calibrate = Button("Calibrate")) {
+                Press(calibrate);
+                timer->stop();
+                Done();
+            } else if (QAbstractButton* next = Button("Next >")) {
+                Press(next);
+            }
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(Start)
