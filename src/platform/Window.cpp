@@ -59,12 +59,14 @@ std::vector<Window*>& liveWindows() {
 // Window-level events of the Qt window: the title-bar close box, resizing, moving, activation.
 class WindowEventFilter : public QObject {
 public:
-    explicit WindowEventFilter(Window* w) : QObject(w->main_), w_(w) {}
+    explicit WindowEventFilter(Window* w) : QObject(w->main_), w_(w), watched_(w->main_) {}
     bool allowClose = false;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o != w_->main_) return false;
+        // Compared as plain objects: while the window is being destroyed (a child window leaving
+        // it tells it so), it is no longer a QMainWindow, and a cast to one is undefined.
+        if (o != watched_) return false;
         switch (e->type()) {
             case QEvent::Close:
                 if (allowClose) return false;
@@ -96,6 +98,7 @@ protected:
 
 private:
     Window* w_;
+    const QObject* watched_;  // the Qt window; this filter is its child and goes with it
 };
 
 Window::Window() {
