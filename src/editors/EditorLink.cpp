@@ -8,23 +8,10 @@
 #include "platform/Serial.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioText.h"
-#include "radio/SaveRestoreQ7Config.h"
 
 namespace EditorLink {
 
 bool RadioInMainFirmware() { return Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main); }
-
-bool KeepRadioSettings() {
-    namespace cfg = SaveRestoreQ7Config;
-    const std::string autoInfo = cfg::SendCommandGetResponse("AI;");
-    if (autoInfo.empty()) return false;
-    const std::string q7 = cfg::SendCommandGetResponse("Q7;");
-    if (q7.empty()) return false;
-    // Anything but a plain setting reply is dropped: leaving then sends the defaults.
-    cfg::m_strOriginalAutoInfo = cfg::IsSettingReply(autoInfo, "AI") ? autoInfo : std::string();
-    cfg::m_strOriginalQ7 = cfg::IsSettingReply(q7, "Q7") ? q7 : std::string();
-    return true;
-}
 
 std::string ByteWriteCommand(int64_t bank, int64_t address, int64_t value) {
     return "LDPW" + RadioText::zeroPadded(bank, 3) + "." + RadioText::zeroPadded(address, 3) + "." +

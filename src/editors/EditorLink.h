@@ -1,7 +1,8 @@
 #pragma once
 // What the EEPROM editors (CW memories, power-on banner, command macros) share of the radio
-// link: the firmware-status test, keeping the radio's settings before hidden command mode, the
-// confirmed one-byte write, and the texts of the radio's byte characters.
+// link: the firmware-status test, the confirmed one-byte write, and the texts of the radio's
+// byte characters. Hidden command mode and the settings kept around it are the radio module's
+// (SaveRestoreQ7Config).
 //
 // A radio text byte is the character whose code is the byte (0 to 255); the program's texts are
 // UTF-8, and a character goes to the radio as the low eight bits of its code.
@@ -19,12 +20,6 @@ bool RadioInMainFirmware();
 // How one exchange ended: a good reply, a reply that was refused, garbled or wrong, or nothing
 // ending in ";" before the deadline.
 enum class Answer { Good, Bad, None };
-
-// Asks the radio for its auto-information ("AI;") and extended-mode ("Q7;") settings and keeps
-// the well-formed replies for SaveRestoreQ7Config::LeaveHiddenCommandMode, so leaving hidden
-// command mode gives the radio back the settings it had. False, with nothing more asked, when
-// the radio leaves a question unanswered.
-bool KeepRadioSettings();
 
 // "LDPW" + bank, address and value as three decimal digits each (at least three).
 std::string ByteWriteCommand(int64_t bank, int64_t address, int64_t value);

@@ -289,9 +289,7 @@ TabPanel::TabPanel(Window* w, const std::string& name, const std::vector<std::st
         for (const auto& c : captions_) tw->addTab(new QWidget(), qs(c));
         QObject::connect(tw, &QTabWidget::currentChanged, tw, [this](int i) {
             if (i < 0 || i == value_) return;
-            value_ = i;
-            refresh();
-            if (Change) guarded("TabPanel.Change", [&] { Change(); });
+            select(i);
         });
     }
 }
@@ -310,10 +308,19 @@ int TabPanel::Value() const { return value_; }
 void TabPanel::SetValue(int page) {
     if (page < 0 || page >= PanelCount() || page == value_) return;
     if (auto* tw = qobject_cast<QTabWidget*>(widget_.data())) {
-        tw->setCurrentIndex(page);  // the currentChanged handler does the rest
-        if (value_ == page) return;
+        // The same path as a click: the tab widget's change runs the handler. The handler may let
+        // events run, and a click or another SetValue may change the page meanwhile; the page it
+        // leaves is the one on screen, so nothing here changes it again afterwards.
+        const unsigned before = changes_;
+        tw->setCurrentIndex(page);
+        if (changes_ != before) return;
     }
+    select(page);
+}
+
+void TabPanel::select(int page) {
     value_ = page;
+    ++changes_;
     refresh();
     if (Change) guarded("TabPanel.Change", [&] { Change(); });
 }

@@ -273,8 +273,10 @@ private:
     std::vector<Control*> members_;
     std::vector<std::string> captions_;
     int value_ = 0;
+    unsigned changes_ = 0;  // counts page changes, to see whether one happened meanwhile
     bool tabs_;
     QWidget* bar_ = nullptr;
+    void select(int page);
     void refresh();
 };
 

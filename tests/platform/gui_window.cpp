@@ -362,6 +362,46 @@ TEST(WindowPanels, ControlsShowOnlyOnTheCurrentPageAlsoInNestedPanels) {
     flushDeletes();
 }
 
+// A page chosen in code while its change handler changes the page again (a nested SetValue, or
+// a click taken while the handler lets events run): the handler runs once for each change, and
+// the page it saw last is the one on screen, as with clicks.
+TEST(WindowPanels, APageChangeInsideTheChangeHandlerIsTheLastWord) {
+    enum class Inner { SetValue, ClickWhileEventsRun };
+    for (Inner inner : {Inner::SetValue, Inner::ClickWhileEventsRun}) {
+        SCOPED_TRACE(inner == Inner::SetValue ? "SetValue inside the handler" : "click inside the handler");
+        auto& w = *new Window();
+        w.SetBounds(0, 0, 400, 300);
+        auto* tabs = w.Add(std::make_unique<TabPanel>(&w, "Tabs", std::vector<std::string>{"A", "B", "C"}));
+        tabs->SetBounds(5, 5, 390, 290);
+        auto* onB = w.Add(std::make_unique<PushButton>(&w, "OnB"));
+        onB->SetPanel(tabs, 1);
+        auto* onC = w.Add(std::make_unique<PushButton>(&w, "OnC"));
+        onC->SetPanel(tabs, 2);
+        w.Show();
+        auto* bar = static_cast<QTabWidget*>(tabs->widget());
+        std::vector<int> seen;
+        tabs->Change = [&] {
+            seen.push_back(tabs->Value());
+            if (seen.size() != 1) return;
+            if (inner == Inner::SetValue) {
+                tabs->SetValue(2);
+            } else {
+                QTimer::singleShot(0, bar, [bar] { bar->setCurrentIndex(2); });
+                for (int i = 0; i < 500 && seen.size() < 2; ++i) DoEvents(10);
+            }
+        };
+
+        tabs->SetValue(1);
+        EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+        EXPECT_EQ(tabs->Value(), 2);
+        EXPECT_EQ(bar->currentIndex(), 2);
+        EXPECT_TRUE(!onC->widget()->isHidden());
+        EXPECT_TRUE(onB->widget()->isHidden());
+        w.Close();
+        flushDeletes();
+    }
+}
+
 TEST(WindowPanels, ADisabledPanelDisablesEveryControlOnItsPagesAlsoInNestedPanels) {
     auto& w = *new Window();
     w.SetBounds(0, 0, 400, 300);

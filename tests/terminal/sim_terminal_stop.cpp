@@ -43,7 +43,7 @@ std::string Shown(const std::string& bytes) {
     return out;
 }
 
-enum class Ending { ModeButtonToCw, RadioStopsAnswering, BackDuringTheStop };
+enum class Ending { ModeButtonToCw, RadioStopsAnswering, BackDuringTheStop, BackDuringAStopChosenInCode };
 
 const char* Name(Ending ending) {
     switch (ending) {
@@ -53,6 +53,8 @@ const char* Name(Ending ending) {
             return "the radio stops answering";
         case Ending::BackDuringTheStop:
             return "the tab shown again while the terminal stops";
+        case Ending::BackDuringAStopChosenInCode:
+            return "the tab shown again while a stop chosen in code runs";
     }
     return "";
 }
@@ -96,6 +98,7 @@ protected:
                 sim.ClearFaults();
                 break;
             case Ending::BackDuringTheStop:
+            case Ending::BackDuringAStopChosenInCode:
                 // From 3.89 the stop waits for the report of a poll; it is kept back meanwhile.
                 if (!textToTerminal) {
                     sim.AddFault(q7sim::Fault::Hold("TB", 1));
@@ -106,7 +109,11 @@ protected:
                 // events run; the kept report comes after that click.
                 QTimer::singleShot(0, [this] { ClickTab(Globals::kTabTerminal); });
                 QTimer::singleShot(0, [this] { sim.ReleaseHeld(); });
-                ClickTab(Globals::kTabPort);
+                // The Port tab is clicked, or chosen by the program itself.
+                if (ending == Ending::BackDuringTheStop)
+                    ClickTab(Globals::kTabPort);
+                else
+                    Leave();
                 ASSERT_TRUE(WaitFor([&] { return w->m_TerminalActive && Terminal::Running(); }));
                 if (textToTerminal) {
                     for (const char* c : {"TT0;", "TT1;", "AI0;"}) expected.push_back(c);
@@ -127,6 +134,8 @@ protected:
         // The tab shows a running terminal, and the radio is in the state that goes with it: the
         // terminal holds it and sends what is typed.
         EXPECT_EQ(Globals::m_TabPanel, Globals::kTabTerminal);
+        EXPECT_EQ(w->TabPanel1->Value(), Globals::kTabTerminal);
+        EXPECT_EQ(qobject_cast<QTabWidget*>(w->TabPanel1->widget())->currentIndex(), Globals::kTabTerminal);
         EXPECT_TRUE(Terminal::HoldsLink());
         EXPECT_EQ(sim.TextToTerminal(), textToTerminal ? 1 : 0);
         SetMode(mode);
@@ -267,8 +276,8 @@ TEST_F(TerminalStop, EveryWayOfLeavingEndsTheTransmission) {
 TEST_F(TerminalStop, EveryEndingOfADataTransmissionLeavesTheRadioAsTheTabShows) {
     for (int64_t mode : {Terminal::RTTY, Terminal::PSK31})
         for (double revision : {452.0, 388.0})
-            for (Ending ending :
-                 {Ending::ModeButtonToCw, Ending::RadioStopsAnswering, Ending::BackDuringTheStop}) {
+            for (Ending ending : {Ending::ModeButtonToCw, Ending::RadioStopsAnswering,
+                                  Ending::BackDuringTheStop, Ending::BackDuringAStopChosenInCode}) {
                 SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + ", firmware " +
                              std::to_string(int(revision)) + ", " + Name(ending));
                 End(mode, revision, ending);

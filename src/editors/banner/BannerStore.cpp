@@ -21,26 +21,28 @@ constexpr const char* kRefusal = "?;";
 bool EndsBanner(uint8_t byte) { return byte == kTerminator || byte == kEmpty; }
 
 Ending ReadBytes(std::string& text, const std::function<bool()>& stop) {
-    if (!EditorLink::KeepRadioSettings()) return Ending::Silent;
-    cfg::EnterHiddenCommandMode();
-    Ending ending = Ending::Done;
+    // Silent unless the radio answered the questions that come before hidden command mode.
+    Ending ending = Ending::Silent;
     std::vector<uint8_t> bytes;
-    for (int i = 0; i < kMaxLength; ++i) {
-        if (stop && stop()) {
-            ending = Ending::Stopped;
-            break;
+    cfg::InHiddenCommandMode([&] {
+        ending = Ending::Done;
+        for (int i = 0; i < kMaxLength; ++i) {
+            if (stop && stop()) {
+                ending = Ending::Stopped;
+                break;
+            }
+            uint8_t byte = 0;
+            if (!PromIO::ReadByte(kBank, uint8_t(kFirstAddress + i), byte)) {
+                // After its attempts nothing more of the banner is asked; a radio that still
+                // answers refused or garbled it.
+                ending = cfg::SendCommandGetResponse(";").empty() ? Ending::Silent : Ending::Bad;
+                break;
+            }
+            if (EndsBanner(byte)) break;
+            bytes.push_back(byte);
         }
-        uint8_t byte = 0;
-        if (!PromIO::ReadByte(kBank, uint8_t(kFirstAddress + i), byte)) {
-            // After its attempts nothing more of the banner is asked; a radio that still answers
-            // refused or garbled it.
-            ending = cfg::SendCommandGetResponse(";").empty() ? Ending::Silent : Ending::Bad;
-            break;
-        }
-        if (EndsBanner(byte)) break;
-        bytes.push_back(byte);
-    }
-    cfg::LeaveHiddenCommandMode();
+        return true;
+    });
     if (ending == Ending::Done) text = EditorLink::TextOf(bytes);
     return ending;
 }
@@ -69,21 +71,24 @@ bool WriteConfirmed(int address, uint8_t value, bool pause) {
 }
 
 Ending WriteBytes(const std::vector<uint8_t>& bytes) {
-    if (!EditorLink::KeepRadioSettings()) return Ending::Silent;
-    cfg::EnterHiddenCommandMode();
-    bool ok;
-    if (bytes.empty()) {
-        ok = WriteConfirmed(kFirstAddress, kEmpty, false);
-    } else {
-        // The terminator first, so the radio never shows the new characters with an old tail.
-        ok = WriteConfirmed(kFirstAddress + int(bytes.size()), kTerminator, false);
-        for (size_t i = 0; ok && i < bytes.size(); ++i)
-            ok = WriteConfirmed(kFirstAddress + int(i), bytes[i], true);
-    }
-    cfg::LeaveHiddenCommandMode();
-    // An unconfirmed byte may be a radio that stopped listening: the write ends there either way.
-    // The byte may have been stored, as may the terminator before it.
-    return ok ? Ending::Done : Ending::Unconfirmed;
+    // Silent unless the radio answered the questions that come before hidden command mode.
+    Ending ending = Ending::Silent;
+    cfg::InHiddenCommandMode([&] {
+        bool ok;
+        if (bytes.empty()) {
+            ok = WriteConfirmed(kFirstAddress, kEmpty, false);
+        } else {
+            // The terminator first, so the radio never shows the new characters with an old tail.
+            ok = WriteConfirmed(kFirstAddress + int(bytes.size()), kTerminator, false);
+            for (size_t i = 0; ok && i < bytes.size(); ++i)
+                ok = WriteConfirmed(kFirstAddress + int(i), bytes[i], true);
+        }
+        // An unconfirmed byte may be a radio that stopped listening: the write ends there either
+        // way. The byte may have been stored, as may the terminator before it.
+        ending = ok ? Ending::Done : Ending::Unconfirmed;
+        return ok;
+    });
+    return ending;
 }
 
 Ending WriteBlock(uint8_t address, const std::vector<uint8_t>& data, Exchange& exchange) {

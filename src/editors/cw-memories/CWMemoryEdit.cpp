@@ -256,7 +256,8 @@ bool CWMemoryEdit::StartRequest() {
         m_fErrorStop = true;
         return false;
     }
-    const bool answered = EditorLink::KeepRadioSettings();
+    // The radio's settings, kept for the editor's closing, which leaves hidden command mode.
+    const bool answered = SaveRestoreQ7Config::KeepOriginalSettings();
     if (!answered || m_fErrorStop) {
         // Silent, or stopped before anything was changed in the radio.
         m_fReading = false;
