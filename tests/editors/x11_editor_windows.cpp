@@ -28,6 +28,12 @@ bool Exposed(platform::Window* w) {
     return w && w->widget()->windowHandle() && w->widget()->windowHandle()->isExposed();
 }
 
+// The banner window is on the X server's screen with its field shown.
+bool BannerOnScreen() {
+    return BannerWindow::HasInstance() && Exposed(BannerWindow::Instance()) &&
+           BannerWindow::Instance()->EditField1->Visible();
+}
+
 void Screenshot(platform::Window* w, const std::string& name) {
     const QString folder = QProcessEnvironment::systemEnvironment().value("Q7_SCREENSHOT_DIR");
     if (folder.isEmpty()) return;
@@ -152,11 +158,7 @@ TEST_F(EditorsOnScreen, TheBannerWindowTellsAWriteTheRadioDidNotConfirm) {
     Script script;
     script
         .Then(
-            "on screen",
-            [&] {
-                return BannerWindow::HasInstance() && Exposed(BannerWindow::Instance()) &&
-                       BannerWindow::Instance()->EditField1->Visible();
-            },
+            "on screen", BannerOnScreen,
             [&] {
                 BannerWindow::Instance()->EditField1->SetText("NEW");
                 BannerWindow::Instance()->PushButton1->Push();
@@ -180,11 +182,7 @@ TEST_F(EditorsOnScreen, TheBannerFieldTakesOnlyCapitalsAndDigitsWhateverTheRadio
     Script script;
     script
         .Then(
-            "on screen",
-            [&] {
-                return BannerWindow::HasInstance() && Exposed(BannerWindow::Instance()) &&
-                       BannerWindow::Instance()->EditField1->Visible();
-            },
+            "on screen", BannerOnScreen,
             [&] {
                 w = BannerWindow::Instance();
                 edit = editortest::LineEdit(w->EditField1);
