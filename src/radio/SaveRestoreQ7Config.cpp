@@ -10,6 +10,7 @@
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 #include "radio/Report.h"
 #include "radio/RtfModule.h"
 
@@ -163,13 +164,18 @@ std::string SendCommandGetResponse(const std::string& command) {
     // so a busy machine neither stretches it nor lets a reply in after it.
     const int64_t deadline = platform::Microseconds() + kReplyDeadlineUs;
     port.Write(command);
-    for (;;) {
-        const std::string seen = port.LookAhead();
-        if (!seen.empty() && seen.back() == ';') return port.Read(seen.size());
-        if (platform::Microseconds() > deadline) return {};
-        platform::DoEvents(10);
-        platform::YieldThread();
-    }
+    std::string seen;
+    const bool arrived = ReplyWait::Until(
+        deadline,
+        [&] {
+            seen = port.LookAhead();
+            return !seen.empty() && seen.back() == ';';
+        },
+        [] {
+            platform::DoEvents(10);
+            platform::YieldThread();
+        });
+    return arrived ? port.Read(seen.size()) : std::string();
 }
 
 bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::string& command,
@@ -217,7 +223,8 @@ bool NibbleToBin(const std::string& digit, uint8_t& value) {
 
 bool HexPairToBin(const std::string& pair, uint8_t& value) {
     uint8_t high = 0, low = 0;
-    if (pair.size() != 2 || !NibbleToBin(pair.substr(0, 1), high) || !NibbleToBin(pair.substr(1), low)) return false;
+    if (pair.size() != 2 || !NibbleToBin(pair.substr(0, 1), high) || !NibbleToBin(pair.substr(1), low))
+        return false;
     value = uint8_t(high * 16 + low);
     return true;
 }
