@@ -392,6 +392,61 @@ TEST_F(TxGainTest, MenuSteppingIsBounded) {
     EXPECT_FALSE(tx.Keyed());
 }
 
+// On a busy machine the step timer's tick can be handed out before the data event of a reply that
+// has already come. Here the radio keeps every reply of a run back, and the test ends every
+// ordinary wait itself: it lets the reply go, waits until it is in the port, and gives the tick
+// before any event can hand the reply on. Each reply still answers its step, so the display reads
+// of the menu stepping and the whole first frequency go through without a time-out.
+TEST_F(TxGainTest, ATickBeforeTheDataEventOfAReplyThatCameIsNoTimeOut) {
+    constexpr int64_t kOnlyTheTestsTicks = 600000;  // no real tick ends these waits
+    int forcedTicks = 0;
+    bool holding = false;
+    QTimer pump;
+    pump.setInterval(5);
+    QObject::connect(&pump, &QTimer::timeout, [&] {
+        if (!WizardWindow1::HasInstance()) return;
+        WizardWindow1* w = WizardWindow1::Instance();
+        if (!w->m_fRequestInProgress) return;
+        if (!holding) {
+            sim.AddFault(q7sim::Fault::Hold());
+            holding = true;
+        }
+        if (!w->m_fTimerEnabled || w->IntervalTimer()->Period() != kOnlyTheTestsTicks) return;
+        Settle();  // the radio has taken every command; a reply waits in the radio
+        sim.ReleaseHeld();
+        ASSERT_TRUE(sim.WaitUntilSent(30000));  // and now in the port
+        ++forcedTicks;
+        w->IntervalTimer_Action();
+    });
+    pump.start();
+    WizardTexts texts;
+    WizardScript script;
+    script.Opened()
+        .Do("ordinary waits end by the test's ticks",
+            [](WizardWindow1&) { Globals::TimeIntervalNormal = kOnlyTheTestsTicks; })
+        .Calibrate(0)
+        .Then(
+            "the second frequency",
+            [](WizardWindow1& w) {
+                return Contains(w.Calibrate5WattText()->Text(), "Calibrating at 3.750 MHz");
+            },
+            [](WizardWindow1& w) { w.CancelButton()->Push(); })
+        .WaitForRunEnd()
+        .Do("the radio answers at once again",
+            [this](WizardWindow1&) {
+                sim.ClearFaults();
+                sim.ReleaseHeld();
+            })
+        .Do("read", WizardTexts::Keep(texts))
+        .Finish();
+    Play(script);
+    pump.stop();
+    EXPECT_GT(forcedTicks, 0);
+    EXPECT_TRUE(Contains(texts.log5, "Calibrating at 3.750 MHz")) << texts.log5;
+    EXPECT_FALSE(Contains(texts.log5, "Unexpected response")) << texts.log5;
+    EXPECT_FALSE(tx.Keyed());
+}
+
 // "SWH16;" is a switch: when the radio's answer to "TQ;" comes late, the run asks again rather
 // than pressing TUNE a second time (which would switch it off), and the frequency is calibrated.
 TEST_F(TxGainTest, ALateTuneReplyDoesNotSwitchTuneOffAgain) {
