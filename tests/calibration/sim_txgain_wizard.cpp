@@ -373,11 +373,15 @@ TEST_F(TxGainTest, MenuSteppingIsBounded) {
     const q7sim::SimTransmit::Settings before = tx.Snapshot();
     WizardTexts texts;
     std::vector<std::string> commands;
+    // Each of the 256 display reads is answered within its wait however busy the machine is, and
+    // the pauses after the steps take no real time.
+    TicksByTheTest ticks(sim, [this] { Settle(); });
     WizardScript script;
     script.Opened()
-        .Do("quicker display reads", [](WizardWindow1&) { Globals::TimeIntervalNormal = 100; })
+        .Do("waits end by the test's ticks", TicksByTheTest::Use)
         .Calibrate(0)
         .WaitForRunEnd()
+        .Do("the radio answers at once again", [&ticks](WizardWindow1&) { ticks.Stop(); })
         .Do("read", WizardTexts::Keep(texts))
         .Do("commands", [&](WizardWindow1&) { commands = Commands(); })
         .Finish();
@@ -393,37 +397,15 @@ TEST_F(TxGainTest, MenuSteppingIsBounded) {
 }
 
 // On a busy machine the step timer's tick can be handed out before the data event of a reply that
-// has already come. Here the radio keeps every reply of a run back, and the test ends every
-// ordinary wait itself: it lets the reply go, waits until it is in the port, and gives the tick
-// before any event can hand the reply on. Each reply still answers its step, so the display reads
-// of the menu stepping and the whole first frequency go through without a time-out.
+// has already come. Here every wait for a reply ends by such a tick: each reply still answers its
+// step, so the display reads of the menu stepping and the whole first frequency go through
+// without a time-out.
 TEST_F(TxGainTest, ATickBeforeTheDataEventOfAReplyThatCameIsNoTimeOut) {
-    constexpr int64_t kOnlyTheTestsTicks = 600000;  // no real tick ends these waits
-    int forcedTicks = 0;
-    bool holding = false;
-    QTimer pump;
-    pump.setInterval(5);
-    QObject::connect(&pump, &QTimer::timeout, [&] {
-        if (!WizardWindow1::HasInstance()) return;
-        WizardWindow1* w = WizardWindow1::Instance();
-        if (!w->m_fRequestInProgress) return;
-        if (!holding) {
-            sim.AddFault(q7sim::Fault::Hold());
-            holding = true;
-        }
-        if (!w->m_fTimerEnabled || w->IntervalTimer()->Period() != kOnlyTheTestsTicks) return;
-        Settle();  // the radio has taken every command; a reply waits in the radio
-        sim.ReleaseHeld();
-        ASSERT_TRUE(sim.WaitUntilSent(30000));  // and now in the port
-        ++forcedTicks;
-        w->IntervalTimer_Action();
-    });
-    pump.start();
+    TicksByTheTest ticks(sim, [this] { Settle(); });
     WizardTexts texts;
     WizardScript script;
     script.Opened()
-        .Do("ordinary waits end by the test's ticks",
-            [](WizardWindow1&) { Globals::TimeIntervalNormal = kOnlyTheTestsTicks; })
+        .Do("waits for replies end by the test's ticks", TicksByTheTest::Use)
         .Calibrate(0)
         .Then(
             "the second frequency",
@@ -432,16 +414,11 @@ TEST_F(TxGainTest, ATickBeforeTheDataEventOfAReplyThatCameIsNoTimeOut) {
             },
             [](WizardWindow1& w) { w.CancelButton()->Push(); })
         .WaitForRunEnd()
-        .Do("the radio answers at once again",
-            [this](WizardWindow1&) {
-                sim.ClearFaults();
-                sim.ReleaseHeld();
-            })
+        .Do("the radio answers at once again", [&ticks](WizardWindow1&) { ticks.Stop(); })
         .Do("read", WizardTexts::Keep(texts))
         .Finish();
     Play(script);
-    pump.stop();
-    EXPECT_GT(forcedTicks, 0);
+    EXPECT_GT(ticks.given, 0);
     EXPECT_TRUE(Contains(texts.log5, "Calibrating at 3.750 MHz")) << texts.log5;
     EXPECT_FALSE(Contains(texts.log5, "Unexpected response")) << texts.log5;
     EXPECT_FALSE(tx.Keyed());
