@@ -31,8 +31,8 @@
 namespace txgaintest {
 
 // The step intervals of a run in the tests: every wait the run makes without expecting a reply is
-// shortened; the waits for replies keep the wizard's 200 ms, far longer than the simulator needs
-// even on a busy machine.
+// shortened; the waits for replies keep the wizard's 200 ms. A busy machine can still make a reply
+// miss such a wait; a test that must not depend on that ends those waits with TicksByTheTest.
 inline void ShortenIntervals() {
     Globals::TimeIntervalMinimum = 5;
     Globals::TimeIntervalExitMenu = 10;
