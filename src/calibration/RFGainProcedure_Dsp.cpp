@@ -14,6 +14,7 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 #include "radio/SaveRestoreQ7Config.h"
 
 namespace {
@@ -143,18 +144,18 @@ std::string RFGainProcedure::SendDSPCommandGetResponse(const std::string& piece)
     port.ReadAll();
     port.Write(piece);
     const int64_t deadline = start + int64_t(kDspReplyWaitMs) * 1000;
-    for (;;) {
-        const std::string seen = port.LookAhead();
-        if (!seen.empty() && seen.back() == ')') {
-            const std::string reply = port.ReadAll();
-            const int64_t ms = (platform::Microseconds() - start + 500) / 1000;
-            RadioQuery::Trace("   Response \"" + RadioQuery::Shown(reply) + "\" " + std::to_string(ms) +
-                              " ms");
-            return reply;
-        }
-        if (platform::Microseconds() >= deadline) return {};
-        platform::DoEvents(1);
-    }
+    const bool arrived = ReplyWait::Until(
+        deadline,
+        [&] {
+            const std::string seen = port.LookAhead();
+            return !seen.empty() && seen.back() == ')';
+        },
+        [] { platform::DoEvents(1); });
+    if (!arrived) return {};
+    const std::string reply = port.ReadAll();
+    const int64_t ms = (platform::Microseconds() - start + 500) / 1000;
+    RadioQuery::Trace("   Response \"" + RadioQuery::Shown(reply) + "\" " + std::to_string(ms) + " ms");
+    return reply;
 }
 
 bool RFGainProcedure::IsValidDspCommand(const std::string& command) {

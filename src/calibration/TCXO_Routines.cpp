@@ -7,6 +7,7 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 
 namespace {
 
@@ -29,12 +30,14 @@ std::string TCXO::SendCommandGetResponse(const std::string& command) {
     port.Write(command);
     const int64_t start = platform::Microseconds();
     platform::DoEvents(10);
-    for (;;) {
-        const std::string held = port.LookAhead();
-        if (!held.empty() && held.back() == ';') return port.ReadAll();
-        if (platform::Microseconds() - start >= kReplyDeadlineUs) return {};
-        platform::DoEvents(5);
-    }
+    const bool arrived = ReplyWait::Until(
+        start + kReplyDeadlineUs,
+        [&] {
+            const std::string held = port.LookAhead();
+            return !held.empty() && held.back() == ';';
+        },
+        [] { platform::DoEvents(5); });
+    return arrived ? port.ReadAll() : std::string();
 }
 
 void TCXO::SendCommandNoResponse(const std::string& command) {

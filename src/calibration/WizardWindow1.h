@@ -81,6 +81,8 @@ public:
     std::string m_strTxGainSummary;
     std::string m_strTxGainVfoA;
     bool m_fTimerEnabled = false;
+    // Entries of the step machine so far: a tick tells by it whether a waiting reply was handed on.
+    int64_t m_actionEntries = 0;
     // Step commands sent by the running display-read menu routine.
     int64_t m_nMenuSteps = 0;
     // The radio did not confirm receive after TUNE: the run sends "RX;" once more at its end.

@@ -18,11 +18,19 @@
 // ---- Step engine ------------------------------------------------------------------------------
 
 void WizardWindow1::IntervalTimer_Action() {
+    // A busy machine may hand out the tick before the data event of a reply that has already
+    // come: a reply the port holds answers the wait, and only without one is it a time-out.
+    if (m_fRequestInProgress && RadioLink::Port().IsOpen()) {
+        const int64_t entries = m_actionEntries;
+        TakeReplies(RadioLink::Port());
+        if (m_actionEntries != entries) return;
+    }
     m_strCurrentResponse.clear();
     Action();
 }
 
 void WizardWindow1::Action() {
+    ++m_actionEntries;
     KillIntervalTimer();
     do {
         m_fRepeat = false;

@@ -8,6 +8,7 @@
 #include "calibration/WizardWindow1.h"
 #include "platform/Serial.h"
 #include "platform/Time.h"
+#include "radio/ReplyWait.h"
 
 namespace {
 
@@ -25,15 +26,14 @@ std::string WizardWindow1::SendCommandAndGetResponse(const std::string& label, c
         port.Flush();
         port.Write(command);
         const int64_t start = platform::Microseconds();
-        for (;;) {
-            const std::string seen = port.LookAhead();
-            if (!seen.empty() && seen.back() == ';') {
-                reply = port.ReadAll();
-                break;
-            }
-            if (double(platform::Microseconds() - start) / 1000.0 > timeoutMs) break;
-            platform::DoEvents(1);
-        }
+        const bool arrived = ReplyWait::Until(
+            start + int64_t(timeoutMs * 1000.0),
+            [&] {
+                const std::string seen = port.LookAhead();
+                return !seen.empty() && seen.back() == ';';
+            },
+            [] { platform::DoEvents(1); });
+        if (arrived) reply = port.ReadAll();
         const int64_t ms = (platform::Microseconds() - start) / 1000;
         AppendTrace(label + " Response \"" + reply + "\"   " + Hashes(ms) + " ms");
     }
@@ -56,14 +56,19 @@ void WizardWindow1::LinuxSend(const std::string& command, std::string& reply) {
     port.Flush();
     port.Write(command);
     port.XmitWait();
-    const int64_t sent = platform::Ticks();
+    // Half a second from the write.
+    const int64_t deadline = platform::Microseconds() + 500000;
     std::string collected;
-    for (;;) {
-        const std::string c = port.Read(1);
-        collected += c;
-        if (c == ";") break;
-        if (platform::Ticks() - sent > 30) break;
-        platform::DoEvents(1);
-    }
+    ReplyWait::Until(
+        deadline,
+        [&] {
+            for (;;) {
+                const std::string c = port.Read(1);
+                if (c.empty()) return false;
+                collected += c;
+                if (c == ";") return true;
+            }
+        },
+        [] { platform::DoEvents(1); });
     reply = collected;
 }

@@ -9,6 +9,7 @@
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 #include "radio/SaveRestoreQ7Config.h"
 
 namespace PromIO {
@@ -16,7 +17,7 @@ namespace PromIO {
 namespace {
 
 constexpr int kAttempts = 5;
-constexpr int64_t kReplyTicks = 60;
+constexpr int64_t kReplyUs = 1000000;
 
 using RangeTable = std::array<ADDRESSRANGE, kAddressRangeCount>;
 
@@ -98,24 +99,28 @@ bool SendMainCommandReadToSemicolon(const std::string& command, std::string& rep
     platform::Serial& port = RadioLink::Port();
     port.Flush();
     // The deadline counts from the write, on the clock.
-    const int64_t start = platform::Ticks();
+    const int64_t deadline = platform::Microseconds() + kReplyUs;
     port.Write(command);
     port.XmitWait();
     std::string collected;
-    for (;;) {
-        const std::string c = port.Read(1);
-        if (c == ";") {
-            reply = collected + ";";
-            return true;
-        }
-        collected += c;
-        platform::DoEvents(0);
-        platform::YieldThread();
-        if (platform::Ticks() - start > kReplyTicks) {
-            reply = collected;
-            return false;
-        }
-    }
+    // Everything the port holds is taken at each look, so a reply that came during a long turn
+    // of the events is whole at the look after it.
+    const bool complete = ReplyWait::Until(
+        deadline,
+        [&] {
+            for (;;) {
+                const std::string c = port.Read(1);
+                if (c.empty()) return false;
+                if (c == ";") return true;
+                collected += c;
+            }
+        },
+        [] {
+            platform::DoEvents(0);
+            platform::YieldThread();
+        });
+    reply = complete ? collected + ";" : collected;
+    return complete;
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {

@@ -9,6 +9,7 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 
 namespace RadioQuery {
 
@@ -167,16 +168,17 @@ std::optional<std::string> Ask(const std::string& command, const ReplyForm& form
     const bool single = command.find(';') + 1 == command.size();
     std::string received;
     std::optional<std::string> reply;
-    for (;;) {
-        received += port.ReadAll();
-        if (const auto found = FindReply(received, form)) {
-            reply = received.substr(found->pos, found->length);
-            break;
-        }
-        if (single && Refused(received)) break;
-        if (platform::Microseconds() >= deadline) break;
-        platform::DoEvents(1);
-    }
+    ReplyWait::Until(
+        deadline,
+        [&] {
+            received += port.ReadAll();
+            if (const auto found = FindReply(received, form)) {
+                reply = received.substr(found->pos, found->length);
+                return true;
+            }
+            return single && Refused(received);
+        },
+        [] { platform::DoEvents(1); });
     Trace(" Response \"" + Shown(reply.value_or(std::string())) + "\" " + std::to_string(ElapsedMs(start)) +
           " ms");
     return reply;

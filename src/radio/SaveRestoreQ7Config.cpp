@@ -10,6 +10,7 @@
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 #include "radio/Report.h"
 #include "radio/RtfModule.h"
 
@@ -184,13 +185,18 @@ std::string SendCommandGetResponse(const std::string& command) {
     // so a busy machine neither stretches it nor lets a reply in after it.
     const int64_t deadline = platform::Microseconds() + kReplyDeadlineUs;
     port.Write(command);
-    for (;;) {
-        const std::string seen = port.LookAhead();
-        if (!seen.empty() && seen.back() == ';') return port.Read(seen.size());
-        if (platform::Microseconds() > deadline) return {};
-        platform::DoEvents(10);
-        platform::YieldThread();
-    }
+    std::string seen;
+    const bool arrived = ReplyWait::Until(
+        deadline,
+        [&] {
+            seen = port.LookAhead();
+            return !seen.empty() && seen.back() == ';';
+        },
+        [] {
+            platform::DoEvents(10);
+            platform::YieldThread();
+        });
+    return arrived ? port.Read(seen.size()) : std::string();
 }
 
 bool ParseResponse(uint8_t bank, uint8_t count, uint8_t address, const std::string& command,

@@ -9,6 +9,7 @@
 
 #include "platform/Serial.h"
 #include "platform/Time.h"
+#include "radio/ReplyWait.h"
 #include "terminal/Terminal.h"
 
 namespace Terminal {
@@ -110,12 +111,14 @@ void DropLateReports() {
     ForgetLostReports();
     if (port.IsOpen() && !m_pollsAwaited.empty()) {
         const int64_t deadline = platform::Microseconds() + 2 * longestReportUs() + 250000;
-        while (platform::Microseconds() < deadline) {
-            const std::string seen = port.LookAhead();
-            if (static_cast<size_t>(std::count(seen.begin(), seen.end(), ';')) >= m_pollsAwaited.size())
-                break;
-            platform::DoEvents(5);
-        }
+        ReplyWait::Until(
+            deadline,
+            [&] {
+                const std::string seen = port.LookAhead();
+                return static_cast<size_t>(std::count(seen.begin(), seen.end(), ';')) >=
+                       m_pollsAwaited.size();
+            },
+            [] { platform::DoEvents(5); });
     }
     if (port.IsOpen()) port.ReadAll();
     m_pollsAwaited.clear();

@@ -31,8 +31,8 @@
 namespace txgaintest {
 
 // The step intervals of a run in the tests: every wait the run makes without expecting a reply is
-// shortened; the waits for replies keep the wizard's 200 ms, far longer than the simulator needs
-// even on a busy machine.
+// shortened; the waits for replies keep the wizard's 200 ms. A busy machine can still make a reply
+// miss such a wait; a test that must not depend on that ends those waits with TicksByTheTest.
 inline void ShortenIntervals() {
     Globals::TimeIntervalMinimum = 5;
     Globals::TimeIntervalExitMenu = 10;
@@ -46,6 +46,59 @@ inline void ShortenIntervals() {
     Globals::TimeIntervalStopTune = 150;
     Globals::TimeIntervalBandChange = 150;
 }
+
+// Ends the run's waits for replies itself instead of the step timer, so that no reply can miss
+// its wait on a busy machine. While it runs, the radio keeps every reply of the run back; when
+// the wizard waits with `kInterval` (the ordinary wait, `Globals::TimeIntervalNormal`, set so
+// by `Use`), the replies are let go, and once they are in the port the tick is given, before any
+// event can hand them on: the wizard must take a reply that is in the port at its tick.
+class TicksByTheTest {
+public:
+    static constexpr int64_t kInterval = 600000;  // no real tick ever ends such a wait
+
+    TicksByTheTest(q7sim::Simulator& sim, std::function<void()> settle)
+        : sim_(sim), settle_(std::move(settle)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+    ~TicksByTheTest() { Stop(); }
+
+    // A script step right after the opening: the ordinary waits are the test's from now on.
+    static void Use(WizardWindow1&) { Globals::TimeIntervalNormal = kInterval; }
+
+    // The radio answers at once again; a script step right after the run's end.
+    void Stop() {
+        timer_.stop();
+        if (holding_) sim_.ClearFaults();
+        holding_ = false;
+        sim_.ReleaseHeld();
+    }
+
+    int given = 0;  // ticks given
+
+private:
+    void look() {
+        if (!WizardWindow1::HasInstance()) return;
+        WizardWindow1* w = WizardWindow1::Instance();
+        if (!w->m_fRequestInProgress) return;
+        if (!holding_) {
+            sim_.AddFault(q7sim::Fault::Hold());
+            holding_ = true;
+        }
+        if (!w->m_fTimerEnabled || w->IntervalTimer()->Period() != kInterval) return;
+        settle_();  // the radio has taken every command; its replies wait in the radio
+        sim_.ReleaseHeld();
+        if (!sim_.WaitUntilSent(60000)) ADD_FAILURE() << "the radio did not send its replies";
+        ++given;
+        w->IntervalTimer_Action();
+    }
+
+    q7sim::Simulator& sim_;
+    std::function<void()> settle_;
+    QTimer timer_;
+    bool holding_ = false;
+};
 
 // What a user does with the wizard, step by step: each step waits until it is ready, then acts.
 class WizardScript {

@@ -65,11 +65,27 @@ void GarbledPower(TxGainTest&, q7sim::SimTransmit&, q7sim::Simulator& sim) {
     sim.AddFault(q7sim::Fault::Corrupt("DB", -1, 5));  // a digit of every power reading
 }
 
+// The radio keeps back its answer to the first "TQ;" after TUNE is pressed (the preparation's
+// return to receive asks once before), and every answer after it: the radio falls silent at that
+// very command, however late the test sees it.
+void TuneAnswerHeld(TxGainTest&, q7sim::SimTransmit&, q7sim::Simulator& sim) {
+    q7sim::Fault held = q7sim::Fault::Hold("TQ", 1);
+    held.skip = 1;
+    sim.AddFault(held);
+}
+void TransverterTuneAnswerHeld(TxGainTest& t, q7sim::SimTransmit& tx, q7sim::Simulator& sim) {
+    Transverter(t, tx, sim);
+    TuneAnswerHeld(t, tx, sim);
+}
+
 bool SentTT0(q7sim::SimTransmit&, q7sim::Simulator& sim) { return Saw(sim, "TT0;"); }
 bool SentAI0(q7sim::SimTransmit&, q7sim::Simulator& sim) { return Saw(sim, "AI0;"); }
 bool InPreparation(q7sim::SimTransmit&, q7sim::Simulator& sim) { return Saw(sim, "MN058;"); }
 bool AtFirstFrequency(q7sim::SimTransmit&, q7sim::Simulator& sim) { return Saw(sim, "FA00001900000;"); }
 bool Keyed(q7sim::SimTransmit& tx, q7sim::Simulator&) { return tx.Keyed(); }
+bool AskedWhetherTuning(q7sim::SimTransmit& tx, q7sim::Simulator& sim) {
+    return tx.Keyed() && sim.HoldsReplies();
+}
 bool Sampling(q7sim::SimTransmit& tx, q7sim::Simulator& sim) { return tx.Keyed() && Count(sim, "DB;") >= 3; }
 bool ReadingGain(q7sim::SimTransmit&, q7sim::Simulator& sim) { return Saw(sim, "MN079;"); }
 bool RestoringFrequency(q7sim::SimTransmit&, q7sim::Simulator& sim) { return Saw(sim, "PC100;"); }
@@ -128,8 +144,8 @@ const Ending kEndings[] = {
       kFailed},
      0},
     {"RepliesLostWhileKeyed",
-     Plain,
-     Keyed,
+     TuneAnswerHeld,
+     AskedWhetherTuning,
      Then::FallSilent,
      false,
      {"StartTune: Unexpected response '' to 'TQ;'.", "StopTune: Unexpected response '' to 'TQ;'.",
@@ -137,8 +153,8 @@ const Ending kEndings[] = {
       "RestoreTechMode: Unexpected response '' to 'DS;'.", kTechModeNamed, kFailed},
      0},
     {"RepliesLostWhileKeyed1mWTransverter",
-     Transverter,
-     Keyed,
+     TransverterTuneAnswerHeld,
+     AskedWhetherTuning,
      Then::FallSilent,
      false,
      {"StartTune: Unexpected response '' to 'TQ;'.", "StopTune: Unexpected response '' to 'TQ;'.",

@@ -132,11 +132,15 @@ TEST_P(TxGainRun, CalibratesElevenFrequenciesAndGivesEverySettingBack) {
 
     WizardTexts texts;
     size_t runCommands = 0;
+    // Every reply answers its own wait, however busy the machine is.
+    TicksByTheTest ticks(sim, [this] { Settle(); });
     WizardScript script;
     script.Opened()
+        .Do("waits for replies end by the test's ticks", TicksByTheTest::Use)
         .Do("clear the radio's log", [this](WizardWindow1&) { sim.ClearLogs(); })
         .Calibrate(c.type)
         .WaitForRunEnd()
+        .Do("the radio answers at once again", [&ticks](WizardWindow1&) { ticks.Stop(); })
         .Do("note the run's commands", [&](WizardWindow1&) { runCommands = Commands().size(); })
         .ToPage(8)
         .Do("read the pages", WizardTexts::Keep(texts))

@@ -373,11 +373,15 @@ TEST_F(TxGainTest, MenuSteppingIsBounded) {
     const q7sim::SimTransmit::Settings before = tx.Snapshot();
     WizardTexts texts;
     std::vector<std::string> commands;
+    // Each of the 256 display reads is answered within its wait however busy the machine is, and
+    // the pauses after the steps take no real time.
+    TicksByTheTest ticks(sim, [this] { Settle(); });
     WizardScript script;
     script.Opened()
-        .Do("quicker display reads", [](WizardWindow1&) { Globals::TimeIntervalNormal = 100; })
+        .Do("waits end by the test's ticks", TicksByTheTest::Use)
         .Calibrate(0)
         .WaitForRunEnd()
+        .Do("the radio answers at once again", [&ticks](WizardWindow1&) { ticks.Stop(); })
         .Do("read", WizardTexts::Keep(texts))
         .Do("commands", [&](WizardWindow1&) { commands = Commands(); })
         .Finish();
@@ -389,6 +393,34 @@ TEST_F(TxGainTest, MenuSteppingIsBounded) {
     EXPECT_EQ(Count(commands, "UP;"), 256);
     const q7sim::SimTransmit::Settings after = tx.Snapshot();
     EXPECT_EQ(Describe(after), Describe(AsRestored(before, after, 452)));
+    EXPECT_FALSE(tx.Keyed());
+}
+
+// On a busy machine the step timer's tick can be handed out before the data event of a reply that
+// has already come. Here every wait for a reply ends by such a tick: each reply still answers its
+// step, so the display reads of the menu stepping and the whole first frequency go through
+// without a time-out.
+TEST_F(TxGainTest, ATickBeforeTheDataEventOfAReplyThatCameIsNoTimeOut) {
+    TicksByTheTest ticks(sim, [this] { Settle(); });
+    WizardTexts texts;
+    WizardScript script;
+    script.Opened()
+        .Do("waits for replies end by the test's ticks", TicksByTheTest::Use)
+        .Calibrate(0)
+        .Then(
+            "the second frequency",
+            [](WizardWindow1& w) {
+                return Contains(w.Calibrate5WattText()->Text(), "Calibrating at 3.750 MHz");
+            },
+            [](WizardWindow1& w) { w.CancelButton()->Push(); })
+        .WaitForRunEnd()
+        .Do("the radio answers at once again", [&ticks](WizardWindow1&) { ticks.Stop(); })
+        .Do("read", WizardTexts::Keep(texts))
+        .Finish();
+    Play(script);
+    EXPECT_GT(ticks.given, 0);
+    EXPECT_TRUE(Contains(texts.log5, "Calibrating at 3.750 MHz")) << texts.log5;
+    EXPECT_FALSE(Contains(texts.log5, "Unexpected response")) << texts.log5;
     EXPECT_FALSE(tx.Keyed());
 }
 

@@ -1,10 +1,14 @@
 // Hidden command mode and the one-byte EEPROM commands against the simulated radio.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "RadioTestSupport.h"
+#include "platform/Time.h"
 #include "radio/PromIO.h"
 #include "radio/RadioState.h"
 #include "radio/SaveRestoreQ7Config.h"
@@ -296,5 +300,35 @@ TEST_F(ByteCommands, ExchangeWithoutTerminatorReturnsWhatCame) {
     EXPECT_FALSE(PromIO::SendMainCommandReadToSemicolon("LDPR000.015;", reply));
     EXPECT_EQ(reply, "LDPR000.015.008");
     EXPECT_TRUE(PromIO::SendMainCommandReadToSemicolon("LDPR000.015;", reply));
+    EXPECT_EQ(reply, "LDPR000.015.008;");
+}
+
+// A reply that came while the events had a turn lasting past the deadline (a slow repaint, a
+// busy machine) is the radio's answer: the exchange looks at the port once more before it says
+// that the radio did not answer.
+TEST_F(ByteCommands, AReplyThatCameDuringALongEventTurnCounts) {
+    sim.SetHiddenMode(true);
+    sim.SetEeprom(0, 15, 8);
+    sim.AddFault(q7sim::Fault::Hold("LDPR", 1));
+    std::promise<void> heldPromise;
+    std::future<void> held = heldPromise.get_future();
+    sim.SetWithheldReplyHook([&heldPromise, once = false](bool isHeld) mutable {
+        if (isHeld && !once) {
+            once = true;
+            heldPromise.set_value();
+        }
+    });
+    bool slowTurnRan = false;
+    // The slow handler: the reply comes while it runs, and it ends after the deadline.
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(held.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        ASSERT_TRUE(sim.ReleaseHeld());
+        ASSERT_TRUE(sim.WaitUntilSent(30000));
+        platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+        slowTurnRan = true;
+    });
+    std::string reply;
+    EXPECT_TRUE(PromIO::SendMainCommandReadToSemicolon("LDPR000.015;", reply));
+    EXPECT_TRUE(slowTurnRan);
     EXPECT_EQ(reply, "LDPR000.015.008;");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -23,7 +24,8 @@ inline QMessageBox* ShownMessageBox() {
 
 // Once a box is on screen, checks on every turn that it is still there and that `stillWaiting`
 // holds, for `turns` turns from when the X server has shown it; then presses its OK button, or the
-// button captioned `press` when one is given.
+// button captioned `press` when one is given. The turns start only once the X server has shown the
+// box, however long a busy machine takes for that.
 class BoxWatcher {
 public:
     explicit BoxWatcher(std::function<bool()> stillWaiting, int turns = 50, std::string press = {})
@@ -33,12 +35,12 @@ public:
         timer_.start();
     }
 
-    bool seen = false;       // a box came on screen
-    std::string text;        // its text
-    bool exposed = false;    // the X server showed it
-    bool vanished = false;   // it went before OK was pressed
-    bool waited = true;      // stillWaiting held on every turn it was up
-    bool pressed = false;    // OK (or the button asked for) was pressed
+    bool seen = false;          // a box came on screen
+    std::string text;           // its text
+    bool exposed = false;       // the X server showed it
+    bool vanished = false;      // it went before OK was pressed
+    bool waited = true;         // stillWaiting held on every turn it was up
+    bool pressed = false;       // OK (or the button asked for) was pressed
     std::string defaultButton;  // the caption of the box's default button
 
     std::string escapeButton;          // the caption of the button Escape presses
@@ -65,9 +67,16 @@ private:
         }
         if (box->windowHandle() && box->windowHandle()->isExposed()) exposed = true;
         if (stillWaiting_ && !stillWaiting_()) waited = false;
-        // The turns count from when the X server has shown the box (a busy server may take a
-        // while); one that never shows it is pressed after ten seconds, and `exposed` says so.
-        if (!exposed && ++turnsUnexposed_ < kMaxUnexposedTurns) return;
+        // The turns count from when the X server has shown the box. A server that has not shown
+        // it after a very long time is broken, not busy: the test fails, and the box is pressed
+        // so that the test ends.
+        if (!exposed) {
+            if (!sinceSeen_.isValid()) sinceSeen_.start();
+            if (sinceSeen_.elapsed() < kNeverExposedMs) return;
+            ADD_FAILURE() << "the X server did not show the box \"" << text << "\" within "
+                          << kNeverExposedMs / 1000 << " seconds";
+            turnsUp = turns_;
+        }
         if (++turnsUp < turns_) return;
         timer_.stop();
         QAbstractButton* button = press_.empty() ? box->button(QMessageBox::Ok) : nullptr;
@@ -81,10 +90,10 @@ private:
         button->click();
     }
 
-    static constexpr int kMaxUnexposedTurns = 500;
+    static constexpr qint64 kNeverExposedMs = 120000;
     std::function<bool()> stillWaiting_;
     int turns_;
-    int turnsUnexposed_ = 0;
+    QElapsedTimer sinceSeen_;
     std::string press_;
     QTimer timer_;
 };
