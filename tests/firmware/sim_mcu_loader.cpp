@@ -1,6 +1,6 @@
 // The MCU firmware load against the simulated boot loader: what the radio ends up holding, the
 // board variants, the refusals before anything is sent, and recovery from line faults.
-#include <thread>
+#include <QTimer>
 
 #include "LoaderTestSupport.h"
 #include "firmware/loaders/MCULoader.h"
@@ -326,15 +326,23 @@ TEST_F(McuLoadTest, ImageChecksumWordFromTheFileOrComputed) {
 // While a load holds the link, a timer's turn is skipped and a user's command is refused.
 TEST_F(McuLoadTest, TheLoadHoldsTheLinkFromFirstCommandToLast) {
     loaders.HoldAcks(true);
-    std::atomic<bool> busySeen{false};
-    std::thread releaser([&] {
-        for (int i = 0; i < 500 && loaders.HeldAcks() == 0; ++i) platform::Sleep(5);
+    // Looked at in the load's own event turns while it waits for the held answer, however long a
+    // busy machine takes to get there, and let go at once.
+    bool busySeen = false;
+    bool released = false;
+    QTimer releaser;
+    releaser.setInterval(0);
+    QObject::connect(&releaser, &QTimer::timeout, [&] {
+        if (released || loaders.HeldAcks() == 0) return;
+        released = true;
         busySeen = RadioLink::Busy();
         loaders.HoldAcks(false);
         loaders.ReleaseAcks();
     });
-    EXPECT_TRUE(MCULoader::Load());
-    releaser.join();
+    releaser.start();
+    EXPECT_TRUE(MCULoader::Load()) << Log() << (boxes.Texts().empty() ? "" : boxes.Texts().back());
+    releaser.stop();
+    EXPECT_TRUE(released);
     EXPECT_TRUE(busySeen);
     EXPECT_FALSE(RadioLink::Busy());
     // Held by someone else, the load refuses at once and sends nothing.

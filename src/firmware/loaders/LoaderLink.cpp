@@ -62,12 +62,16 @@ std::string ReadByteWithin(int64_t startTicks, int64_t ticks) {
     platform::Serial& port = Port();
     const int64_t startUs = platform::Microseconds();
     for (;;) {
+        // The clock is read before the port is looked at: a byte that came in while this thread
+        // was kept from running (a slow event turn, a busy machine) is the radio's answer all the
+        // same, and the wait gives up only when a look made after the deadline found nothing.
+        const bool past = platform::Ticks() - startTicks > ticks;
         std::string b = port.Read(1);
         if (!b.empty()) {
             gWaitingTold = false;
             return b;
         }
-        if (platform::Ticks() - startTicks > ticks) return {};
+        if (past) return {};
         if (!gWaitingTold && platform::Microseconds() - startUs >= kTellWaitingAfterUs) {
             gWaitingTold = true;
             Report::ProgressLine(kWaitingLine);
