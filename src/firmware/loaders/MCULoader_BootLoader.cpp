@@ -70,12 +70,14 @@ bool EnterDownloadMode(const std::function<bool()>& choose) {
     tcResponse.clear();
     for (;;) {
         platform::DoEvents(5);
+        // The clock first, then the port: an answer that came meanwhile is still taken.
+        const bool late = platform::Ticks() - start > kIdentTicks;
         const std::string waiting = port.LookAhead();
         if (!waiting.empty() && waiting.back() == ';') {
             tcResponse = port.ReadAll();
             break;
         }
-        if (platform::Ticks() - start > kIdentTicks) break;
+        if (late) break;
     }
     LoaderLink::TraceResponse(tcResponse, startUs);
     if (tcResponse.empty()) {
