@@ -36,6 +36,14 @@ protected:
         Morse::Init();
         q7sim::InstallEditorMemories(sim);
     }
+    // A fresh case of a banner write: no faults, every banner address writable again, and the
+    // radio's banner "NORVAIL Q7".
+    void ResetBanner() {
+        sim.ClearFaults();
+        q7sim::RefuseBlockWrite(sim, 131, 224, 0);
+        q7sim::RefuseByteWrite(sim, 131, 225, 0);
+        q7sim::SetBanner(sim, "NORVAIL Q7");
+    }
     void UseFirmware(double revision) {
         AssumeMain(revision);
         sim.SetRevision('M', int(revision));

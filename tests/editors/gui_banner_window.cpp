@@ -197,10 +197,7 @@ TEST_P(BannerPaths, AWriteTheRadioDoesNotConfirmKeepsTheWindowOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.ClearFaults();
-        q7sim::RefuseBlockWrite(sim, 131, 224, 0);
-        q7sim::RefuseByteWrite(sim, 131, 225, 0);
-        q7sim::SetBanner(sim, "NORVAIL Q7");
+        ResetBanner();
         const int boxesBefore = boxes.Count();
         Script script;
         script

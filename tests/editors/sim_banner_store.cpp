@@ -187,10 +187,7 @@ TEST_P(Banner, AWriteTheRadioDoesNotConfirmSaysWhetherItMayHaveChangedTheBanner)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.ClearFaults();
-        q7sim::RefuseBlockWrite(sim, 131, 224, 0);
-        q7sim::RefuseByteWrite(sim, 131, 225, 0);
-        q7sim::SetBanner(sim, "NORVAIL Q7");
+        ResetBanner();
         c.fault();
         EXPECT_EQ(WriteBanner("AB"), c.ending);
         EXPECT_EQ(q7sim::Banner(sim), c.banner);
