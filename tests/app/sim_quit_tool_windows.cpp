@@ -44,22 +44,14 @@ TEST_F(QuitWithClockWindow, ClosesItAsItsCancelDoesThenQuits) {
     main->TabPanel1->SetValue(Globals::kTabConfiguration);
     bool quitAsked = false;
     bool leftOpen = false;
-    QTimer driver;
-    driver.setInterval(20);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (!SetTime::HasInstance()) return;
-        SetTime* t = SetTime::Instance();
-        // Quit once the window has read the radio's clock, while it goes on reading it.
-        if (!t->IsModal() || !t->OkButton->Enabled()) return;
-        driver.stop();
+    // Quit once the window has read the radio's clock, while it goes on reading it.
+    clocktest::OpenClockWindowThen(main, [&](SetTime* t) {
         quitAsked = true;
         app.Quit();
         // A quit that left the window open: Cancel, so the test ends and says so.
         leftOpen = !t->IsClosed();
         if (leftOpen) t->CancelButton->Push();
     });
-    driver.start();
-    main->SetTimeButton_Action();
     DrainEvents();
 
     ASSERT_TRUE(quitAsked);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTimer>
 #include <QTimeZone>
 #include <chrono>
 #include <cstdlib>
@@ -17,11 +18,29 @@
 #include "SimClock.h"
 #include "app/Globals.h"
 #include "clock/RadioClock.h"
+#include "clock/SetTime.h"
 #include "platform/LocalTime.h"
 #include "platform/Time.h"
 #include "radio/RadioTestSupport.h"
+#include "ui/mainwindow/Window1.h"
 
 namespace clocktest {
+
+// Presses the main window's clock button and, once the clock window has read the radio's clock
+// (its Ok enabled) while it goes on reading it, runs `act` on it from the event loop.
+inline void OpenClockWindowThen(Window1* main, const std::function<void(SetTime*)>& act) {
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!SetTime::HasInstance()) return;
+        SetTime* t = SetTime::Instance();
+        if (!t->IsModal() || !t->OkButton->Enabled()) return;
+        driver.stop();
+        act(t);
+    });
+    driver.start();
+    main->SetTimeButton_Action();
+}
 
 using q7sim::SimClock;
 

@@ -504,18 +504,10 @@ TEST_F(ClockWindow, TheConfigurationTabsButtonRunsTheWindowToItsEnd) {
     Window1* main = Window1::Instance();
     main->TabPanel1->SetValue(Globals::kTabConfiguration);
     bool tabsOffWhileOpen = false;
-    QTimer driver;
-    driver.setInterval(20);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (!SetTime::HasInstance()) return;
-        SetTime* t = SetTime::Instance();
-        if (!t->IsModal() || !t->OkButton->Enabled()) return;
-        driver.stop();
+    clocktest::OpenClockWindowThen(main, [&](SetTime* t) {
         tabsOffWhileOpen = !main->TabPanel1->Enabled();
         t->OkButton->Push();
     });
-    driver.start();
-    main->SetTimeButton_Action();
     DrainEvents();
     EXPECT_TRUE(tabsOffWhileOpen);
     EXPECT_TRUE(main->TabPanel1->Enabled());
