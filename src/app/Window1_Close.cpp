@@ -1,5 +1,5 @@
 // The main window's closing: every preference goes to the file in one write, then the port is
-// let go. Nothing is sent to the radio. A radio operation that holds the port keeps the window
+// let go; the closing itself sends nothing to the radio. A radio operation that holds the port keeps the window
 // open (and the program running) until it has finished; the windows that hold the radio only
 // while they are open (the clock window, the calibration wizards) are closed first, as their
 // Cancel closes them.
