@@ -42,9 +42,8 @@ public:
 
     void ProgressValue(int value) override {
         if (!ProgressWin::HasInstance()) return;
-        auto* bar = ProgressWin::Instance()->ProgressBar1;
-        bar->SetValue(value);
-        bar->Refresh();
+        // The bar repaints itself at once when the new value changes what it shows.
+        ProgressWin::Instance()->ProgressBar1->SetValue(value);
     }
 
     int ProgressValue() override {

@@ -39,6 +39,19 @@ const char* SpeedCommand(double speed) {
     return nullptr;
 }
 
+// Every reply of the radio begins with the command it answers. A complete answer that does not,
+// with more come after it, answered something earlier (the ended boot-loader probe's "?;" that
+// came late on a loaded machine, say) and is dropped. The last answer is kept whatever it is:
+// "?;" on its own is this command's refusal.
+void DropAnswersInFront(std::string& received, const std::string& echo) {
+    for (;;) {
+        const size_t end = received.find(';');
+        if (end == std::string::npos || end + 1 >= received.size()) return;
+        if (RadioText::startsWithNoCase(RadioText::trimmed(received.substr(0, end)), echo)) return;
+        received.erase(0, end + 1);
+    }
+}
+
 // One revision command into a number/text pair of the globals; "N/A" when unreadable.
 bool ReadRevisionInto(const std::string& command, double& number, std::string& text) {
     if (!SendReadRevisionCommand(command)) return false;
@@ -171,14 +184,16 @@ bool SendReadCommand(int minLength, const std::string& command) {
     const int64_t start = platform::Ticks();
     port.Write(command);
     strResult.clear();
+    const size_t k = command.find(';') == std::string::npos ? command.size() : command.find(';');
+    const std::string echo = command.substr(0, k);
     for (;;) {
         platform::Sleep(kPollMs);
         strResult += port.ReadAll();
+        DropAnswersInFront(strResult, echo);
         platform::YieldThread();
         if (int(strResult.size()) >= minLength || Passed(start, kValueReadTicks)) break;
     }
     if (!strResult.empty() && strResult[0] == ';') strResult.erase(0, 1);
-    const size_t k = command.find(';') == std::string::npos ? command.size() : command.find(';');
     const size_t end = strResult.find(';');
     if (end != std::string::npos) strResult.erase(end);
     strResult = RadioText::trimmed(strResult);

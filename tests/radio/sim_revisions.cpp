@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RadioTestSupport.h"
@@ -182,6 +183,46 @@ TEST_F(Revisions, RefreshInMainFirmware) {
         EXPECT_EQ(Globals::m_strMcuRevision, "04.52");
         EXPECT_EQ(Globals::m_strDspRevision, "02.31");
         EXPECT_EQ(Globals::m_SerialNumber, 4321);
+    }
+}
+
+// The radio's "?;" to the ended boot-loader probe can come late on a loaded machine, after the
+// revision reads have begun: it lands in front of the reply to "RVM;" and must not be taken for it.
+TEST_F(Revisions, ALateAnswerToTheProbeIsNotTakenForARevision) {
+    radiotest::ResetRadioGlobals();
+    Port().SetBaud(38400);
+    sim.AddFault(q7sim::Fault::Hold(".", 1));
+    std::thread releaser([this] {
+        // Let the kept "?;" and everything queued behind it go once "RVM;" is on its way.
+        if (sim.WaitForCommand("RVM", 10000)) sim.ReleaseHeld();
+    });
+    EXPECT_TRUE(RadioState::Refresh());
+    releaser.join();
+    EXPECT_EQ(Globals::m_FirmwareStatus, "Main");
+    EXPECT_EQ(Globals::m_strMcuRevision, "04.52");
+    EXPECT_EQ(Globals::m_strDspRevision, "02.31");
+}
+
+// Answers in front of the reply that answer something else are passed over; the last answer is
+// the reply whatever it is.
+TEST_F(Revisions, ValueReadPassesOverAnswersInFrontOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::string reply;  // the radio's bytes for "RVM;"
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a refusal in front", "?;RVM04.52;", "04.52"},
+        {"two answers in front", ";?;RVD02.31;RVM04.52;", "04.52"},
+        {"a refusal alone", "?;", "99.99"},
+        {"only another command's reply", "RVD02.31;", "99.99"},
+    };
+    AssumeMain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.SetRevisionReply('M', c.reply);
+        EXPECT_TRUE(RadioState::SendReadRevisionCommand("RVM;"));
+        EXPECT_EQ(RadioState::strRevisionResult, c.text);
     }
 }
 
