@@ -437,6 +437,12 @@ bool Serial::Reset() {
         error_ = "No port chosen";
         return false;
     }
+    // Only the open port is reset: a port closed since (the user chose another, or a device that
+    // is only selected) stays closed.
+    if (fd_ < 0) {
+        error_ = "Port not open";
+        return false;
+    }
     const std::string path = path_;
     return Open(path);  // Open closes first and keeps speed and RTS
 }

@@ -61,7 +61,7 @@ public:
     // Once everything written has been sent, discards what arrives until nothing has come for
     // quietMs (maxMs at most): the answers to what was written are not left for the next reader.
     void DiscardUntilQuiet(int quietMs, int maxMs);
-    // Closes and reopens the device with the same settings.
+    // Closes and reopens the open device with the same settings; false on a closed port.
     bool Reset();
 
     std::function<void()> DataAvailable;  // main thread, after new bytes arrived

@@ -21,6 +21,7 @@
 #include "app/Globals.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
+#include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
 #include "ui/dialogs/LicenseAgreement.h"
 #include "ui/mainwindow/Window1.h"
@@ -52,6 +53,10 @@ inline void WriteAcceptedPrefs(const std::string& more = {}) { WritePrefsFile("F
 
 // The state a new process starts from.
 inline void ResetProcessState() {
+    // A program starts with its port closed at the design speed, whatever a run before it in
+    // this process left.
+    RadioLink::Port().Close();
+    RadioLink::Port().SetBaud(38400);
     EasyPrefs::prefFile.clear();
     EasyPrefs::prefNames.assign(1, std::string());
     EasyPrefs::prefItems.assign(1, std::string());

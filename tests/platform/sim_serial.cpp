@@ -242,6 +242,10 @@ TEST_F(SerialTest, SettingsChosenWhileClosedApplyAtOpenAndSurviveReset) {
 
 TEST_F(SerialTest, ClosedPortReadsNothingAndRefusesWrites) {
     port_.Close();
+    // A reset makes a new speed take effect on the open port; it never opens a closed one (the
+    // port the user left behind by choosing another).
+    EXPECT_FALSE(port_.Reset());
+    EXPECT_FALSE(port_.IsOpen());
     EXPECT_FALSE(port_.Write("FA;"));
     EXPECT_EQ(port_.ReadAll(), "");
     EXPECT_EQ(port_.LookAhead(), "");
