@@ -441,17 +441,22 @@ TEST_P(TxGainLostReplies, EverySettingIsAsBeforeOrNamedWithItsValue) {
     const q7sim::SimTransmit::Settings before = tx.Snapshot();
     if (e.stepsIgnored) {
         sim.SetWithheldReplyHook([this](bool held) {
-            if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+            if (held) return;  // a reply the test's ticks let go
+            platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
             for (int entry : {51, 72, 78}) tx.SetMenuStepIgnored(entry, true);
         });
     }
 
     WizardTexts texts;
+    // Until the replies stop, every reply answers its own wait, however busy the machine is.
+    TicksByTheTest ticks(sim, [this] { Settle(); });
     WizardScript script;
-    script.Opened().Do("the radio's replies are lost after N commands", [&](WizardWindow1&) {
-        sim.ClearLogs();
-        sim.SetSilentAfter(e.answered);
-    });
+    script.Opened()
+        .Do("waits for replies end by the test's ticks", TicksByTheTest::Use)
+        .Do("the radio's replies are lost after N commands", [&](WizardWindow1&) {
+            sim.ClearLogs();
+            sim.SetSilentAfter(e.answered);
+        });
     script.Calibrate(e.type);
     // Once no reply can come any more, the run's waits need not be long.
     script.Then(
@@ -466,7 +471,10 @@ TEST_P(TxGainLostReplies, EverySettingIsAsBeforeOrNamedWithItsValue) {
                 20;
             Globals::TimeIntervalRetry = 10;
         });
-    script.WaitForRunEnd().Do("read the pages", WizardTexts::Keep(texts)).Finish();
+    script.WaitForRunEnd()
+        .Do("the radio's replies are no longer held", [&ticks](WizardWindow1&) { ticks.Stop(); })
+        .Do("read the pages", WizardTexts::Keep(texts))
+        .Finish();
     Play(script);
     sim.ClearFaults();
     ASSERT_GT(sim.Commands().size(), size_t(e.answered)) << "the run ended before the replies stopped";
