@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -23,16 +24,44 @@ double InitialScale() {
 }
 std::atomic<double> gScale{InitialScale()};
 std::atomic<int64_t> gSkippedUs{0};
+
+// Holds: only tests make them, so the program's clock takes the lock only once one was made.
+std::atomic<bool> gHoldsUsed{false};
+std::mutex gHoldMutex;
+int64_t gHeldUs = 0;        // how long the clock stood in holds already released
+int64_t gHeldSinceUs = -1;  // the raw time the running hold began; -1: none
+
+int64_t RawMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - kStart)
+        .count();
+}
 }  // namespace
 
+int64_t UnheldMicroseconds() { return RawMicroseconds() + gSkippedUs.load(); }
+
 int64_t Microseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - kStart)
-               .count() +
-           gSkippedUs.load();
+    if (!gHoldsUsed.load()) return UnheldMicroseconds();
+    std::lock_guard lock(gHoldMutex);
+    const int64_t now = RawMicroseconds();
+    const int64_t standing = gHeldSinceUs >= 0 ? now - gHeldSinceUs : 0;
+    return now + gSkippedUs.load() - gHeldUs - standing;
 }
 
 void AdvanceClockForTesting(int ms) {
     if (ms > 0) gSkippedUs += int64_t(ms) * 1000;
+}
+
+void HoldClockForTesting() {
+    gHoldsUsed = true;
+    std::lock_guard lock(gHoldMutex);
+    if (gHeldSinceUs < 0) gHeldSinceUs = RawMicroseconds();
+}
+
+void ReleaseClockForTesting() {
+    std::lock_guard lock(gHoldMutex);
+    if (gHeldSinceUs < 0) return;
+    gHeldUs += RawMicroseconds() - gHeldSinceUs;
+    gHeldSinceUs = -1;
 }
 
 int64_t Ticks() { return Microseconds() * 60 / 1000000; }

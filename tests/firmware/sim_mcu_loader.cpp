@@ -109,11 +109,13 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
         // The probes' spacing is taken where they leave the program: the simulator's own clock
         // would show two probes side by side whenever a busy machine kept its thread waiting.
         std::vector<int64_t> probes;
-        Port().Written = [&probes](const std::string& bytes) {
+        const auto before = Port().Written;
+        Port().Written = [&probes, before](const std::string& bytes) {
+            if (before) before(bytes);
             if (bytes == ".") probes.push_back(platform::Microseconds());
         };
         EXPECT_TRUE(MCULoader::Load()) << (report.messages.empty() ? "" : report.messages[0]);
-        Port().Written = nullptr;
+        Port().Written = before;
         EXPECT_EQ(Held(aImage.size()), McuExpected(aImage));
         EXPECT_TRUE(report.messages.empty());
         ASSERT_FALSE(probes.empty());

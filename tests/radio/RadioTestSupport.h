@@ -108,10 +108,22 @@ protected:
         });
     }
     void TearDown() override {
+        if (clockStands_) {
+            Port().Written = nullptr;
+            sim.SetProgramClockStandsWhileAnswering(false);
+        }
         Port().Close();
         platform::SetTimeScale(1.0);
         ResetRadioGlobals();
         installed_.reset();  // the reporter before the test's is back
+    }
+
+    // From now on the program's clock stands still while the radio works on what the program
+    // wrote, so that no reply misses its deadline because the machine was slow to run the radio.
+    void ClockStandsWhileTheRadioAnswers() {
+        sim.SetProgramClockStandsWhileAnswering(true);
+        Port().Written = [this](const std::string& bytes) { sim.ProgramWrote(bytes.size()); };
+        clockStands_ = true;
     }
 
     // Radio state as sensing would leave it for a radio in main firmware at 38400 bit/s.
@@ -165,6 +177,7 @@ protected:
 private:
     std::optional<testsupport::ScopedReporter> installed_;
     uint64_t writtenAtOpen_ = 0;
+    bool clockStands_ = false;
     std::atomic<int> held_{0};
 };
 

@@ -56,7 +56,7 @@ struct SimCalibration::State {
 
     const Table& Current(int rx) {
         Dsp& d = dsp[size_t(rx)];
-        if (d.readyAtUs >= 0 && platform::Microseconds() >= d.readyAtUs) {
+        if (d.readyAtUs >= 0 && platform::UnheldMicroseconds() >= d.readyAtUs) {
             d.table = d.pending;
             d.readyAtUs = -1;
         }
@@ -323,7 +323,7 @@ SimCalibration::SimCalibration(Simulator& sim) : state_(std::make_shared<State>(
         } else {
             return;
         }
-        d.readyAtUs = platform::Microseconds() + int64_t(platform::ScaledMs(kComputeMs)) * 1000;
+        d.readyAtUs = platform::UnheldMicroseconds() + int64_t(platform::ScaledMs(kComputeMs)) * 1000;
     });
 }
 

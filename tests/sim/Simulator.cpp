@@ -173,9 +173,40 @@ void Simulator::Stop() {
     {
         std::lock_guard lock(m_);
         stop_ = true;
+        if (clockHeld_) platform::ReleaseClockForTesting();
+        clockHeld_ = clockStands_ = false;
     }
     Wake();
     if (thread_.joinable()) thread_.join();
+}
+
+void Simulator::SetProgramClockStandsWhileAnswering(bool on) {
+    std::lock_guard lock(m_);
+    clockStands_ = on;
+    programWrote_ = totalReceived_;
+    if (!on && clockHeld_) {
+        platform::ReleaseClockForTesting();
+        clockHeld_ = false;
+    }
+}
+
+void Simulator::ProgramWrote(size_t bytes) {
+    {
+        std::lock_guard lock(m_);
+        if (!clockStands_ || stop_) return;
+        programWrote_ += bytes;
+        if (!clockHeld_) {
+            platform::HoldClockForTesting();
+            clockHeld_ = true;
+        }
+    }
+    Wake();
+}
+
+void Simulator::ReleaseClockIfAnswered() {
+    if (!clockHeld_ || totalReceived_ < programWrote_ || !output_.empty()) return;
+    platform::ReleaseClockForTesting();
+    clockHeld_ = false;
 }
 
 void Simulator::Wake() {
@@ -540,7 +571,7 @@ bool Simulator::WaitUntilAwake(int timeoutMs) const {
     for (;;) {
         {
             std::lock_guard lock(m_);
-            if (platform::Microseconds() >= busyUntilUs_) return true;
+            if (platform::UnheldMicroseconds() >= busyUntilUs_) return true;
         }
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -623,14 +654,14 @@ void Simulator::SetLineTap(LineTap tap) {
 void Simulator::Schedule(int delayMs, std::function<void(Simulator&)> fn) {
     {
         std::lock_guard lock(m_);
-        timers_.push_back(Timer{platform::Microseconds() + int64_t(delayMs) * 1000, std::move(fn)});
+        timers_.push_back(Timer{platform::UnheldMicroseconds() + int64_t(delayMs) * 1000, std::move(fn)});
     }
     Wake();
 }
 
 void Simulator::SetBusyFor(int delayMs) {
     std::lock_guard lock(m_);
-    busyUntilUs_ = std::max(busyUntilUs_, platform::Microseconds() + int64_t(delayMs) * 1000);
+    busyUntilUs_ = std::max(busyUntilUs_, platform::UnheldMicroseconds() + int64_t(delayMs) * 1000);
     cmdBuf_.clear();
     bootBuf_.clear();
     dsp_ = DspFrame{};
@@ -662,10 +693,11 @@ void Simulator::Run() {
         {
             std::lock_guard lock(m_);
             if (stop_) return;
-            const int64_t now = platform::Microseconds();
+            const int64_t now = platform::UnheldMicroseconds();
             RunTimers(now);
             MovePending(now);
             WriteOutput(now);
+            ReleaseClockIfAnswered();
             for (const auto& t : timers_) waitUs = std::min(waitUs, t.dueUs - now);
             for (const auto& p : pending_) waitUs = std::min(waitUs, p.dueUs - now);
             if (!output_.empty()) {
@@ -699,11 +731,11 @@ void Simulator::Run() {
             outBlocked_ = false;
             // What was held back while the program's side was full goes on at the line rate
             // from now, not in one burst.
-            if (paceOut_) outNextUs_ = std::max(outNextUs_, platform::Microseconds());
+            if (paceOut_) outNextUs_ = std::max(outNextUs_, platform::UnheldMicroseconds());
         }
         if (fds[0].revents & POLLIN) {
             std::lock_guard lock(m_);
-            const int64_t now = platform::Microseconds();
+            const int64_t now = platform::UnheldMicroseconds();
             size_t limit = buf.size();
             const int64_t bt = ByteTimeUs();
             size_t waiting = 0;
@@ -793,7 +825,7 @@ void Simulator::WriteOutput(int64_t now) {
 
 void Simulator::Queue(std::string bytes, int64_t delayUs) {
     if (bytes.empty()) return;
-    const int64_t now = platform::Microseconds();
+    const int64_t now = platform::UnheldMicroseconds();
     // A late reply holds back what follows it: the radio answers in order.
     if (delayUs > 0 || !pending_.empty()) {
         int64_t due = now + delayUs;
@@ -843,7 +875,7 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
     }
     for (size_t i = 0; i < n; ++i) {
         ProcessByte(data[i]);
-        if (platform::Microseconds() < busyUntilUs_) break;  // restarting: the rest is lost
+        if (platform::UnheldMicroseconds() < busyUntilUs_) break;  // restarting: the rest is lost
     }
 }
 
@@ -886,7 +918,7 @@ void Simulator::ProcessByte(uint8_t b) {
 void Simulator::LogCommand(const std::string& text) {
     CommandRecord rec;
     rec.text = text;
-    rec.timeUs = platform::Microseconds();
+    rec.timeUs = platform::UnheldMicroseconds();
     rec.mode = mode_;
     rec.hidden = hidden_;
     commands_.push_back(std::move(rec));

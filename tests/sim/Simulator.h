@@ -53,7 +53,7 @@ struct Fault {
 // A command as the radio took it, in arrival order.
 struct CommandRecord {
     std::string text;    // as received, ';' included; the boot loader's "." and "D" stand alone
-    int64_t timeUs = 0;  // platform::Microseconds() when it was complete
+    int64_t timeUs = 0;  // platform::UnheldMicroseconds() when it was complete
     FirmwareMode mode = FirmwareMode::Main;
     bool hidden = false;  // the radio was in hidden command mode when it took it
 };
@@ -100,6 +100,13 @@ public:
     int ProgramSpeed() const;          // the speed the program set on its side of the line
     // Pacing at the line rate (10 bits a byte at the radio's speed), real time.
     void SetPacing(bool output, bool input = false);
+    // While on, the program's clock (platform::Microseconds) stands still from each write the
+    // program reports with ProgramWrote until the radio has taken every byte written and put all
+    // it answered on the line: however slow the machine runs the radio, a reply that comes
+    // comes within the program's deadline. A reply the radio withholds (NoReply, Late, Hold, a
+    // frame not yet complete) lets the clock run on. The radio's own times are its own clock's.
+    void SetProgramClockStandsWhileAnswering(bool on);
+    void ProgramWrote(size_t bytes);
 
     // ----- radio state -----
     void SetPresent(bool on);  // false: switched off, never answers
@@ -343,6 +350,10 @@ private:
     std::function<void(bool held)> withheldHook_;
     int64_t exchanges_ = 0;
     uint64_t totalReceived_ = 0;
+    bool clockStands_ = false;   // SetProgramClockStandsWhileAnswering
+    bool clockHeld_ = false;     // this radio holds the program's clock now
+    uint64_t programWrote_ = 0;  // bytes the program reported, counted as totalReceived_ is
+    void ReleaseClockIfAnswered();  // under m_
     int64_t silentAfter_ = -1;
 
     // output

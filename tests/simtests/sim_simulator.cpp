@@ -610,6 +610,40 @@ TEST_F(SimTest, PacedRepliesTakeTheirLineTime) {
     EXPECT_GE(last - start, 16 * 10'000'000LL / 4800);
 }
 
+// A test can have the program's clock stand while the radio works on what the program wrote:
+// the program then sees an answer come at once, however long the radio (or a busy machine) took.
+// A reply the radio withholds lets the clock run, so a deadline can still pass.
+TEST_F(SimTest, TheProgramsClockStandsUntilTheRadioHasAnswered) {
+    sim.SetSpeed(4800);
+    port.SetSpeed(4800);
+    sim.SetPacing(true, true);
+    sim.SetProgramClockStandsWhileAnswering(true);
+
+    const int64_t programBefore = platform::Microseconds();
+    const int64_t radioBefore = platform::UnheldMicroseconds();
+    port.Write("OM;");
+    sim.ProgramWrote(3);
+    EXPECT_EQ(port.ReadUntil(";"), "OM A--S-----D--;");
+    const int64_t program = platform::Microseconds() - programBefore;
+    const int64_t radio = platform::UnheldMicroseconds() - radioBefore;
+    // The 16 bytes of the answer alone are on the line for 16 byte times at 4800 bit/s, all
+    // of it with the program's clock standing.
+    EXPECT_LE(program, radio - 16 * 10'000'000LL / 4800) << program << " us of " << radio;
+
+    sim.AddFault(Fault::NoReply("OM", 1));
+    const int64_t waitFrom = platform::Microseconds();
+    port.Write("OM;");
+    sim.ProgramWrote(3);
+    bool moved = false;
+    for (int i = 0; i < 5000 && !moved; ++i) {
+        moved = platform::Microseconds() - waitFrom > 50'000;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(moved) << "the clock stood for a reply that never comes";
+
+    sim.SetProgramClockStandsWhileAnswering(false);
+}
+
 TEST_F(SimTest, PacedInputIsTakenAtTheLineRate) {
     sim.SetSpeed(4800);
     port.SetSpeed(4800);
