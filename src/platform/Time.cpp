@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -57,10 +58,11 @@ void HoldClockForTesting() {
     if (gHeldSinceUs < 0) gHeldSinceUs = RawMicroseconds();
 }
 
-void ReleaseClockForTesting() {
+void ReleaseClockForTesting(int64_t ranUs) {
     std::lock_guard lock(gHoldMutex);
     if (gHeldSinceUs < 0) return;
-    gHeldUs += RawMicroseconds() - gHeldSinceUs;
+    const int64_t stood = RawMicroseconds() - gHeldSinceUs;
+    gHeldUs += stood - std::clamp<int64_t>(ranUs, 0, stood);
     gHeldSinceUs = -1;
 }
 

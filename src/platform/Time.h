@@ -31,12 +31,13 @@ int ScaledMs(int ms);
 void AdvanceClockForTesting(int ms);
 
 // Test-only: while held, the program's clock (Ticks, Microseconds) stands still; released, it
-// goes on from where it stood. A test holds it while its simulated radio works on what the
-// program wrote, so that no reply deadline can pass because the machine was slow to run the
-// radio. Holding an already held clock, or releasing a running one, changes nothing. Safe from
-// any thread.
+// goes on from where it stood plus `ranUs` (at most as long as it stood): the time the hold
+// should have taken, the line time of what crossed the line meanwhile. A test holds it while
+// its simulated radio works on what the program wrote, so that no reply deadline can pass
+// because the machine was slow to run the radio, while the line still takes its time. Holding
+// an already held clock, or releasing a running one, changes nothing. Safe from any thread.
 void HoldClockForTesting();
-void ReleaseClockForTesting();
+void ReleaseClockForTesting(int64_t ranUs = 0);
 // The clock as it runs without holds (moved forward by AdvanceClockForTesting all the same):
 // the simulated radio's own clock, which a hold must not stop.
 int64_t UnheldMicroseconds();

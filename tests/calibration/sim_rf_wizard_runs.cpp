@@ -19,8 +19,6 @@ protected:
     void SetUp() override {
         WizardTest::SetUp();
         sim.SetPacing(true, true);
-        // The DSP's answers have their 401 ms however busy the machine is.
-        ClockStandsWhileTheRadioAnswers();
     }
 };
 

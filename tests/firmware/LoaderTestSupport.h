@@ -142,8 +142,6 @@ protected:
         ResetLoaderGlobals();
         Globals::m_FolderPath = folder.path().toStdString() + "/";
         platform::SetTimeScale(0.05);
-        // The shortened waits would otherwise race the radio on a busy machine.
-        ClockStandsWhileTheRadioAnswers();
     }
 
     void Write(const std::string& name, const std::string& text) {

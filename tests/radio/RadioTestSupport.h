@@ -106,6 +106,9 @@ protected:
         sim.SetWithheldReplyHook([](bool held) {
             if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
         });
+        // And a reply that comes is never late for a busy machine's slowness in running the
+        // radio: the program's clock sees only the line's time.
+        ClockStandsWhileTheRadioAnswers();
     }
     void TearDown() override {
         if (clockStands_) {
@@ -118,8 +121,8 @@ protected:
         installed_.reset();  // the reporter before the test's is back
     }
 
-    // From now on the program's clock stands still while the radio works on what the program
-    // wrote, so that no reply misses its deadline because the machine was slow to run the radio.
+    // The program's clock stands still while the radio works on what the program wrote and
+    // moves on by the line's time only (Simulator::SetProgramClockStandsWhileAnswering).
     void ClockStandsWhileTheRadioAnswers() {
         sim.SetProgramClockStandsWhileAnswering(true);
         Port().Written = [this](const std::string& bytes) { sim.ProgramWrote(bytes.size()); };

@@ -173,8 +173,9 @@ void Simulator::Stop() {
     {
         std::lock_guard lock(m_);
         stop_ = true;
-        if (clockHeld_) platform::ReleaseClockForTesting();
+        if (clockHeld_) platform::ReleaseClockForTesting(heldLineUs_);
         clockHeld_ = clockStands_ = false;
+        heldLineUs_ = 0;
     }
     Wake();
     if (thread_.joinable()) thread_.join();
@@ -185,9 +186,10 @@ void Simulator::SetProgramClockStandsWhileAnswering(bool on) {
     clockStands_ = on;
     programWrote_ = totalReceived_;
     if (!on && clockHeld_) {
-        platform::ReleaseClockForTesting();
+        platform::ReleaseClockForTesting(heldLineUs_);
         clockHeld_ = false;
     }
+    heldLineUs_ = 0;
 }
 
 void Simulator::ProgramWrote(size_t bytes) {
@@ -203,10 +205,19 @@ void Simulator::ProgramWrote(size_t bytes) {
     Wake();
 }
 
-void Simulator::ReleaseClockIfAnswered() {
-    if (!clockHeld_ || totalReceived_ < programWrote_ || !output_.empty()) return;
-    platform::ReleaseClockForTesting();
+void Simulator::ReleaseClockIfAnswered(size_t writing) {
+    if (!clockHeld_ || totalReceived_ < programWrote_ || output_.size() > writing) return;
+    // Bytes about to be written are counted first: the program must not see the answer's last
+    // bytes with its clock still standing.
+    const int64_t lineUs = heldLineUs_ + (paceOut_ ? int64_t(writing) * ByteTimeUs() : 0);
+    platform::ReleaseClockForTesting(lineUs);
     clockHeld_ = false;
+    heldLineUs_ = 0;
+}
+
+void Simulator::StallOnce(int ms) {
+    std::lock_guard lock(m_);
+    stallMs_ = ms;
 }
 
 void Simulator::Wake() {
@@ -734,6 +745,12 @@ void Simulator::Run() {
             if (paceOut_) outNextUs_ = std::max(outNextUs_, platform::UnheldMicroseconds());
         }
         if (fds[0].revents & POLLIN) {
+            int stall = 0;
+            {
+                std::lock_guard lock(m_);
+                std::swap(stall, stallMs_);
+            }
+            if (stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
             std::lock_guard lock(m_);
             const int64_t now = platform::UnheldMicroseconds();
             size_t limit = buf.size();
@@ -753,6 +770,7 @@ void Simulator::Run() {
                 const ssize_t n = ::read(master_, buf.data(), limit);
                 if (n > 0) {
                     if (paceIn_) {
+                        if (clockHeld_) heldLineUs_ += int64_t(n) * bt;
                         inStartUs_ += int64_t(n) * bt;
                         inFreeUs_ = inStartUs_;
                         if (size_t(n) >= waiting) inStartUs_ = -1;  // all taken: the line falls quiet
@@ -803,6 +821,7 @@ void Simulator::WriteOutput(int64_t now) {
         if (now < outNextUs_) return;
         count = std::min(count, 1 + size_t((now - outNextUs_) / bt));
     }
+    ReleaseClockIfAnswered(count);
     const ssize_t n = ::write(master_, output_.data(), count);
     if (n <= 0) {
         outBlocked_ = true;
@@ -816,7 +835,10 @@ void Simulator::WriteOutput(int64_t now) {
     r.accepted = true;
     rawLog_.push_back(std::move(r));
     output_.erase(0, size_t(n));
-    if (paceOut_) outNextUs_ += int64_t(n) * ByteTimeUs();
+    if (paceOut_) {
+        outNextUs_ += int64_t(n) * ByteTimeUs();
+        if (clockHeld_) heldLineUs_ += int64_t(n) * ByteTimeUs();
+    }
     if (output_.empty()) {
         outIdle_ = true;
         if (pending_.empty()) cv_.notify_all();

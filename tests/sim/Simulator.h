@@ -102,11 +102,15 @@ public:
     void SetPacing(bool output, bool input = false);
     // While on, the program's clock (platform::Microseconds) stands still from each write the
     // program reports with ProgramWrote until the radio has taken every byte written and put all
-    // it answered on the line: however slow the machine runs the radio, a reply that comes
-    // comes within the program's deadline. A reply the radio withholds (NoReply, Late, Hold, a
-    // frame not yet complete) lets the clock run on. The radio's own times are its own clock's.
+    // it answered on the line, and then moves on by the line time of the bytes paced meanwhile:
+    // the program sees the line take its time, never a busy machine's delay in running the
+    // radio. A reply the radio withholds (NoReply, Late, Hold, a frame not yet complete) lets
+    // the clock run on. The radio's own times are its own clock's.
     void SetProgramClockStandsWhileAnswering(bool on);
     void ProgramWrote(size_t bytes);
+    // The radio's thread stops for this long before it next takes bytes off the line, as on a
+    // machine too busy to run it.
+    void StallOnce(int ms);
 
     // ----- radio state -----
     void SetPresent(bool on);  // false: switched off, never answers
@@ -352,8 +356,12 @@ private:
     uint64_t totalReceived_ = 0;
     bool clockStands_ = false;   // SetProgramClockStandsWhileAnswering
     bool clockHeld_ = false;     // this radio holds the program's clock now
+    int64_t heldLineUs_ = 0;     // line time of the bytes paced during the hold
+    int stallMs_ = 0;            // StallOnce
     uint64_t programWrote_ = 0;  // bytes the program reported, counted as totalReceived_ is
-    void ReleaseClockIfAnswered();  // under m_
+    // Under m_: lets the program's clock go on once the radio has taken all the program wrote
+    // and is about to write (or has written) the last of its answer.
+    void ReleaseClockIfAnswered(size_t writing = 0);
     int64_t silentAfter_ = -1;
 
     // output

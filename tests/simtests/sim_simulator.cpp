@@ -611,29 +611,33 @@ TEST_F(SimTest, PacedRepliesTakeTheirLineTime) {
 }
 
 // A test can have the program's clock stand while the radio works on what the program wrote:
-// the program then sees an answer come at once, however long the radio (or a busy machine) took.
-// A reply the radio withholds lets the clock run, so a deadline can still pass.
+// the program then sees the line take its time, however long a busy machine kept the radio
+// from running. A reply the radio withholds lets the clock run, so a deadline can still pass.
 TEST_F(SimTest, TheProgramsClockStandsUntilTheRadioHasAnswered) {
     sim.SetSpeed(4800);
     port.SetSpeed(4800);
     sim.SetPacing(true, true);
     sim.SetProgramClockStandsWhileAnswering(true);
+    const int64_t byteUs = 10'000'000LL / 4800;
+    const int64_t lineUs = (3 + 16) * byteUs;  // "OM;" in, its 16-byte answer out
+    const int64_t stallUs = 300'000;
 
+    sim.StallOnce(int(stallUs / 1000));
     const int64_t programBefore = platform::Microseconds();
     const int64_t radioBefore = platform::UnheldMicroseconds();
-    port.Write("OM;");
     sim.ProgramWrote(3);
+    port.Write("OM;");
     EXPECT_EQ(port.ReadUntil(";"), "OM A--S-----D--;");
     const int64_t program = platform::Microseconds() - programBefore;
     const int64_t radio = platform::UnheldMicroseconds() - radioBefore;
-    // The 16 bytes of the answer alone are on the line for 16 byte times at 4800 bit/s, all
-    // of it with the program's clock standing.
-    EXPECT_LE(program, radio - 16 * 10'000'000LL / 4800) << program << " us of " << radio;
+    EXPECT_GE(program, lineUs) << "the line's time is the program's too";
+    EXPECT_GE(radio - program, stallUs - lineUs) << "the stalled radio's time is not: " << program << " us of "
+                                                 << radio;
 
     sim.AddFault(Fault::NoReply("OM", 1));
     const int64_t waitFrom = platform::Microseconds();
-    port.Write("OM;");
     sim.ProgramWrote(3);
+    port.Write("OM;");
     bool moved = false;
     for (int i = 0; i < 5000 && !moved; ++i) {
         moved = platform::Microseconds() - waitFrom > 50'000;
