@@ -52,6 +52,8 @@ void AdvanceClockForTesting(int ms) {
     if (ms > 0) gSkippedUs += int64_t(ms) * 1000;
 }
 
+bool ClockHoldsUsedForTesting() { return gHoldsUsed.load(); }
+
 void HoldClockForTesting() {
     gHoldsUsed = true;
     std::lock_guard lock(gHoldMutex);

@@ -38,6 +38,8 @@ void AdvanceClockForTesting(int ms);
 // an already held clock, or releasing a running one, changes nothing. Safe from any thread.
 void HoldClockForTesting();
 void ReleaseClockForTesting(int64_t ranUs = 0);
+// Whether a test has ever held the clock (then timers count their periods on it).
+bool ClockHoldsUsedForTesting();
 // The clock as it runs without holds (moved forward by AdvanceClockForTesting all the same):
 // the simulated radio's own clock, which a hold must not stop.
 int64_t UnheldMicroseconds();

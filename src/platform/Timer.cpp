@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/Internal.h"
+#include "platform/Time.h"
 
 namespace platform {
 
@@ -14,6 +16,21 @@ Timer::Timer() : timer_(std::make_unique<QTimer>()) {
         timer_->moveToThread(app->thread());
     timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] {
+        if (ClockHoldsUsedForTesting() && mode_ != ModeOff) {
+            // A test holds the program's clock while its simulated radio works: a period is over
+            // only once it has passed on that clock.
+            const int64_t left = dueUs_ - Microseconds();
+            if (left > 0) {
+                timer_->setSingleShot(true);
+                timer_->start(int(std::min<int64_t>((left + 999) / 1000, 1 << 30)));
+                return;
+            }
+            dueUs_ = Microseconds() + int64_t(period_) * 1000;
+            if (mode_ == ModeMultiple && (timer_->isSingleShot() || timer_->interval() != period_)) {
+                timer_->setSingleShot(false);
+                timer_->start(period_);
+            }
+        }
         if (mode_ == ModeSingle) mode_ = ModeOff;  // fired once: off until started again
         if (mode_ == ModeOff) timer_->stop();
         // A copy, so a handler that deletes this timer does not destroy the running function.
@@ -46,6 +63,7 @@ void Timer::Reset() {
 }
 
 void Timer::apply() {
+    dueUs_ = Microseconds() + int64_t(period_) * 1000;
     auto start = [t = timer_.get(), mode = mode_, period = period_] {
         t->stop();
         if (mode == ModeOff) return;

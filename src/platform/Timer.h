@@ -1,5 +1,7 @@
 #pragma once
 // Timer with the framework's modes: off, single (fires once) and multiple (repeats).
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -27,6 +29,7 @@ private:
     std::unique_ptr<QTimer> timer_;
     int mode_ = ModeOff;
     int period_ = 1000;
+    std::atomic<int64_t> dueUs_{0};  // the period's end on the program's clock (looked at while a test holds it)
     void apply();
 };
 

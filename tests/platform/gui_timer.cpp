@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -98,6 +100,41 @@ TEST(TimerModes, AHandlerMayDeleteItsOwnTimer) {
     ASSERT_TRUE(waitFor([&] { return fired > 0; }));
     DoEvents(10);
     EXPECT_EQ(fired, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Processes events for this much real time (DoEvents counts on the program's clock, which a
+// hold stops).
+void RunEventsForRealMs(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// While a test holds the program's clock (its simulated radio is working), a period does not
+// end: the radio's slowness on a busy machine must not look like a radio that did not answer.
+TEST(TimerHeldClock, APeriodEndsOnlyOnceItHasPassedOnTheProgramsClock) {
+    for (const int mode : {Timer::ModeSingle, Timer::ModeMultiple}) {
+        SCOPED_TRACE(mode);
+        int fired = 0;
+        Timer t;
+        t.Action = [&] { ++fired; };
+        t.SetPeriod(30);
+        platform::HoldClockForTesting();
+        t.SetMode(mode);
+        RunEventsForRealMs(200);
+        EXPECT_EQ(fired, 0) << "fired with the program's clock standing";
+        platform::ReleaseClockForTesting();
+        const int wanted = mode == Timer::ModeSingle ? 1 : 2;
+        for (int i = 0; i < 500 && fired < wanted; ++i) RunEventsForRealMs(10);
+        EXPECT_EQ(fired, wanted);
+        t.SetMode(Timer::ModeOff);
+    }
 }
 
 }  // namespace
