@@ -47,19 +47,9 @@ TEST_F(ClockMessagesX11, ADateNotSetIsToldOnScreenWhileTheWindowWaits) {
         if (!SetTime::HasInstance() || SetTime::Instance()->IsClosed()) closedUnderBox = true;
         return !closedUnderBox && sim.Commands().size() == heardAtBox;
     });
-    QTimer okWhenReady;
-    okWhenReady.setInterval(20);
-    QObject::connect(&okWhenReady, &QTimer::timeout, [&] {
-        if (!SetTime::HasInstance()) return;
-        SetTime* w = SetTime::Instance();
-        if (!w->IsModal() || !w->OkButton->Enabled()) return;
-        okWhenReady.stop();
-        w->OkButton->Push();
-    });
-    okWhenReady.start();
     QEventLoop loop;
     QTimer::singleShot(0, [&] {
-        Window1::Instance()->SetTimeButton_Action();
+        OpenClockWindowThen(Window1::Instance(), [](SetTime* w) { w->OkButton->Push(); });
         loop.quit();
     });
     loop.exec();
