@@ -300,13 +300,27 @@ TEST(WindowLocks, AnchoredControlsFollowTheSizeChangeFromTheDesignSize) {
     flushDeletes();
 }
 
-TEST(WindowPanels, ControlsShowOnlyOnTheCurrentPageAlsoInNestedPanels) {
+// A window with a tab panel of three tabs A, B, C and a button on tab B.
+struct TabsWindow {
+    Window& w;
+    TabPanel* tabs;
+    PushButton* onB;
+};
+TabsWindow WindowWithTabs() {
     auto& w = *new Window();
     w.SetBounds(0, 0, 400, 300);
     auto* tabs = w.Add(std::make_unique<TabPanel>(&w, "Tabs", std::vector<std::string>{"A", "B", "C"}));
     tabs->SetBounds(5, 5, 390, 290);
     auto* onB = w.Add(std::make_unique<PushButton>(&w, "OnB"));
     onB->SetPanel(tabs, 1);
+    return {w, tabs, onB};
+}
+
+TEST(WindowPanels, ControlsShowOnlyOnTheCurrentPageAlsoInNestedPanels) {
+    const TabsWindow made = WindowWithTabs();
+    Window& w = made.w;
+    TabPanel* tabs = made.tabs;
+    PushButton* onB = made.onB;
     auto* pages = w.Add(std::make_unique<TabPanel>(&w, "Pages", std::vector<std::string>{"0", "1"}, false));
     pages->SetPanel(tabs, 2);
     auto* inner = w.Add(std::make_unique<CheckBox>(&w, "Inner"));
@@ -369,12 +383,10 @@ TEST(WindowPanels, APageChangeInsideTheChangeHandlerIsTheLastWord) {
     enum class Inner { SetValue, ClickWhileEventsRun };
     for (Inner inner : {Inner::SetValue, Inner::ClickWhileEventsRun}) {
         SCOPED_TRACE(inner == Inner::SetValue ? "SetValue inside the handler" : "click inside the handler");
-        auto& w = *new Window();
-        w.SetBounds(0, 0, 400, 300);
-        auto* tabs = w.Add(std::make_unique<TabPanel>(&w, "Tabs", std::vector<std::string>{"A", "B", "C"}));
-        tabs->SetBounds(5, 5, 390, 290);
-        auto* onB = w.Add(std::make_unique<PushButton>(&w, "OnB"));
-        onB->SetPanel(tabs, 1);
+        const TabsWindow made = WindowWithTabs();
+    Window& w = made.w;
+    TabPanel* tabs = made.tabs;
+    PushButton* onB = made.onB;
         auto* onC = w.Add(std::make_unique<PushButton>(&w, "OnC"));
         onC->SetPanel(tabs, 2);
         w.Show();
