@@ -24,25 +24,33 @@ App* App::Instance() { return static_cast<App*>(platform::Application::Instance(
 
 int App::Main() {
     App app;
-    SignalQuit::Install([](int) {
-        if (App* a = Instance()) a->Event_StopSignal();
+    SignalQuit::Install([](int signal) {
+        if (App* a = Instance()) a->Event_StopSignal(signal);
     });
     const int result = app.Run();
-    SignalQuit::Uninstall();
+    // Nothing more is queued on the application, which goes at the end of this function.
+    SignalQuit::EndHandOver();
     // The radio link goes with the application, while the toolkit still stands.
     RadioLink::Shutdown();
+    SignalQuit::Uninstall();
     // Ended by a stop signal: the exit status says so, as the system's own handling would.
     const int signal = SignalQuit::Received();
     return signal ? 128 + signal : result;
 }
 
-void App::Event_StopSignal() {
+void App::Event_StopSignal(int signal) {
+    if (!Window1::HasInstance()) {
+        Quit();
+        return;
+    }
+    Window1* w = Window1::Instance();
     // The radio first, at once: a transmission of the terminal ends, a keyed TUNE is let go.
-    if (Window1::HasInstance()) Window1::Instance()->StopTerminal();
+    w->StopTerminal();
     RadioLink::WriteLastSteps();
     // Then the ordinary quit: the clock window and a wizard close as their Cancel does (a wizard
-    // puts the radio back first), the preferences are written and the port let go.
-    Quit();
+    // puts the radio back first), the preferences are written and the port let go. An operation
+    // that holds the radio is waited for, within the signal's limit.
+    w->QuitForStopSignal(SignalQuit::Name(signal));
 }
 
 void App::Event_Open() {

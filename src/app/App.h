@@ -16,5 +16,5 @@ public:
     void Event_Activate();
     void Event_Deactivate();
     // A stop signal, on the main thread (SignalQuit): the radio is made safe, then the program quits.
-    void Event_StopSignal();
+    void Event_StopSignal(int signal);
 };

@@ -3,24 +3,30 @@
 // Ctrl-C) end the program the way its Quit does, the radio first, instead of killing it with the
 // radio keyed.
 //
-// The handler only passes the signal on: a thread of this module hands it to the event loop,
-// and should the program still be running when the grace period is over (its main thread stuck,
-// or its quit refused), writes the radio's last steps (RadioLink) and ends the process. A second
-// signal ends the process at once.
+// The handler only passes the signal on, to a thread of this module. That thread hands the first
+// signal to the event loop and then waits: should the program still be running when the limit is
+// over (its main thread stuck, or an operation that never lets the radio go), or should another
+// signal come meanwhile (a logout sends SIGTERM and SIGHUP at once), it writes the radio's last
+// steps (RadioLink) itself and ends the process.
 #include <functional>
 
 namespace SignalQuit {
 
 // How long the program has, after the first signal, to end by its own quit: long enough for a
 // transmit gain run to put the radio back, short enough for a logout.
-inline constexpr int kGraceMs = 8000;
+inline constexpr int kLimitMs = 8000;
 
 // Installs the handlers; `onSignal` runs on the main thread, from the event loop, with the
 // signal's number. The application object must exist.
 void Install(std::function<void(int signal)> onSignal);
-// The system's own handling again (the event loop has ended).
+// The event loop has ended: a signal from now on is no longer handed to it (the application is
+// about to go). Signals are still caught: a second one writes the last steps and ends the process.
+void EndHandOver();
+// The system's own handling again (the radio link has been let go).
 void Uninstall();
 // The first stop signal received, 0 when none came.
 int Received();
+// The name of a stop signal, "SIGTERM" for SIGTERM.
+const char* Name(int signal);
 
 }  // namespace SignalQuit

@@ -1,8 +1,7 @@
 // The main window's closing: every preference goes to the file in one write, then the port is
-// let go; the closing itself sends nothing to the radio. A radio operation that holds the port keeps the window
-// open (and the program running) until it has finished; the windows that hold the radio only
-// while they are open (the clock window, the calibration wizards) are closed first, as their
-// Cancel closes them.
+// let go; the closing itself sends nothing to the radio. A radio operation that holds the port keeps the
+// window open (and the program running) until it has finished; the windows that hold the radio only while
+// they are open (the clock window, the calibration wizards) are closed first, as their Cancel closes them.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
@@ -11,10 +10,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "app/EasyPrefs.h"
 #include "app/Globals.h"
 #include "app/PrefKeys.h"
+#include "app/SignalQuit.h"
 #include "calibration/RFWizard.h"
 #include "calibration/WizardWindow1.h"
 #include "clock/SetTime.h"
@@ -73,7 +75,45 @@ void QuitOnceTheWizardHasClosed() {
     timer->start();
 }
 
+// A quit asked by a stop signal: a refusal says nothing (nobody asked at the keyboard), and the
+// quit is tried again until it goes through.
+bool gQuitForSignal = false;
+QPointer<QTimer> gSignalQuitRetry;
+
 }  // namespace
+
+void Window1::QuitForStopSignal(const std::string& signalName) {
+    platform::Application* app = platform::Application::Instance();
+    if (!app || gQuitForSignal) return;
+    gQuitForSignal = true;
+    if (m_FirmwareSendRunning) {
+        // A send cut off by the limit leaves the radio waiting for another: its cause goes on
+        // record, here and in the session's own log.
+        const std::string text = "Stop signal " + signalName +
+                                 ": the program ends when the firmware send has ended, or within " +
+                                 std::to_string(SignalQuit::kLimitMs / 1000) +
+                                 " seconds. A send cut off then must be made again; the Q7 may wait in its "
+                                 "boot loader for it.";
+        Globals::SetStatusText(text, false);
+        std::fprintf(stderr, "q7zadovuv: %s\n", text.c_str());
+        std::fflush(stderr);
+    }
+    app->Quit();
+    if (app->Quitting() || gSignalQuitRetry) return;
+    // Refused while an operation holds the radio: tried again as soon as it has let go. A wizard
+    // putting the radio back quits by itself once it has closed; a clock being set, or an
+    // exchange under way further up the call stack, is not asked again until it is done.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    gSignalQuitRetry = timer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, app] {
+        if (app->Quitting() || gQuitAfterWizard || RadioLink::InExchange()) return;
+        if (SetTime* clock = OpenWindow<SetTime>(); clock && clock->Setting()) return;
+        app->Quit();
+        if (app->Quitting()) timer->stop();
+    });
+    timer->start();
+}
 
 bool Window1::Event_CancelClose() {
     // A running terminal ends its transmission and lets go of the radio first.
@@ -84,6 +124,7 @@ bool Window1::Event_CancelClose() {
     }
     // A firmware send holds the link only while a part loads, and runs on between two parts.
     if (!RadioLink::Busy() && !m_FirmwareSendRunning) return false;
+    if (gQuitForSignal) return true;
     // Told from the event loop once this refusal has returned, so the notice window is not
     // among the windows a quit is about to ask.
     QTimer::singleShot(0, widget(), [] {
@@ -94,6 +135,9 @@ bool Window1::Event_CancelClose() {
 }
 
 void Window1::Event_Close() {
+    // The quit is going through: a stop signal's has nothing left to try.
+    gQuitForSignal = false;
+    if (gSignalQuitRetry) gSignalQuitRetry->deleteLater();
     // The check boxes may already have stored themselves; storing here makes the file hold
     // their state whatever order the controls close in.
     StoreBox(PrefKeys::AutoAlert, AutoAlertCheck);

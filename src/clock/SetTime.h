@@ -55,6 +55,8 @@ public:
 
     // true: the computer's time is shown and set as UTC; false: as its local time.
     bool m_UTC = false;
+    // The radio's clock is being set: the window refuses to close until it is done.
+    bool Setting() const { return m_Setting; }
     // The command that puts the radio's extended mode back ("Q70;"), sent at the closing when
     // m_RestoreMode is true.
     std::string m_Q7Mode;

@@ -1,6 +1,7 @@
 #include "radio/RadioLink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -27,20 +28,8 @@ struct Link {
     int nextId = 1;
 };
 
-// Made on first use and dropped by Shutdown; never destroyed at exit, when destroying its
-// port's Qt notifier would no longer be safe.
-Link* gLink = nullptr;
-
-Link& TheLink() {
-    if (!gLink) {
-        gLink = new Link();
-        gLink->port.DataAvailable = [] { DeliverIncoming(); };
-    }
-    return *gLink;
-}
-
-// The last steps, and the lock under which they are written and the link is dropped: they may be
-// written from another thread (a stop signal's deadline) or at exit. Never destroyed, so the
+// The last steps, and the lock under which they are written and the link is made and dropped:
+// they may be written from another thread (a stop signal's) or at exit. Never destroyed, so the
 // step at exit finds them whatever static objects are gone by then.
 struct LastSteps {
     std::mutex mutex;
@@ -51,6 +40,20 @@ struct LastSteps {
 LastSteps& TheLastSteps() {
     static LastSteps* steps = new LastSteps();
     return *steps;
+}
+
+// Made on first use and dropped by Shutdown, both on the main thread under the last steps' lock
+// (another thread reads it only under that lock); never destroyed at exit, when destroying its
+// port's Qt notifier would no longer be safe.
+std::atomic<Link*> gLink{nullptr};
+
+Link& TheLink() {
+    if (Link* link = gLink.load()) return *link;
+    std::lock_guard lock(TheLastSteps().mutex);
+    auto* link = new Link();
+    link->port.DataAvailable = [] { DeliverIncoming(); };
+    gLink = link;
+    return *link;
 }
 
 void WriteLastStepsAtExit() { WriteLastSteps(); }
@@ -74,10 +77,10 @@ void Shutdown() {
     LastSteps& last = TheLastSteps();
     std::lock_guard lock(last.mutex);
     last.steps.clear();
-    if (!gLink) return;
-    gLink->port.Close();
-    delete gLink;
-    gLink = nullptr;
+    Link* link = gLink.exchange(nullptr);
+    if (!link) return;
+    link->port.Close();
+    delete link;
 }
 
 void SetLastStep(const std::string& user, const std::string& bytes) {
@@ -97,21 +100,31 @@ void SetLastStep(const std::string& user, const std::string& bytes) {
 void WriteLastSteps() {
     LastSteps& last = TheLastSteps();
     std::lock_guard lock(last.mutex);
-    if (last.steps.empty() || !gLink || !gLink->port.IsOpen()) return;
+    Link* link = gLink.load();
+    if (last.steps.empty() || !link || !link->port.IsOpen()) return;
     std::string bytes;
     for (const auto& step : last.steps) bytes += step.second;
-    gLink->port.Write(bytes);
-    gLink->port.XmitWait();
+    link->port.Write(bytes);
+    link->port.XmitWait();
 }
 
-bool Busy() { return gLink && gLink->holder != Holder::None; }
+bool Busy() {
+    Link* link = gLink.load();
+    return link && link->holder != Holder::None;
+}
+
+bool InExchange() {
+    Link* link = gLink.load();
+    return link && link->holder == Holder::Scope;
+}
 
 void TellUserBusy(const std::string& text) { Report::Notice(text); }
 
 Hold::Hold(WhenBusy whenBusy) : held_(Take(Holder::Scope, whenBusy)) {}
 
 Hold::~Hold() {
-    if (held_ && gLink) gLink->holder = Holder::None;
+    Link* link = gLink.load();
+    if (held_ && link) link->holder = Holder::None;
 }
 
 Request::~Request() { End(); }
@@ -130,9 +143,10 @@ bool Request::Begin(WhenBusy whenBusy, Handler onData) {
 void Request::End() {
     if (!active_) return;
     active_ = false;
-    if (!gLink) return;
-    gLink->holder = Holder::None;
-    gLink->requestHandler = nullptr;
+    Link* link = gLink.load();
+    if (!link) return;
+    link->holder = Holder::None;
+    link->requestHandler = nullptr;
 }
 
 Listener::~Listener() { Stop(); }
@@ -146,8 +160,8 @@ void Listener::Listen(Handler handler) {
 
 void Listener::Stop() {
     if (id_ == 0) return;
-    if (gLink) {
-        auto& list = gLink->listeners;
+    if (Link* link = gLink.load()) {
+        auto& list = link->listeners;
         list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& e) { return e.id == id_; }),
                    list.end());
     }
@@ -157,8 +171,9 @@ void Listener::Stop() {
 bool Listener::Listening() const { return id_ != 0; }
 
 void DeliverIncoming() {
-    if (!gLink) return;
-    Link& link = *gLink;
+    Link* live = gLink.load();
+    if (!live) return;
+    Link& link = *live;
     Handler handler;
     switch (link.holder) {
         case Holder::Scope:

@@ -52,6 +52,8 @@ enum class WhenBusy {
 
 // True while a Hold or a Request holds the link.
 bool Busy();
+// True while a Hold holds it: a synchronous exchange is under way further up the call stack.
+bool InExchange();
 
 // Shows `text` in the program's non-modal message window. A modal box would stop the running
 // exchange in the middle of a reply until it was answered, and its reply deadlines would pass.

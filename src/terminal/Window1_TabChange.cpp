@@ -5,6 +5,7 @@
 
 #include "app/Globals.h"
 #include "platform/Time.h"
+#include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalTab.h"
 #include "ui/mainwindow/Window1.h"
@@ -81,6 +82,9 @@ void Window1::StartTerminal() {
         startTimer(TerminalTBtimer);
     } else {
         Terminal::WriteToRadio("TT1;AI0;");
+        // Should the program end without stopping the terminal, the radio still stops sending
+        // its decoded text by itself.
+        RadioLink::SetLastStep("terminal text", "TT0;");
     }
     Terminal::EnableControls(true);
     Terminal::InitializeTerminal();
@@ -106,6 +110,7 @@ void Window1::StopTerminal() {
     Terminal::SetLinkHandler({});
     if (Globals::m_dwMcuRevision < Terminal::kTextBufferRevision) {
         if (Terminal::WriteToRadio("TT0;")) Serial1.XmitWait();
+        RadioLink::SetLastStep("terminal text", "");
         platform::DoEvents(25);
         if (Serial1.IsOpen()) Serial1.ReadAll();
     } else {

@@ -4,10 +4,15 @@
 //   "terminal"  types "ab" into the Terminal tab's typing area and presses Transmit
 //   "txgain"    presses "Calibrate Transmitter Gain...", then Next until a Calibrate button shows,
 //               and presses it
+//   "firmware"  presses "Send All Firmware To Q7"
+//   "quit"      once start-up is over, writes "driver: quitting" and closes the main window
+//   anything else: nothing
 // It writes "driver: done" to standard error once it has done its part.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +35,15 @@ QAbstractButton* Button(const QString& caption) {
         if (b && Usable(b) && b->text() == caption) return b;
     }
     return nullptr;
+}
+
+// A label showing this text in one of the windows shown.
+bool Showing(const QString& text) {
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* l = qobject_cast<QLabel*>(w);
+        if (l && l->isVisible() && l->text() == text) return true;
+    }
+    return false;
 }
 
 // The Terminal tab's typing area: the one text area shown that takes typing.
@@ -85,6 +99,31 @@ void Start() {
             } else if (QAbstractButton* next = Button("Next >")) {
                 Press(next);
             }
+        } else if (what == "firmware") {
+            if (QAbstractButton* send = Button("Send All Firmware To Q7")) {
+                Press(send);
+                timer->stop();
+                Done();
+            }
+        } else if (what == "quit") {
+            // Start-up is over once its busy notice has gone and the Port tab's button can be
+            // pressed.
+            if (Showing("Initializing...") || !Button("Test Communications")) return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* main = qobject_cast<QMainWindow*>(w);
+                if (!main || !main->isVisible()) continue;
+                timer->stop();
+                std::fprintf(stderr, "driver: quitting\n");
+                std::fflush(stderr);
+                QPointer<QMainWindow> window = main;
+                QTimer::singleShot(0, [window] {
+                    if (window) window->close();
+                });
+                Done();
+                return;
+            }
+        } else {
+            timer->stop();
         }
     });
     timer->start();

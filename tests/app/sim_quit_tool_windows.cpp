@@ -5,6 +5,7 @@
 // same, and lets TUNE go at once. The RF gain wizard puts the radio back and tells what it must,
 // then the program quits.
 #include <QTimer>
+#include <csignal>
 #include <memory>
 
 #include "app/App.h"
@@ -119,7 +120,7 @@ TEST_F(QuitWithTxGainWizard, DuringTuneEndsTheRunPutsTheRadioBackThenQuits) {
                 if (way == Way::Quit)
                     app->Quit();
                 else
-                    app->Event_StopSignal();
+                    app->Event_StopSignal(SIGTERM);
                 writtenAtOnce = Port().TotalWritten() - at;
             });
         Play(script);

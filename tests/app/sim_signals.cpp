@@ -1,8 +1,9 @@
 // The program as its own process, the real executable, against the simulated radio on a
-// pseudo-terminal: a user inside it (ProcessDriver, preloaded) starts an RTTY transmission or a
-// transmit gain run, and the test ends the program the way the system does. A stop signal ends
-// the transmission before the program ends, a second signal ends it at once, and a program that
-// the toolkit ends through exit() (its display gone) still unkeys the radio.
+// pseudo-terminal: a user inside it (ProcessDriver, preloaded) starts an RTTY or PSK31
+// transmission, a transmit gain run or a firmware send, and the test ends the program the way the
+// system does: a stop signal, two at once (a logout), a display that goes away. However it ends,
+// the radio ends unkeyed and told to stop sending text by itself; an orderly quit is told from the
+// limit by what only it does (the preferences written, the wizard's restore).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 
 #include "SimAllTopics.h"
 #include "Simulator.h"
+#include "firmware/LoaderTestSupport.h"
 #include "support/XServer.h"
 
 extern char** environ;
@@ -34,6 +36,10 @@ using Clock = std::chrono::steady_clock;
 // Only a bound for a test that fails: every wait below ends on the event it waits for.
 constexpr int kLimitMs = 120000;
 
+// The program's limit after a stop signal in these tests: long enough that a busy machine's
+// slowness never cuts an orderly quit short, so an orderly quit is the only way it ends in time.
+constexpr int kLongStopLimitMs = 60000;
+
 const std::string kEot(1, '\x04');
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs = kLimitMs) {
@@ -43,6 +49,23 @@ bool WaitUntil(const std::function<bool()>& done, int limitMs = kLimitMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The settings a transmit gain run keeps and gives back (not the text-to-terminal output and the
+// second display, which it switches off for good).
+std::string KeptSettings(const q7sim::SimTransmit::Settings& s) {
+    std::string t = "FA" + std::to_string(s.frequency) + " PC" + std::to_string(s.power) + " AN" +
+                    std::to_string(s.antenna) + " RT" + std::to_string(s.rit) + " XT" +
+                    std::to_string(s.xit) + " J5" + std::to_string(s.j5) + " AI" +
+                    std::to_string(s.autoInfo) + " Q7" + std::to_string(s.q7) + (s.keyed ? " keyed" : "") +
+                    " menu " + std::to_string(s.menu);
+    for (const auto& [entry, value] : s.menuValues)
+        t += " MN" + std::to_string(entry) + "=" + std::to_string(value);
+    return t;
 }
 
 class ProgramProcess : public ::testing::Test {
@@ -60,28 +83,40 @@ protected:
         }
     }
 
+    static QString PrefsPath() {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
+        QDir().mkpath(folder);
+        return QDir(folder).filePath("Q7ZovuPrefs");
+    }
+
     // The preferences of a user who has accepted the licence, with the simulated radio as the port
-    // and the tab that shows at start-up.
+    // and the tab that shows at start-up. Only the program's own closing writes the window's place.
     void WritePrefs(int tab) {
         std::string name = sim.SlavePath();
         if (name.rfind("/dev/", 0) == 0) name = name.substr(5);
         const std::string prefs = "First\n1\nPortName\n" + name + "\nTab\n" + std::to_string(tab) +
                                   "\nDataMode\n1\nIdleTimeout\n600000\nmANT\n1\n";
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
-        QDir().mkpath(folder);
-        QFile f(QDir(folder).filePath("Q7ZovuPrefs"));
+        QFile f(PrefsPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(prefs.data(), qint64(prefs.size()));
     }
 
-    // Starts q7zadovuv with the user inside it doing `drive`, on the given Qt platform.
-    void Start(const std::string& drive, const std::string& platform = "offscreen") {
+    // The program's closing wrote its preferences: the orderly quit, which the limit never makes.
+    static bool PrefsWritten() {
+        QFile f(PrefsPath());
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\nwinLEFT\n");
+    }
+
+    // Starts q7zadovuv with the user inside it doing `drive`, on the given Qt platform, with the
+    // given limit after a stop signal.
+    void Start(const std::string& drive, const std::string& platform = "offscreen",
+               int stopLimitMs = kLongStopLimitMs) {
         ASSERT_TRUE(outputDir.isValid());
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
             for (const char* dropped : {"Q7_SERIAL_PORTS=", "LD_PRELOAD=", "Q7_DRIVE=", "QT_QPA_PLATFORM=",
-                                        "ASAN_OPTIONS=", "Q7_TIME_SCALE="})
+                                        "ASAN_OPTIONS=", "Q7_TIME_SCALE=", "Q7_STOP_LIMIT_MS="})
                 if (v.rfind(dropped, 0) == 0) goto next;
             env.push_back(v);
         next:;
@@ -90,7 +125,9 @@ protected:
         env.push_back(std::string("LD_PRELOAD=") + Q7_PROCESS_DRIVER);
         env.push_back("Q7_DRIVE=" + drive);
         env.push_back("QT_QPA_PLATFORM=" + platform);
-        // The toolkit's objects left at exit() are not what these tests look at.
+        env.push_back("Q7_STOP_LIMIT_MS=" + std::to_string(stopLimitMs));
+        // The toolkit's objects left at exit() are not what these tests look at; every other
+        // finding is written to the program's output, which ExpectNoFindings reads.
         env.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
@@ -124,13 +161,22 @@ protected:
     // The program's exit status, or -1 when it did not end through exit.
     int ExitStatus() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
+    // What the limit says when it ends the program.
+    bool EndedByTheLimit() const { return Contains(Output(), "still running"); }
+
+    void ExpectNoFindings() const {
+        const std::string out = Output();
+        for (const char* finding : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
+            EXPECT_FALSE(Contains(out, finding)) << out;
+    }
+
     bool WaitForCommand(const std::string& prefix, size_t from = 0) {
         return sim.WaitForCommand(prefix, kLimitMs, from);
     }
 
-    // The terminal has handed its text to the radio, which transmits it in RTTY.
-    void StartRttyTransmission() {
-        topics->terminal->SetMode(q7sim::SimTerminal::Mode::RTTY);
+    // The terminal has handed its text to the radio, which transmits it in this mode.
+    void StartTransmission(q7sim::SimTerminal::Mode mode) {
+        topics->terminal->SetMode(mode);
         WritePrefs(5);
         if (HasFatalFailure()) return;
         const size_t before = topics->terminal->KyTexts().size();
@@ -143,39 +189,44 @@ protected:
     }
 
     // The transmit gain run has keyed TUNE.
-    void StartTuneKeying() {
+    void StartTuneKeying(int stopLimitMs = kLongStopLimitMs) {
         WritePrefs(3);
         if (HasFatalFailure()) return;
-        Start("txgain");
+        Start("txgain", "offscreen", stopLimitMs);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(WaitUntil([this] { return topics->transmit->Keyed(); }))
             << "TUNE was never keyed; the program said:\n"
             << Output();
     }
 
-    // The radio, once it has sent what it holds, transmits no more.
-    void ExpectRttyEnded(size_t from) {
+    // The radio, once it has sent what it holds, transmits no more, and sends no text by itself.
+    void ExpectTransmissionEnded(size_t from) {
         EXPECT_TRUE(WaitForCommand("KY " + kEot, from)) << "no end of transmission";
         topics->terminal->Drain();
         EXPECT_FALSE(topics->terminal->Keyed());
+        EXPECT_EQ(sim.TextToTerminal(), 0) << "the radio still sends its decoded text by itself";
     }
 };
 
-TEST_F(ProgramProcess, AStopSignalEndsTheTransmissionFirst) {
+TEST_F(ProgramProcess, AStopSignalEndsTheTransmissionFirstThenQuits) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(std::string("signal ") + strsignal(sig));
         sim.ClearLogs();
-        StartRttyTransmission();
+        StartTransmission(q7sim::SimTerminal::Mode::RTTY);
         if (HasFatalFailure()) return;
         const size_t from = sim.Commands().size();
         ASSERT_EQ(::kill(pid, sig), 0);
         ASSERT_TRUE(WaitForExit()) << "the program did not end";
         EXPECT_EQ(ExitStatus(), 128 + sig) << Output();
-        ExpectRttyEnded(from);
+        EXPECT_TRUE(PrefsWritten()) << "not the program's own quit:\n" << Output();
+        EXPECT_FALSE(EndedByTheLimit()) << Output();
+        ExpectTransmissionEnded(from);
+        ExpectNoFindings();
     }
 }
 
-TEST_F(ProgramProcess, AStopSignalDuringTuneLetsTheRadioGoBackToReceive) {
+TEST_F(ProgramProcess, AStopSignalDuringTuneLetsTheRadioGoAndPutsItBack) {
+    const q7sim::SimTransmit::Settings before = topics->transmit->Snapshot();
     StartTuneKeying();
     if (HasFatalFailure()) return;
     const size_t from = sim.Commands().size();
@@ -184,10 +235,73 @@ TEST_F(ProgramProcess, AStopSignalDuringTuneLetsTheRadioGoBackToReceive) {
     EXPECT_EQ(ExitStatus(), 128 + SIGTERM) << Output();
     EXPECT_TRUE(WaitForCommand("RX;", from));
     EXPECT_FALSE(topics->transmit->Keyed());
+    // The wizard's restore, which the limit never waits for, has put every setting back.
+    EXPECT_EQ(KeptSettings(topics->transmit->Snapshot()), KeptSettings(before)) << "not put back";
+    EXPECT_TRUE(PrefsWritten()) << Output();
+    EXPECT_FALSE(EndedByTheLimit()) << Output();
+    ExpectNoFindings();
 }
 
+// Two signals at once, as a logout or a closed terminal window sends them: the second may end the
+// program before its own quit, but never before the radio has been told its last steps.
+struct TwoSignals {
+    const char* name;
+    enum { Rtty, Psk31, Tune } what;
+    int mcuRevision;
+    int first, second;
+};
+
+void PrintTo(const TwoSignals& t, std::ostream* os) { *os << t.name; }
+
+class ProgramProcessTwoSignals : public ProgramProcess, public ::testing::WithParamInterface<TwoSignals> {};
+
+TEST_P(ProgramProcessTwoSignals, TheRadioEndsUnkeyed) {
+    const TwoSignals& t = GetParam();
+    sim.SetRevision('M', t.mcuRevision);
+    if (t.what == TwoSignals::Tune)
+        StartTuneKeying();
+    else
+        StartTransmission(t.what == TwoSignals::Rtty ? q7sim::SimTerminal::Mode::RTTY
+                                                     : q7sim::SimTerminal::Mode::PSK31);
+    if (HasFatalFailure()) return;
+    const size_t from = sim.Commands().size();
+    ASSERT_EQ(::kill(pid, t.first), 0);
+    ASSERT_EQ(::kill(pid, t.second), 0);
+    ASSERT_TRUE(WaitForExit()) << "the program did not end";
+    // Ended by the second signal, or by its own quit should that have been quicker; never by
+    // the limit.
+    EXPECT_TRUE(ExitStatus() == 128 + t.second || ExitStatus() == 128 + t.first) << ExitStatus() << Output();
+    EXPECT_FALSE(EndedByTheLimit()) << Output();
+    if (t.what == TwoSignals::Tune) {
+        EXPECT_TRUE(WaitForCommand("RX;", from));
+        EXPECT_FALSE(topics->transmit->Keyed());
+    } else {
+        ExpectTransmissionEnded(from);
+    }
+    ExpectNoFindings();
+}
+
+const TwoSignals kTwoSignals[] = {
+    {"RttyBelow389_TermThenHup", TwoSignals::Rtty, 388, SIGTERM, SIGHUP},
+    {"RttyBelow389_HupThenTerm", TwoSignals::Rtty, 388, SIGHUP, SIGTERM},
+    {"Rtty452_TermThenHup", TwoSignals::Rtty, 452, SIGTERM, SIGHUP},
+    {"Rtty452_HupThenTerm", TwoSignals::Rtty, 452, SIGHUP, SIGTERM},
+    {"Psk31Below389_TermThenHup", TwoSignals::Psk31, 380, SIGTERM, SIGHUP},
+    {"Psk31Below389_HupThenTerm", TwoSignals::Psk31, 380, SIGHUP, SIGTERM},
+    {"Psk31At389_TermThenHup", TwoSignals::Psk31, 389, SIGTERM, SIGHUP},
+    {"Psk31At389_HupThenTerm", TwoSignals::Psk31, 389, SIGHUP, SIGTERM},
+    {"Tune_TermThenHup", TwoSignals::Tune, 452, SIGTERM, SIGHUP},
+    {"Tune_HupThenTerm", TwoSignals::Tune, 452, SIGHUP, SIGTERM},
+};
+
+INSTANTIATE_TEST_SUITE_P(Logout, ProgramProcessTwoSignals, ::testing::ValuesIn(kTwoSignals),
+                         [](const ::testing::TestParamInfo<TwoSignals>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The first signal's quit waits for the run to put the radio back, which it cannot do while the
-// radio keeps its replies; the second signal ends the program at once, with its own status.
+// radio keeps its replies; a second signal ends the program, with its own status, once the
+// radio's last step has gone out again.
 TEST_F(ProgramProcess, ASecondSignalEndsTheProgramAtOnce) {
     StartTuneKeying();
     if (HasFatalFailure()) return;
@@ -197,17 +311,126 @@ TEST_F(ProgramProcess, ASecondSignalEndsTheProgramAtOnce) {
     // The first signal has reached the program: it let TUNE go at once.
     ASSERT_TRUE(WaitForCommand("RX;", from));
     EXPECT_FALSE(topics->transmit->Keyed());
+    const size_t beforeSecond = sim.Commands().size();
     ASSERT_EQ(::kill(pid, SIGINT), 0);
     ASSERT_TRUE(WaitForExit()) << "the program did not end";
     EXPECT_EQ(ExitStatus(), 128 + SIGINT) << Output();
+    EXPECT_TRUE(Contains(Output(), "SIGINT after SIGTERM")) << Output();
+    EXPECT_TRUE(WaitForCommand("RX;", beforeSecond)) << "the second signal did not write the last step";
+    ExpectNoFindings();
 }
 
-// Qt ends the program through exit() when its display connection breaks: the last step at exit
-// still ends the transmission.
+// A quit refused while the start-up's radio check holds the link is made once the check has let
+// go: the program ends by its own quit, its preferences written, long before the limit.
+TEST_F(ProgramProcess, AStopSignalDuringTheStartupCheckQuitsOnceTheCheckIsDone) {
+    WritePrefs(0);
+    sim.AddFault(q7sim::Fault::Hold("RVM"));
+    Start("none");
+    ASSERT_TRUE(WaitForCommand("RVM;")) << Output();
+    ASSERT_TRUE(sim.HoldsReplies());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Time for the signal to be queued on the event loop, which the check runs once it has its
+    // reply; a late queueing only lets this test pass without the retry it guards.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sim.ClearFaults();
+    sim.ReleaseHeld();
+    ASSERT_TRUE(WaitForExit()) << "the program did not end";
+    EXPECT_EQ(ExitStatus(), 128 + SIGTERM) << Output();
+    EXPECT_TRUE(PrefsWritten()) << "the quit was not made once the check was done:\n" << Output();
+    EXPECT_FALSE(EndedByTheLimit()) << Output();
+    ExpectNoFindings();
+}
+
+// The limit itself: a run that cannot put the radio back (the radio keeps every reply) never
+// lets the link go; at the limit the radio's last step goes out once more and the program ends,
+// without its own closing.
+TEST_F(ProgramProcess, TheLimitEndsAnOperationThatNeverLetsTheRadioGo) {
+    StartTuneKeying(1500);
+    if (HasFatalFailure()) return;
+    sim.AddFault(q7sim::Fault::Hold());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitForExit()) << "the program did not end";
+    EXPECT_EQ(ExitStatus(), 128 + SIGTERM) << Output();
+    EXPECT_TRUE(Contains(Output(), "still running 1.5 s after SIGTERM")) << Output();
+    EXPECT_FALSE(PrefsWritten());
+    const std::vector<std::string> commands = sim.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), "RX;") << "the limit's last step is not the last word to the radio";
+    EXPECT_FALSE(topics->transmit->Keyed());
+    ExpectNoFindings();
+}
+
+// A firmware send holds the radio until it is done, so the limit ends it; the cause goes on
+// record in the session's log (and the activity log while the program still shows it).
+TEST_F(ProgramProcess, AStopSignalDuringAFirmwareSendPutsItsCauseOnRecord) {
+    using namespace loadertest;
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                               .filePath("Norvail/Q7 Firmware");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto write = [&folder](const char* name, const std::string& text) {
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), qint64(text.size()));
+    };
+    write("hmcu0460.hex", McuHex(McuImage(64, 21)));
+    write("hfpf0130.hex", MakeFpf(24, 22).text);
+    write("tboot0102.hex", DataHex(hexfiles::Pattern(96 * 3 + 17, 23)));
+    write("hdsp0310.hex", DataHex(hexfiles::Pattern(700, 24)));
+    write("haux0310.hex", DataHex(hexfiles::Pattern(500, 25)));
+    write("dtbl0138.hex", DataHex(hexfiles::Pattern(300, 26)));
+    write("Q7VuridudVersionInfo.txt", "OSX_M=0.9;\n");
+    sim.SetRevision('M', 452);
+    WritePrefs(1);
+    if (HasFatalFailure()) return;
+    Start("firmware", "offscreen", 1500);
+    if (HasFatalFailure()) return;
+    // The MCU load has begun; then the radio falls silent, and the load waits for it.
+    ASSERT_TRUE(WaitUntil([this] { return sim.Mode() == q7sim::FirmwareMode::BootLoader; })) << Output();
+    sim.SetSilentAfter(0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitForExit()) << "the program did not end";
+    EXPECT_EQ(ExitStatus(), 128 + SIGTERM) << Output();
+    const std::string out = Output();
+    EXPECT_TRUE(Contains(out, "Stop signal SIGTERM: the program ends when the firmware send has ended"))
+        << out;
+    EXPECT_TRUE(Contains(out, "still running 1.5 s after SIGTERM")) << out;
+    EXPECT_FALSE(PrefsWritten());
+    ExpectNoFindings();
+}
+
+// Signals in the program's last moments, while its quit ends the event loop and lets the radio
+// go: the program ends cleanly every time, whatever moment they come.
+TEST_F(ProgramProcess, SignalsWhileTheProgramEndsAreHarmless) {
+    WritePrefs(0);
+    for (int delayMs : {0, 5, 10, 20, 30, 50, 80, 120}) {
+        SCOPED_TRACE("signals " + std::to_string(delayMs) + " ms into the quit");
+        Start("quit");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitUntil([this] { return Contains(Output(), "driver: quitting"); })) << Output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ::kill(pid, SIGTERM);
+        ::kill(pid, SIGHUP);
+        ASSERT_TRUE(WaitForExit()) << "the program did not end";
+        if (WIFSIGNALED(status)) {
+            // Once it has let the radio go, the program leaves the stop signals to the system.
+            EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGHUP)
+                << strsignal(WTERMSIG(status));
+        } else {
+            const int code = ExitStatus();
+            EXPECT_TRUE(code == 0 || code == 128 + SIGTERM || code == 128 + SIGHUP) << code << Output();
+        }
+        EXPECT_FALSE(EndedByTheLimit()) << Output();
+        ExpectNoFindings();
+    }
+}
+
+// Qt ends the program through exit() when its display connection breaks: the last steps at exit
+// still end the transmission.
 TEST_F(ProgramProcess, ALostDisplayStillEndsTheTransmission) {
     auto xserver = std::make_unique<testsupport::XServer>();
     ASSERT_TRUE(xserver->Start()) << xserver->Error();
     topics->terminal->SetMode(q7sim::SimTerminal::Mode::RTTY);
+    sim.SetRevision('M', 388);
     WritePrefs(5);
     Start("terminal", "xcb");
     ASSERT_TRUE(WaitUntil([this] { return topics->terminal->KyTexts().size() > 0; }))
@@ -217,7 +440,7 @@ TEST_F(ProgramProcess, ALostDisplayStillEndsTheTransmission) {
     xserver.reset();  // the display goes away
     ASSERT_TRUE(WaitForExit()) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status)) << Output();
-    ExpectRttyEnded(from);
+    ExpectTransmissionEnded(from);
 }
 
 }  // namespace

@@ -315,6 +315,9 @@ public:
     void Event_Open();
     // True refuses the close (and with it a quit) while a radio operation holds the port.
     bool Event_CancelClose();
+    // The quit a stop signal asks for (`signalName` "SIGTERM", ...): tried at once and, while an
+    // operation holds the radio, again as soon as it lets go.
+    void QuitForStopSignal(const std::string& signalName);
     void Event_Close();
     bool Event_KeyDown(const std::string& key, int qtKey);
     void Event_EnableMenuItems();
