@@ -148,6 +148,8 @@ void Uninstall() {
 
 int Received() { return gFirst.load(); }
 
+int LimitMs() { return gLimitMs; }
+
 const char* Name(int signal) {
     switch (signal) {
         case SIGTERM:

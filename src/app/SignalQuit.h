@@ -26,6 +26,8 @@ void EndHandOver();
 void Uninstall();
 // The first stop signal received, 0 when none came.
 int Received();
+// The limit in force (kLimitMs unless a test has set another).
+int LimitMs();
 // The name of a stop signal, "SIGTERM" for SIGTERM.
 const char* Name(int signal);
 

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
@@ -91,7 +92,7 @@ void Window1::QuitForStopSignal(const std::string& signalName) {
         // record, here and in the session's own log.
         const std::string text = "Stop signal " + signalName +
                                  ": the program ends when the firmware send has ended, or within " +
-                                 std::to_string(SignalQuit::kLimitMs / 1000) +
+                                 QString::number(SignalQuit::LimitMs() / 1000.0).toStdString() +
                                  " seconds. A send cut off then must be made again; the Q7 may wait in its "
                                  "boot loader for it.";
         Globals::SetStatusText(text, false);
@@ -106,8 +107,9 @@ void Window1::QuitForStopSignal(const std::string& signalName) {
     auto* timer = new QTimer(QCoreApplication::instance());
     gSignalQuitRetry = timer;
     timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, app] {
-        if (app->Quitting() || gQuitAfterWizard || RadioLink::InExchange()) return;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        platform::Application* app = platform::Application::Instance();
+        if (!app || app->Quitting() || gQuitAfterWizard || RadioLink::InExchange()) return;
         if (SetTime* clock = OpenWindow<SetTime>(); clock && clock->Setting()) return;
         app->Quit();
         if (app->Quitting()) timer->stop();

@@ -108,12 +108,13 @@ bool SendText(const std::string& text) {
         m_strInput += GetCurrentMode() == CW ? ReplaceProsigns(text) : text;
         m_dwTicksLastActivity = Milliseconds();
     }
-    const bool written = SendKyCommand("KY " + text + ";");
     if (!m_fCharsSentAfterEot) gDataSentAfterEot = false;  // a new transmission
     m_fCharsSentAfterEot = true;
     if (isDataMode(GetCurrentMode())) gDataSentAfterEot = true;
+    // Kept before the text goes out: from the moment the radio may key, an end of the program
+    // unkeys it.
     keepEndOfTransmission();
-    return written;
+    return SendKyCommand("KY " + text + ";");
 }
 
 bool SendKyCommand(const std::string& command) {
