@@ -15,6 +15,9 @@ namespace {
 // "#####": the whole number without leading zeros.
 std::string Speed() { return std::to_string(std::llround(Globals::m_dwBaudRate)); }
 
+const char* const kNoPortChosenMessage =
+    "No serial port is chosen. Choose the port the Q7 is connected to in the menu on the Port tab.";
+
 bool StatusIs(Globals::FirmwareStatus status) { return Globals::FirmwareStatusIs(status); }
 
 void SetLabel(platform::Label* label, const std::string& text) {
@@ -45,13 +48,26 @@ void Window1::DeviceNotQ7() {
 void Window1::TestCommsButton_Action() {
     RadioLink::Hold port;
     if (!port.Held()) return;
-    const bool ok = RadioState::Refresh();
+    // The user asks for the port chosen on the Port tab: a closed one is opened first.
+    std::string portName;
+    const ChosenPort chosen = OpenChosenPort(portName);
+    const bool ok = chosen == ChosenPort::Open && RadioState::Refresh();
+    if (chosen != ChosenPort::Open) {
+        // Nothing was asked of the radio: its state is what a test without an answer leaves.
+        RadioState::setStatus(Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown));
+    }
     if (!StatusIs(Globals::FirmwareStatus::Unknown) && !isQ7()) {
         DeviceNotQ7();
         return;
     }
 
-    if (StatusIs(Globals::FirmwareStatus::BootLoader)) {
+    if (chosen == ChosenPort::NoneChosen) {
+        MyMsgBox(kNoPortChosenMessage);
+    } else if (chosen == ChosenPort::OpenFailed) {
+        const std::string text = "Unable to open serial port " + portName + ": " + Serial1.LastError();
+        MyMsgBox(text);
+        Globals::SetStatusText(text, false);
+    } else if (StatusIs(Globals::FirmwareStatus::BootLoader)) {
         const std::string text = "Q7 boot loader is ready for MCU firmware load. RS-232 " + Speed() + " bps.";
         MyMsgBox(text);
         Globals::SetStatusText(text, false);

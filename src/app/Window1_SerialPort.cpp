@@ -1,6 +1,7 @@
 // The serial port: the port menu of the Port tab, the start-up opening of the stored port and
-// the hidden manual port entry. Only these (and the shutdown) open or close the port, and
-// none of them does while a radio operation holds it.
+// the hidden manual port entry. Only these, the user's test of the link (which opens the chosen
+// port when it is closed) and the shutdown open or close the port, and none of them does while
+// a radio operation holds it.
 #include <vector>
 
 #include "app/Globals.h"
@@ -13,6 +14,12 @@ namespace {
 // The port behind each row of the port menu, kept with the row: a choice opens the port the
 // row showed, even when the system's list has changed since the menu was filled.
 std::vector<platform::SerialPortInfo> gMenuPorts;
+
+// Which of the Port tab's controls chose the port last. The manual entry's port stays chosen
+// until a choice in the menu; clearing the manual entry leaves no port chosen until a new choice.
+enum class Chooser { Menu, Manual, Left };
+Chooser gChooser = Chooser::Menu;
+std::string gManualName;
 
 // Set while a refused change is being put back, so the put-back is not taken as a new choice.
 bool gPuttingBack = false;
@@ -49,11 +56,27 @@ std::string PathForName(const std::string& name) {
     return name;
 }
 
+// The manual entry's port: closed, set and opened; it stays the chosen port even when it does
+// not open.
+void OpenManualPort(platform::Serial& serial, const std::string& name) {
+    gChooser = Chooser::Manual;
+    gManualName = name;
+    serial.Close();
+    if (!serial.Open(PathForName(name))) platform::MsgBox("Unable to open serial port " + name);
+}
+
+// The manual entry closes the port: the user has left it, and nothing opens it again by itself.
+void LeavePort(platform::Serial& serial) {
+    gChooser = Chooser::Left;
+    serial.Close();
+}
+
 }  // namespace
 
 void Window1::OpenStoredPort() {
     const std::vector<platform::SerialPortInfo> ports = platform::ListSerialPorts();
     Serial1.SetRTS(false);
+    gChooser = Chooser::Menu;
     if (SerialPortMenu) SerialPortMenu->DeleteAllRows();
     FillMenu(*this, ports);
     for (size_t i = 0; i < ports.size(); ++i)
@@ -90,6 +113,7 @@ void Window1::SerialPortMenu_Change() {
     const platform::SerialPortInfo port = gMenuPorts[static_cast<size_t>(row)];
     m_Port = row;
     m_PortName = port.name;
+    gChooser = Chooser::Menu;
     Serial1.Close();
     // The choice stays in force even when the port does not open: the next start tries it.
     if (!Serial1.Open(port.path)) platform::MsgBox("Unable to open serial port " + port.name);
@@ -121,10 +145,9 @@ void Window1::PortCheck_Action() {
     if (PortCheck->Value() && !Globals::mstartup) {
         const std::string name = PortField->Text();
         if (name.empty()) return;
-        Serial1.Close();
-        if (!Serial1.Open(PathForName(name))) platform::MsgBox("Unable to open serial port " + name);
+        OpenManualPort(Serial1, name);
     } else {
-        Serial1.Close();
+        LeavePort(Serial1);
     }
 }
 
@@ -138,11 +161,33 @@ void Window1::PortField_LostFocus() {
     if (PortCheck->Value() && !Globals::mstartup) {
         const std::string name = PortField->Text();
         if (name.empty()) return;  // the edit stays pending
-        Serial1.Close();
-        if (!Serial1.Open(PathForName(name))) platform::MsgBox("Unable to open serial port " + name);
+        OpenManualPort(Serial1, name);
         bPortFieldChange = false;
     } else {
-        Serial1.Close();
+        LeavePort(Serial1);
         bPortFieldChange = false;
     }
+}
+
+Window1::ChosenPort Window1::OpenChosenPort(std::string& name) {
+    if (Serial1.IsOpen()) return ChosenPort::Open;
+    platform::SerialPortInfo port;
+    switch (gChooser) {
+        case Chooser::Left:
+            return ChosenPort::NoneChosen;
+        case Chooser::Manual:
+            // Looked up again: the named adapter may have been plugged in since.
+            port = {gManualName, PathForName(gManualName)};
+            break;
+        case Chooser::Menu: {
+            // The row the menu shows: after a refresh it shows none until the user chooses again.
+            const int row = SerialPortMenu ? SerialPortMenu->ListIndex() : -1;
+            if (row < 0 || row >= static_cast<int>(gMenuPorts.size())) return ChosenPort::NoneChosen;
+            port = gMenuPorts[static_cast<size_t>(row)];
+            break;
+        }
+    }
+    name = port.name;
+    // A port named "modem" is opened too: this is the user asking for the port they chose.
+    return Serial1.Open(port.path) ? ChosenPort::Open : ChosenPort::OpenFailed;
 }

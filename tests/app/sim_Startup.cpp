@@ -3,11 +3,13 @@
 // state.
 #include <QTemporaryDir>
 #include <fstream>
+#include <functional>
 
 #include "Simulator.h"
 #include "StartupTestSupport.h"
 #include "calibration/WizardWindow1.h"
 #include "platform/Serial.h"
+#include "ui/dialogs/MyMsgBoxWin.h"
 
 using namespace startup_test;
 
@@ -39,8 +41,28 @@ protected:
         ASSERT_GE(brokenIndex_, 0);
     }
     void TearDown() override {
+        if (!cwd_.isEmpty()) QDir::setCurrent(cwd_);
         unsetenv("Q7_SERIAL_PORTS");
         QFile::remove(PrefsPath());
+    }
+
+    // The radio's line listed as the only extra port, named "MoDeM" (a relative path, so the
+    // name is the path itself); its index in the system's list.
+    int ListAsModem() {
+        cwd_ = QDir::currentPath();
+        EXPECT_TRUE(QDir::setCurrent(dir_.path()));
+        EXPECT_TRUE(QFile::link(QString::fromStdString(sim_.SlavePath()), "MoDeM"));
+        setenv("Q7_SERIAL_PORTS", "MoDeM", 1);
+        const auto ports = platform::ListSerialPorts();
+        for (size_t i = 0; i < ports.size(); ++i)
+            if (ports[i].name == "MoDeM") return static_cast<int>(i);
+        return -1;
+    }
+
+    // The text of the program's message window, or "" when it is not open.
+    static std::string MessageWindowText() {
+        if (!MyMsgBoxWin::HasInstance() || MyMsgBoxWin::Instance()->IsClosed()) return {};
+        return MyMsgBoxWin::Instance()->MyMsgBoxText->Text();
     }
 
     // Waits until the radio's bytes have reached the port's buffer.
@@ -63,6 +85,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    QString cwd_;
     q7sim::Simulator sim_;
     std::string broken_;
     int simIndex_ = -1, brokenIndex_ = -1;
@@ -176,18 +199,7 @@ TEST_F(SimStartupTest, PortMenuChoiceRefreshAndShutdownKeepTheChosenPort) {
 }
 
 TEST_F(SimStartupTest, AStoredPortNamedModemIsSelectedButOnlyOpenedWhenChosen) {
-    // A listed device whose name is "MoDeM": a relative path, so the name is the path itself.
-    struct BackToDir {
-        QString dir = QDir::currentPath();
-        ~BackToDir() { QDir::setCurrent(dir); }
-    } back;
-    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(sim_.SlavePath()), "MoDeM"));
-    setenv("Q7_SERIAL_PORTS", "MoDeM", 1);
-    int modemIndex = -1;
-    const auto ports = platform::ListSerialPorts();
-    for (size_t i = 0; i < ports.size(); ++i)
-        if (ports[i].name == "MoDeM") modemIndex = static_cast<int>(i);
+    const int modemIndex = ListAsModem();
     ASSERT_GE(modemIndex, 0);
 
     WriteAcceptedPrefs("PortName\nmodem\nTab\n3\n");
@@ -220,6 +232,91 @@ TEST_F(SimStartupTest, TheManualPortEntryOpensANamedPortAndClosesWhenCleared) {
     w->PortCheck->SetValue(false);
     EXPECT_FALSE(w->Serial1.IsOpen());
     EXPECT_EQ(w->m_Port, -1);  // the menu's choice is not touched
+}
+
+const char* const kNoPortChosen =
+    "No serial port is chosen. Choose the port the Q7 is connected to in the menu on the Port tab.";
+
+// The program's first run with the simulated radio listed: the licence, then Test Communications
+// before any port is chosen says where to choose one, and opens nothing.
+TEST_F(SimStartupTest, TestCommunicationsBeforeAnyPortIsChosenSaysWhereToChooseOne) {
+    ProgramRun run;
+    Window1* w = run.Start(ProgramRun::Licence::Accept);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(run.licenceShown);
+    ASSERT_EQ(w->SerialPortMenu->ListIndex(), -1);
+    sim_.ClearLogs();
+    w->TestCommsButton->Push();
+    EXPECT_EQ(MessageWindowText(), kNoPortChosen);
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    EXPECT_EQ(sim_.ReceivedBytes(), "");
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(w->MCUinstalledText->Text(), "--");
+}
+
+// A stored "modem" is selected but left closed at start-up, and the background checks leave it
+// closed; the user's Test Communications opens it and finds the radio.
+TEST_F(SimStartupTest, OnlyTestCommunicationsOpensAStoredModem) {
+    const int modemIndex = ListAsModem();
+    ASSERT_GE(modemIndex, 0);
+    sim_.SetRevision('M', 452);
+    WriteAcceptedPrefs("PortName\nmodem\nTab\n3\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->SerialPortMenu->ListIndex(), modemIndex);
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    w->GetRevButton->Push();
+    w->CheckQ7Revisions();
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    EXPECT_EQ(sim_.ReceivedBytes(), "");
+
+    // The program's clock stands while the radio answers, so a busy machine's slowness in
+    // running the radio never makes a reply late.
+    sim_.SetProgramClockStandsWhileAnswering(true);
+    w->Serial1.Written = [this](const std::string& bytes) { sim_.ProgramWrote(bytes.size()); };
+    w->TestCommsButton->Push();
+    w->Serial1.Written = nullptr;
+    sim_.SetProgramClockStandsWhileAnswering(false);
+    EXPECT_TRUE(w->Serial1.IsOpen());
+    EXPECT_EQ(w->Serial1.Path(), "MoDeM");
+    EXPECT_EQ(MessageWindowText(), "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.");
+    EXPECT_EQ(w->MCUinstalledText->Text(), "04.52");
+    EXPECT_TRUE(run.messages.empty());
+}
+
+// The user leaves the port by clearing the manual entry: the background checks and Test
+// Communications all leave it closed, and the test says that no port is chosen.
+TEST_F(SimStartupTest, APortLeftByTheManualEntryStaysClosed) {
+    WriteAcceptedPrefs("PortName\n" + simName_ + "\nTab\n0\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->Serial1.IsOpen());
+    w->PortField->SetText(sim_.SlavePath());
+    w->PortCheck->SetValue(true);
+    ASSERT_TRUE(w->Serial1.IsOpen());
+    w->PortCheck->SetValue(false);
+    ASSERT_FALSE(w->Serial1.IsOpen());
+    sim_.ClearLogs();
+
+    struct Check {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Check checks[] = {
+        {"Check Revisions Now", [w] { w->GetRevButton->Push(); }},
+        {"the folder's Default", [w] { w->DefaultButton->Push(); }},
+        {"the revision check of start-up, the timer and a firmware send", [w] { w->CheckQ7Revisions(); }},
+        {"Test Communications", [w] { w->TestCommsButton->Push(); }},
+    };
+    for (const Check& c : checks) {
+        c.run();
+        EXPECT_FALSE(w->Serial1.IsOpen()) << c.what;
+    }
+    EXPECT_EQ(MessageWindowText(), kNoPortChosen);
+    EXPECT_EQ(sim_.ReceivedBytes(), "");
+    EXPECT_TRUE(run.messages.empty());
 }
 
 // Incoming data by tab and state.

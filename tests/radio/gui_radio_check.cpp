@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -281,4 +283,159 @@ TEST_F(RadioCheck, SummaryButtonFollowsTheFile) {
     file.close();
     w->TestCommsButton_Action();
     EXPECT_TRUE(w->TxGainSummaryButton->Enabled());
+}
+
+namespace {
+
+// The port menu filled as "Refresh Port List" fills it, with the simulated radio and a device
+// that can be unplugged (a link to the radio's line), and the test's endings by the port chosen
+// on the Port tab.
+class ChosenPortCheck : public RadioCheck {
+protected:
+    void SetUp() override {
+        RadioCheck::SetUp();
+        ASSERT_TRUE(adapterDir.isValid());
+        adapter = adapterDir.filePath("ttyQ7usb").toStdString();
+        ASSERT_TRUE(QFile::link(QString::fromStdString(sim.SlavePath()), QString::fromStdString(adapter)));
+        setenv("Q7_SERIAL_PORTS", (sim.SlavePath() + ":" + adapter).c_str(), 1);
+        const auto ports = platform::ListSerialPorts();
+        for (size_t i = 0; i < ports.size(); ++i) {
+            if (ports[i].path == sim.SlavePath()) simRow = static_cast<int>(i);
+            if (ports[i].path == adapter) {
+                adapterRow = static_cast<int>(i);
+                adapterName = ports[i].name;
+            }
+        }
+        ASSERT_GE(simRow, 0);
+        ASSERT_GE(adapterRow, 0);
+        w->RefreshPortButton_Action();
+        ASSERT_EQ(w->SerialPortMenu->ListIndex(), -1);
+    }
+    void TearDown() override {
+        unsetenv("Q7_SERIAL_PORTS");
+        // The manual entry as the design has it.
+        w->PortCheck->SetValue(false);
+        w->PortField->SetText("/dev/ttyUSB0");
+        RadioCheck::TearDown();
+    }
+
+    // The user's choice in the port menu; the port opens.
+    void Choose(int row) {
+        w->SerialPortMenu->SetListIndex(-1);
+        w->SerialPortMenu->SetListIndex(row);
+    }
+    // The user's choice by the manual entry.
+    void ChooseByName(const std::string& name) {
+        w->PortCheck->SetValue(false);
+        w->PortField->SetText(name);
+        w->PortCheck->SetValue(true);
+    }
+
+    QTemporaryDir adapterDir;
+    std::string adapter, adapterName;
+    int simRow = -1, adapterRow = -1;
+};
+
+}  // namespace
+
+TEST_F(ChosenPortCheck, EndingsByTheChosenPort) {
+    const std::string read = "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.";
+    const std::string noneChosen =
+        "No serial port is chosen. Choose the port the Q7 is connected to in the menu on the Port tab.";
+    struct Case {
+        std::string what;
+        std::function<void()> arrange;
+        std::function<std::string()> message;  // the test's box
+        bool logged;                           // the box's text is also an ordinary line of the activity log
+        bool openAfter;                        // the port is open on the radio after the test
+        bool radioAsked;                       // the radio was probed
+    };
+    const Case cases[] = {
+        {"the menu's port, closed since (it failed to open at start)",
+         [this] {
+             Choose(simRow);
+             Port().Close();
+         },
+         [&] { return read; }, false, true, true},
+        {"the manual entry's port, closed since",
+         [this] {
+             ChooseByName(sim.SlavePath());
+             Port().Close();
+         },
+         [&] { return read; }, false, true, true},
+        {"the menu's adapter, unplugged",
+         [this] {
+             Choose(adapterRow);
+             Port().Close();
+             ASSERT_TRUE(QFile::remove(QString::fromStdString(adapter)));
+         },
+         [this] { return "Unable to open serial port " + adapterName + ": No such device"; }, true, false,
+         false},
+        {"a manual name of no device", [this] { ChooseByName("/dev/ttyQ7nosuch"); },
+         [] { return std::string("Unable to open serial port /dev/ttyQ7nosuch: No such device"); }, true,
+         false, false},
+        {"nothing chosen in the menu since its refresh",
+         [this] {
+             Choose(simRow);
+             Port().Close();
+             w->RefreshPortButton_Action();
+         },
+         [&] { return noneChosen; }, false, false, false},
+        {"the port left by clearing the manual entry",
+         [this] {
+             Choose(simRow);
+             ChooseByName(sim.SlavePath());
+             w->PortCheck->SetValue(false);
+         },
+         [&] { return noneChosen; }, false, false, false},
+        {"the menu's port, open and silent",
+         [this] {
+             Choose(simRow);
+             sim.SetPresent(false);
+         },
+         [] { return std::string("Q7 is not responding."); }, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        radiotest::ResetRadioGlobals();
+        Port().SetBaud(38400);
+        sim.SetPresent(true);
+        sim.SetRevision('M', 452);
+        {
+            radiotest::MsgBoxRecorder menuBoxes;  // a choice that does not open says so itself
+            c.arrange();
+        }
+        // A radio read before: a test that reaches no radio shows it as not read.
+        AssumeMain();
+        Globals::m_strMcuRevision = "04.52";
+        SetAllButtons(true);
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+        w->StatusField->SetText("");
+        sim.ClearLogs();
+
+        radiotest::MsgBoxRecorder plainBoxes;
+        w->TestCommsButton_Action();
+
+        const std::string message = c.message();
+        EXPECT_EQ(MessageWindowText(), message);
+        EXPECT_EQ(plainBoxes.Count(), 0);
+        EXPECT_EQ(Log().find(message) != std::string::npos, c.logged) << Log();
+        EXPECT_EQ(Port().IsOpen(), c.openAfter);
+        if (c.openAfter) {
+            EXPECT_EQ(Port().Path(), sim.SlavePath());
+        }
+        if (c.radioAsked)
+            EXPECT_FALSE(Written().empty());
+        else
+            ExpectRadioUntouched();
+        if (message == read) {
+            EXPECT_EQ(w->MCUinstalledText->Text(), "04.52");
+            for (platform::PushButton* b : ToolButtons()) EXPECT_TRUE(b->Enabled()) << b->Name();
+        } else {
+            EXPECT_TRUE(Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown))
+                << Globals::m_FirmwareStatus;
+            EXPECT_EQ(Globals::m_dwBaudRate, 0);
+            ExpectIdleWindow();
+        }
+    }
 }

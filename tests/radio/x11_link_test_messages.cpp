@@ -1,0 +1,147 @@
+// What Test Communications tells the user, on a real X server: the program's message window
+// comes on screen with the whole text readable, for a port that cannot be opened, for no port
+// chosen and for an open port with no radio answering.
+// With Q7_SCREENSHOTS set to a folder, each box is saved there as link_test_N.png.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "RadioTestSupport.h"
+#include "app/AppReporter.h"
+#include "ui/dialogs/MyMsgBoxWin.h"
+
+namespace {
+
+// Lets events run until `done` holds or `ms` real milliseconds have passed; true when it held.
+bool RunUntil(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        platform::Sleep(2);
+    }
+    return true;
+}
+
+bool OnScreen(platform::Window* w) {
+    QWindow* handle = w && w->widget() ? w->widget()->windowHandle() : nullptr;
+    return w && w->Visible() && handle && handle->isExposed();
+}
+
+// The label's text fits in the label as the screen's font draws it, wrapped at its width.
+bool Fits(platform::Label* label, std::string& why) {
+    auto* widget = static_cast<QLabel*>(label->widget());
+    const QFontMetrics fm(widget->font());
+    const QRect need = fm.boundingRect(QRect(0, 0, label->Width(), 100000), Qt::TextWordWrap,
+                                       QString::fromStdString(label->Text()));
+    why = "needs " + std::to_string(need.width()) + " x " + std::to_string(need.height()) + " in " +
+          std::to_string(label->Width()) + " x " + std::to_string(label->Height());
+    return widget->wordWrap() && need.width() <= label->Width() && need.height() <= label->Height();
+}
+
+class LinkTestX11 : public radiotest::SimRadioTest {
+protected:
+    Window1* w = nullptr;
+
+    void SetUp() override {
+        radiotest::EnsureMainWindow();
+        SimRadioTest::SetUp();
+        AppReporter::Install();
+        w = Window1::Instance();
+        ASSERT_TRUE(adapterDir.isValid());
+        adapter = adapterDir.filePath("ttyQ7usb").toStdString();
+        ASSERT_TRUE(QFile::link(QString::fromStdString(sim.SlavePath()), QString::fromStdString(adapter)));
+        setenv("Q7_SERIAL_PORTS", (sim.SlavePath() + ":" + adapter).c_str(), 1);
+        const auto ports = platform::ListSerialPorts();
+        for (size_t i = 0; i < ports.size(); ++i) {
+            if (ports[i].path == sim.SlavePath()) simRow = static_cast<int>(i);
+            if (ports[i].path == adapter) {
+                adapterRow = static_cast<int>(i);
+                adapterName = ports[i].name;
+            }
+        }
+        ASSERT_GE(simRow, 0);
+        ASSERT_GE(adapterRow, 0);
+        w->RefreshPortButton_Action();
+        w->Show();
+        w->TabPanel1->SetValue(Globals::kTabPort);
+        ASSERT_TRUE(RunUntil([&] { return OnScreen(w); }, 60000));
+    }
+    void TearDown() override {
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+        unsetenv("Q7_SERIAL_PORTS");
+        SimRadioTest::TearDown();
+    }
+
+    void Choose(int row) {
+        w->SerialPortMenu->SetListIndex(-1);
+        w->SerialPortMenu->SetListIndex(row);
+    }
+
+    QTemporaryDir adapterDir;
+    std::string adapter, adapterName;
+    int simRow = -1, adapterRow = -1;
+};
+
+TEST_F(LinkTestX11, EachAnswerComesOnScreenReadable) {
+    struct Case {
+        std::string what;
+        std::function<void()> arrange;
+        std::function<std::string()> text;
+    };
+    const Case cases[] = {
+        {"the chosen adapter, unplugged",
+         [this] {
+             Choose(adapterRow);
+             Port().Close();
+             ASSERT_TRUE(QFile::remove(QString::fromStdString(adapter)));
+         },
+         [this] { return "Unable to open serial port " + adapterName + ": No such device"; }},
+        {"no port chosen",
+         [this] {
+             Choose(simRow);
+             Port().Close();
+             w->RefreshPortButton_Action();
+         },
+         [] {
+             return std::string(
+                 "No serial port is chosen. Choose the port the Q7 is connected to in the menu on the Port "
+                 "tab.");
+         }},
+        {"an open port and no radio",
+         [this] {
+             Choose(simRow);
+             sim.SetPresent(false);
+         },
+         [] { return std::string("Q7 is not responding."); }},
+    };
+    const char* folder = std::getenv("Q7_SCREENSHOTS");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        w->TestCommsButton->Push();
+        ASSERT_TRUE(MyMsgBoxWin::HasInstance());
+        MyMsgBoxWin* box = MyMsgBoxWin::Instance();
+        ASSERT_TRUE(RunUntil([&] { return OnScreen(box); }, 60000)) << "the box never came on screen";
+        EXPECT_EQ(box->MyMsgBoxText->Text(), c.text());
+        std::string why;
+        EXPECT_TRUE(Fits(box->MyMsgBoxText, why)) << why;
+        if (folder) box->widget()->grab().save(QDir(folder).filePath(QString("link_test_%1.png").arg(++n)));
+        box->OKButton->Push();
+        EXPECT_TRUE(MyMsgBoxWin::HasInstance() == false || MyMsgBoxWin::Instance()->IsClosed());
+    }
+}
+
+}  // namespace
