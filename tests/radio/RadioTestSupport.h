@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -182,6 +184,34 @@ private:
     uint64_t writtenAtOpen_ = 0;
     bool clockStands_ = false;
     std::atomic<int> held_{0};
+};
+
+// A second serial device beside the simulated radio that can be unplugged: a link to the radio's
+// line, listed with it through Q7_SERIAL_PORTS (and no longer listed when the helper goes), and
+// the rows of both in the port list.
+struct UnpluggableAdapter {
+    QTemporaryDir dir;
+    std::string path, name;
+    int simRow = -1, adapterRow = -1;
+
+    // Plugs it in beside `sim`; false when it could not be made.
+    bool Plug(const q7sim::Simulator& sim) {
+        if (!dir.isValid()) return false;
+        path = dir.filePath("ttyQ7usb").toStdString();
+        if (!QFile::link(QString::fromStdString(sim.SlavePath()), QString::fromStdString(path))) return false;
+        setenv("Q7_SERIAL_PORTS", (sim.SlavePath() + ":" + path).c_str(), 1);
+        const auto ports = platform::ListSerialPorts();
+        for (size_t i = 0; i < ports.size(); ++i) {
+            if (ports[i].path == sim.SlavePath()) simRow = static_cast<int>(i);
+            if (ports[i].path == path) {
+                adapterRow = static_cast<int>(i);
+                name = ports[i].name;
+            }
+        }
+        return simRow >= 0 && adapterRow >= 0;
+    }
+    bool Unplug() const { return QFile::remove(QString::fromStdString(path)); }
+    ~UnpluggableAdapter() { unsetenv("Q7_SERIAL_PORTS"); }
 };
 
 }  // namespace radiotest

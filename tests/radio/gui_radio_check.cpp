@@ -294,25 +294,11 @@ class ChosenPortCheck : public RadioCheck {
 protected:
     void SetUp() override {
         RadioCheck::SetUp();
-        ASSERT_TRUE(adapterDir.isValid());
-        adapter = adapterDir.filePath("ttyQ7usb").toStdString();
-        ASSERT_TRUE(QFile::link(QString::fromStdString(sim.SlavePath()), QString::fromStdString(adapter)));
-        setenv("Q7_SERIAL_PORTS", (sim.SlavePath() + ":" + adapter).c_str(), 1);
-        const auto ports = platform::ListSerialPorts();
-        for (size_t i = 0; i < ports.size(); ++i) {
-            if (ports[i].path == sim.SlavePath()) simRow = static_cast<int>(i);
-            if (ports[i].path == adapter) {
-                adapterRow = static_cast<int>(i);
-                adapterName = ports[i].name;
-            }
-        }
-        ASSERT_GE(simRow, 0);
-        ASSERT_GE(adapterRow, 0);
+        ASSERT_TRUE(adapter.Plug(sim));
         w->RefreshPortButton_Action();
         ASSERT_EQ(w->SerialPortMenu->ListIndex(), -1);
     }
     void TearDown() override {
-        unsetenv("Q7_SERIAL_PORTS");
         // The manual entry as the design has it.
         w->PortCheck->SetValue(false);
         w->PortField->SetText("/dev/ttyUSB0");
@@ -331,9 +317,7 @@ protected:
         w->PortCheck->SetValue(true);
     }
 
-    QTemporaryDir adapterDir;
-    std::string adapter, adapterName;
-    int simRow = -1, adapterRow = -1;
+    radiotest::UnpluggableAdapter adapter;
 };
 
 }  // namespace
@@ -353,7 +337,7 @@ TEST_F(ChosenPortCheck, EndingsByTheChosenPort) {
     const Case cases[] = {
         {"the menu's port, closed since (it failed to open at start)",
          [this] {
-             Choose(simRow);
+             Choose(adapter.simRow);
              Port().Close();
          },
          [&] { return read; }, false, true, true},
@@ -365,32 +349,32 @@ TEST_F(ChosenPortCheck, EndingsByTheChosenPort) {
          [&] { return read; }, false, true, true},
         {"the menu's adapter, unplugged",
          [this] {
-             Choose(adapterRow);
+             Choose(adapter.adapterRow);
              Port().Close();
-             ASSERT_TRUE(QFile::remove(QString::fromStdString(adapter)));
+             ASSERT_TRUE(adapter.Unplug());
          },
-         [this] { return "Unable to open serial port " + adapterName + ": No such device"; }, true, false,
+         [this] { return "Unable to open serial port " + adapter.name + ": No such device"; }, true, false,
          false},
         {"a manual name of no device", [this] { ChooseByName("/dev/ttyQ7nosuch"); },
          [] { return std::string("Unable to open serial port /dev/ttyQ7nosuch: No such device"); }, true,
          false, false},
         {"nothing chosen in the menu since its refresh",
          [this] {
-             Choose(simRow);
+             Choose(adapter.simRow);
              Port().Close();
              w->RefreshPortButton_Action();
          },
          [&] { return noneChosen; }, false, false, false},
         {"the port left by clearing the manual entry",
          [this] {
-             Choose(simRow);
+             Choose(adapter.simRow);
              ChooseByName(sim.SlavePath());
              w->PortCheck->SetValue(false);
          },
          [&] { return noneChosen; }, false, false, false},
         {"the menu's port, open and silent",
          [this] {
-             Choose(simRow);
+             Choose(adapter.simRow);
              sim.SetPresent(false);
          },
          [] { return std::string("Q7 is not responding."); }, false, true, true},

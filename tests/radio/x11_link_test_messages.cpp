@@ -59,20 +59,7 @@ protected:
         SimRadioTest::SetUp();
         AppReporter::Install();
         w = Window1::Instance();
-        ASSERT_TRUE(adapterDir.isValid());
-        adapter = adapterDir.filePath("ttyQ7usb").toStdString();
-        ASSERT_TRUE(QFile::link(QString::fromStdString(sim.SlavePath()), QString::fromStdString(adapter)));
-        setenv("Q7_SERIAL_PORTS", (sim.SlavePath() + ":" + adapter).c_str(), 1);
-        const auto ports = platform::ListSerialPorts();
-        for (size_t i = 0; i < ports.size(); ++i) {
-            if (ports[i].path == sim.SlavePath()) simRow = static_cast<int>(i);
-            if (ports[i].path == adapter) {
-                adapterRow = static_cast<int>(i);
-                adapterName = ports[i].name;
-            }
-        }
-        ASSERT_GE(simRow, 0);
-        ASSERT_GE(adapterRow, 0);
+        ASSERT_TRUE(adapter.Plug(sim));
         w->RefreshPortButton_Action();
         w->Show();
         w->TabPanel1->SetValue(Globals::kTabPort);
@@ -80,7 +67,6 @@ protected:
     }
     void TearDown() override {
         if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
-        unsetenv("Q7_SERIAL_PORTS");
         SimRadioTest::TearDown();
     }
 
@@ -89,9 +75,7 @@ protected:
         w->SerialPortMenu->SetListIndex(row);
     }
 
-    QTemporaryDir adapterDir;
-    std::string adapter, adapterName;
-    int simRow = -1, adapterRow = -1;
+    radiotest::UnpluggableAdapter adapter;
 };
 
 TEST_F(LinkTestX11, EachAnswerComesOnScreenReadable) {
@@ -103,14 +87,14 @@ TEST_F(LinkTestX11, EachAnswerComesOnScreenReadable) {
     const Case cases[] = {
         {"the chosen adapter, unplugged",
          [this] {
-             Choose(adapterRow);
+             Choose(adapter.adapterRow);
              Port().Close();
-             ASSERT_TRUE(QFile::remove(QString::fromStdString(adapter)));
+             ASSERT_TRUE(adapter.Unplug());
          },
-         [this] { return "Unable to open serial port " + adapterName + ": No such device"; }},
+         [this] { return "Unable to open serial port " + adapter.name + ": No such device"; }},
         {"no port chosen",
          [this] {
-             Choose(simRow);
+             Choose(adapter.simRow);
              Port().Close();
              w->RefreshPortButton_Action();
          },
@@ -121,7 +105,7 @@ TEST_F(LinkTestX11, EachAnswerComesOnScreenReadable) {
          }},
         {"an open port and no radio",
          [this] {
-             Choose(simRow);
+             Choose(adapter.simRow);
              sim.SetPresent(false);
          },
          [] { return std::string("Q7 is not responding."); }},
