@@ -432,6 +432,33 @@ TEST_F(ReadingThread, AStopInTheDatePartEndsAtOnceAndLeavesTheRadioOnTheTimeEntr
     sim.ReleaseHeld();
 }
 
+TEST_F(ReadingThread, AStopEndsARunThatWaitsForTheReplyOfAnEarlierRead) {
+    // The time's "DS;" gets no reply, and the program's clock then stands: the date part waits
+    // for that reply without end, until it is stopped.
+    sim.SetProgramClockStandsWhileAnswering(false);
+    sim.AddFault(q7sim::Fault::NoReply("DS", 1));
+    std::atomic<bool> clockHeld{false};
+    sim.SetWithheldReplyHook([&clockHeld](bool held) {
+        if (held || clockHeld.exchange(true)) return;
+        platform::AdvanceClockForTesting(int(kReplyBudgetUs / 1000) + 10);
+        platform::HoldClockForTesting();
+    });
+    ASSERT_TRUE(thread.Run());
+    ASSERT_TRUE(sim.WaitForCommand("mn029;", 5000));
+    // Past the date entry's settling: with the clock standing, the run gets no further than its
+    // wait, where the stop finds it.
+    RunUntil([] { return false; }, 300);
+    thread.RequestStop();
+    const bool stopped = RunUntil([this] { return !thread.IsRunning(); }, 5000);
+    platform::ReleaseClockForTesting();
+    thread.Wait();
+    EXPECT_TRUE(stopped);
+    // The date's "DS;" never went out; the radio is back on its time entry.
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "mn255;", "mn073;"}));
+    EXPECT_EQ(radioClock.MenuEntry(), 73);
+    EXPECT_TRUE(UpdateDate());  // the next run reads it
+}
+
 TEST_F(ReadingThread, ASilentRadioEndsEachRunInBoundedTime) {
     sim.AddFault(q7sim::Fault::NoReply("DS"));
     RunOnce();
