@@ -155,7 +155,12 @@ void GetQ7Time::Event_Run() {
         return;
     }
     reading_.dateKnown = date.has_value();
-    if (!date) return;
+    if (!date) {
+        // No reply of its own in time (or none at all): the next run asks again, so the date
+        // shows unmarked again once the radio answers in time.
+        if (RadioClock::IsUS(dateMode) || RadioClock::IsEU(dateMode)) Globals::m_updateDate = true;
+        return;
+    }
     reading_.date = date;
     Globals::m_Q7Date = RadioClock::DateText(*date, dateMode);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The clock window's reading thread. One run reads the radio's time off its display and, when
-// asked (the window's opening and each date setting), at midnight or when the time has gone
-// backwards since the run before, its date as well; then it ends. The window starts a run on
-// every tick of its timer when none is in progress. The runs take place on one worker thread,
-// made at the first run and ended by End (or the destruction), which waits between runs.
+// asked (the window's opening and each date setting), at midnight, when the time has gone
+// backwards since the run before or when the run before could not read the date, its date as
+// well; then it ends. The window starts a run on every tick of its timer when none is in
+// progress. The runs take place on one worker thread, made at the first run and ended by End (or
+// the destruction), which waits between runs.
 //
 // A run uses only the port it was given (whose calls are locked) and sleeps in its waits; it
 // never runs events, takes the radio link's guard or reports to the user: the window holds the

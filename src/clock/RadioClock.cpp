@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +35,39 @@ std::string TwoDigits(int v) {
 }
 
 void Write(platform::Serial& port, const char* command) { port.Write(command); }
+
+// When the last "DS;" that got no reply was sent (program clock), or kAnswered.
+constexpr int64_t kAnswered = INT64_MIN;
+std::atomic<int64_t> gUnansweredSince{kAnswered};
+
+// A whole reply's worth of bytes came in since that "DS;": its reply is here (or was never owed).
+bool ReplyCame(platform::Serial& port) { return port.LookAhead().size() >= kDisplayReplyLength; }
+
+// Drops what was received; a whole reply among it was the one an unanswered read was owed.
+void FlushPort(platform::Serial& port) {
+    if (gUnansweredSince != kAnswered && ReplyCame(port)) gUnansweredSince = kAnswered;
+    port.Flush();
+}
+
+// A read that ends without taking a reply: one may still be on its way, unless the bytes of a
+// whole reply have come (but were not what this read takes).
+void EndUnanswered(platform::Serial& port, int64_t sentAt) {
+    gUnansweredSince = ReplyCame(port) ? kAnswered : sentAt;
+}
+
+// Until the reply an earlier read was owed has come, or is too late to come; false when a stop
+// was asked meanwhile.
+bool AwaitUnansweredReply(platform::Serial& port, const ClockWaits& waits) {
+    for (;;) {
+        const int64_t since = gUnansweredSince;
+        if (since == kAnswered) return true;
+        if (ReplyCame(port) || platform::Microseconds() - since >= kLateReplyUs) {
+            gUnansweredSince = kAnswered;
+            return true;
+        }
+        if (!waits.pause(10)) return false;
+    }
+}
 
 // A switch tap: the radio needs a moment before the field it selected takes steps.
 void Tap(platform::Serial& port, const ClockWaits& waits, const std::string& command) {
@@ -154,23 +188,30 @@ int DaysInMonth(int month, int twoDigitYear) {
 // --- Reading ----------------------------------------------------------------------------------
 
 std::string AskDisplay(platform::Serial& port, const ClockWaits& waits, bool exact, int64_t& usedUs) {
+    if (!AwaitUnansweredReply(port, waits)) return {};
     // Whatever came in since (the rest of a reply that came too late, say) is not this reply.
-    port.Flush();
+    FlushPort(port);
     port.Write("DS;");
     const int64_t start = platform::Microseconds();
     const int64_t before = usedUs;
     for (;;) {
         const bool going = waits.pause(10);
         usedUs = before + (platform::Microseconds() - start);
-        if (!going) return {};
+        if (!going) {
+            EndUnanswered(port, start);
+            return {};
+        }
         const size_t held = port.LookAhead().size();
         if (exact ? held == kDisplayReplyLength : held >= kDisplayReplyLength) return port.ReadAll();
-        if (usedUs >= kReplyBudgetUs) return {};
+        if (usedUs >= kReplyBudgetUs) {
+            EndUnanswered(port, start);
+            return {};
+        }
     }
 }
 
 std::string ReadDateMode(platform::Serial& port, const ClockWaits& waits) {
-    port.Flush();
+    FlushPort(port);
     Write(port, "mn030;");
     port.XmitWait();
     std::string reply;
@@ -184,7 +225,7 @@ std::string ReadDateMode(platform::Serial& port, const ClockWaits& waits) {
 
 std::optional<CalendarDate> ReadDate(platform::Serial& port, const ClockWaits& waits,
                                      const std::string& dateMode, int64_t& usedUs) {
-    port.Flush();
+    FlushPort(port);
     Write(port, "mn029;");
     port.XmitWait();
     std::string reply;
@@ -201,7 +242,7 @@ std::optional<TimeOfDay> ReadTime(platform::Serial& port, const ClockWaits& wait
 }
 
 void ShowTimeEntry(platform::Serial& port, const ClockWaits& waits) {
-    port.Flush();
+    FlushPort(port);
     Write(port, "mn073;");
     waits.settle(50);
 }
@@ -209,7 +250,7 @@ void ShowTimeEntry(platform::Serial& port, const ClockWaits& waits) {
 // --- Extended mode ----------------------------------------------------------------------------
 
 ExtendedMode EnsureExtendedMode(platform::Serial& port, const ClockWaits& waits) {
-    port.Flush();
+    FlushPort(port);
     Write(port, "q7;");
     port.XmitWait();
     const int64_t deadline = platform::Microseconds() + kReplyBudgetUs;
@@ -299,7 +340,7 @@ void StepDate(platform::Serial& port, const ClockWaits& waits, const CalendarDat
         }
         first = false;
     }
-    port.Flush();
+    FlushPort(port);
     Write(port, "mn255;");
     waits.settle(50);
     Write(port, "mn073;");

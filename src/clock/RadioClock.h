@@ -27,6 +27,10 @@ namespace RadioClock {
 inline constexpr size_t kDisplayReplyLength = 13;
 // Polling time a display reply gets: 51 looks, 10 ms apart.
 inline constexpr int64_t kReplyBudgetUs = 510'000;
+// A display reply that has not come this long after its "DS;" is taken as lost. Nothing in a
+// reply tells which read asked for it (a time such as 08:30:28 is also a date), so no read sends
+// its "DS;" while the reply to an earlier one that went unanswered may still come.
+inline constexpr int64_t kLateReplyUs = 1'500'000;
 
 struct TimeOfDay {
     int hour = 0;
@@ -77,6 +81,10 @@ struct ClockWaits {
 // Flushes the port, sends "DS;" and waits for the reply: 13 bytes or more, or exactly 13 when `exact`.
 // `usedUs` counts the polling time of the caller's budget (kReplyBudgetUs), so one budget can span two waits;
 // the first look always happens. Empty when no reply came (or a stop was asked).
+// When an earlier "DS;" of the clock went unanswered, it first waits (through `waits.pause`, which
+// does not count in the budget) until that reply has come or kLateReplyUs has passed since it was
+// asked for; the port is then flushed, so the reply read can only be this read's own. The main
+// thread's exchanges and the reading thread's share this record: they never run at once.
 std::string AskDisplay(platform::Serial& port, const ClockWaits& waits, bool exact, int64_t& usedUs);
 
 // The radio's date format: shows the format entry, reads the display and leaves the menu.

@@ -29,8 +29,15 @@ std::atomic<int64_t> gSkippedUs{0};
 // Holds: only tests make them, so the program's clock takes the lock only once one was made.
 std::atomic<bool> gHoldsUsed{false};
 std::mutex gHoldMutex;
-int64_t gHeldUs = 0;        // how long the clock stood in holds already released
-int64_t gHeldSinceUs = -1;  // the raw time the running hold began; -1: none
+int64_t gHeldUs = 0;               // how long the clock stood in holds already released
+int64_t gHeldSinceUs = -1;         // the raw time the running hold began; -1: none
+int64_t gStopAtUs = kNoClockStop;  // where the clock stands once it gets there
+
+// The clock without its stop point; the caller holds gHoldMutex.
+int64_t UnstoppedLocked(int64_t raw) {
+    const int64_t standing = gHeldSinceUs >= 0 ? raw - gHeldSinceUs : 0;
+    return raw + gSkippedUs.load() - gHeldUs - standing;
+}
 
 int64_t RawMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - kStart)
@@ -43,13 +50,15 @@ int64_t UnheldMicroseconds() { return RawMicroseconds() + gSkippedUs.load(); }
 int64_t Microseconds() {
     if (!gHoldsUsed.load()) return UnheldMicroseconds();
     std::lock_guard lock(gHoldMutex);
-    const int64_t now = RawMicroseconds();
-    const int64_t standing = gHeldSinceUs >= 0 ? now - gHeldSinceUs : 0;
-    return now + gSkippedUs.load() - gHeldUs - standing;
+    return std::min(UnstoppedLocked(RawMicroseconds()), gStopAtUs);
 }
 
 void AdvanceClockForTesting(int ms) {
-    if (ms > 0) gSkippedUs += int64_t(ms) * 1000;
+    if (ms <= 0) return;
+    std::lock_guard lock(gHoldMutex);
+    gSkippedUs += int64_t(ms) * 1000;
+    // A stop point is where the clock stands for something owed: the jump carries it along.
+    if (gStopAtUs != kNoClockStop) gStopAtUs += int64_t(ms) * 1000;
 }
 
 bool ClockHoldsUsedForTesting() { return gHoldsUsed.load(); }
@@ -66,6 +75,19 @@ void ReleaseClockForTesting(int64_t ranUs) {
     const int64_t stood = RawMicroseconds() - gHeldSinceUs;
     gHeldUs += stood - std::clamp<int64_t>(ranUs, 0, stood);
     gHeldSinceUs = -1;
+}
+
+void StopClockAtForTesting(int64_t atUs, int64_t ranUs) {
+    gHoldsUsed = true;
+    std::lock_guard lock(gHoldMutex);
+    const int64_t raw = RawMicroseconds();
+    const int64_t unstopped = UnstoppedLocked(raw);
+    if (unstopped > gStopAtUs) {
+        // The time it stood at the old point is taken out of it, all but `ranUs`.
+        const int64_t stood = unstopped - gStopAtUs;
+        gHeldUs += stood - std::clamp<int64_t>(ranUs, 0, stood);
+    }
+    gStopAtUs = std::max(atUs, UnstoppedLocked(raw));
 }
 
 int64_t Ticks() { return Microseconds() * 60 / 1000000; }

@@ -38,6 +38,14 @@ void AdvanceClockForTesting(int ms);
 // an already held clock, or releasing a running one, changes nothing. Safe from any thread.
 void HoldClockForTesting();
 void ReleaseClockForTesting(int64_t ranUs = 0);
+// Test-only: the clock stands once it reaches `atUs` (as Microseconds counts) until the point
+// is moved or taken away (kNoClockStop); it then goes on from where it stood plus `ranUs` (at
+// most as long as it stood there). A point the clock has passed counts from where it is; an
+// AdvanceClockForTesting carries the point along. A test sets it where its simulated radio owes
+// a reply, so that a busy machine's delay in running the radio never makes the reply later than
+// the radio means it to be. Safe from any thread.
+inline constexpr int64_t kNoClockStop = INT64_MAX;
+void StopClockAtForTesting(int64_t atUs, int64_t ranUs = 0);
 // Whether a test has ever held the clock (then timers count their periods on it).
 bool ClockHoldsUsedForTesting();
 // The clock as it runs without holds (moved forward by AdvanceClockForTesting all the same):

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -147,3 +148,11 @@ inline void Append(std::vector<std::string>& to, const std::vector<std::string>&
 }
 
 }  // namespace clocktest
+
+namespace RadioClock {
+
+// Failures show the radio's time and date as the window would.
+inline void PrintTo(const TimeOfDay& t, std::ostream* os) { *os << TimeText(t); }
+inline void PrintTo(const CalendarDate& d, std::ostream* os) { *os << DateText(d, "US") << " (US)"; }
+
+}  // namespace RadioClock

@@ -1,6 +1,8 @@
 // Reading the radio's clock off its display, against the simulated radio: the date format, the
 // date and the time, each reply fault of the display, the extended mode, the stepping of the
 // time and date fields, and the runs of the reading thread.
+#include <atomic>
+
 #include "ClockTestSupport.h"
 #include "clock/GetQ7Time.h"
 
@@ -103,6 +105,81 @@ TEST_F(ClockReading, AReplyTooLateForItsReadingIsNotTakenAsTheNextDate) {
     // The late time reply comes during the date's wait: not a date of 13 bytes alone.
     EXPECT_EQ(ReadDateNow("US"), std::nullopt);
     sim.ReleaseHeld();
+}
+
+// A display reply that comes after its read has given up, though within the time a radio may take
+// for it, is never taken by the next read, of the date or of the time: the radio's time 08:30:28
+// would pass for the date 08/30/28, its date 12/18/26 for the time 12:18:26. The radio holds the
+// late reply and lets it go once the program's clock has passed its lateness (looked at in the
+// program's own waits), or, where the next read's "DS;" comes first, right behind that "DS;".
+TEST_F(ClockReading, AReplyTooLateForItsReadIsNeverTakenByTheNextRead) {
+    struct Case {
+        const char* what;
+        bool dateFirst;  // the late reply is the date's, and the next read the time's
+        int lateMs;      // after its "DS;", on the program's clock; 0: it never comes
+    } cases[] = {
+        {"the time's reply, while the date entry settles", false, 520},
+        {"the time's reply, 600 ms late", false, 600},
+        {"the time's reply, 1400 ms late", false, 1400},
+        {"the date's reply, 600 ms late", true, 600},
+        {"the date's reply, 1400 ms late", true, 1400},
+        {"the time's reply never comes", false, 0},
+        {"the date's reply never comes", true, 0},
+    };
+    const TimeOfDay rightTime{8, 30, 28};
+    const CalendarDate rightDate{26, 12, 18};
+    for (const auto& c : cases) {
+        radioClock.Stop({2026, 12, 18, 8, 30, 28, 0});
+        ShowTimeEntry();
+        sim.ClearFaults();
+        std::atomic<int64_t> askedAt{-1};
+        std::atomic<bool> released{false};
+        if (c.lateMs > 0) {
+            sim.AddFault(q7sim::Fault::Hold("DS", 1));
+            sim.SetWithheldReplyHook([&](bool held) {
+                if (!held) return;
+                if (askedAt < 0) {
+                    askedAt = platform::Microseconds();
+                } else if (!released.exchange(true)) {
+                    sim.ReleaseHeld(1);  // right behind the next read's "DS;"
+                }
+            });
+        } else {
+            sim.AddFault(q7sim::Fault::NoReply("DS", 1));
+            sim.SetWithheldReplyHook(nullptr);  // the program's clock runs its own time
+        }
+        RadioClock::ClockWaits waits = MainWaits();
+        waits.pause = [&](int ms) {
+            platform::DoEvents(ms);
+            if (askedAt >= 0 && platform::Microseconds() - askedAt >= int64_t(c.lateMs) * 1000 &&
+                !released.exchange(true)) {
+                sim.ReleaseHeld(1);
+                // On the program's side before it looks again.
+                EXPECT_TRUE(RunUntil([] { return Port().LookAhead().size() >= kDisplayReplyLength; }))
+                    << c.what;
+            }
+            return true;
+        };
+        std::optional<TimeOfDay> time;
+        std::optional<CalendarDate> date;
+        int64_t used = 0;
+        if (c.dateFirst) {
+            date = ReadDate(Port(), waits, "US", used);
+            used = 0;
+            time = ReadTime(Port(), waits, used);
+            EXPECT_TRUE(!date || *date == rightDate) << c.what;
+            EXPECT_EQ(time, rightTime) << c.what;
+        } else {
+            time = ReadTime(Port(), waits, used);
+            used = 0;
+            date = ReadDate(Port(), waits, "US", used);
+            EXPECT_TRUE(!time || *time == rightTime) << c.what;
+            EXPECT_EQ(date, rightDate) << c.what;
+        }
+        sim.SetWithheldReplyHook(nullptr);
+        sim.ReleaseHeld();
+        Settle();
+    }
 }
 
 TEST_F(ClockReading, ARadioThatShowsItsDisplayOnlyInExtendedMode) {
@@ -353,6 +430,33 @@ TEST_F(ReadingThread, AStopInTheDatePartEndsAtOnceAndLeavesTheRadioOnTheTimeEntr
     EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "DS;", "mn255;", "mn073;"}));
     EXPECT_TRUE(UpdateDate());  // the next run reads it again
     sim.ReleaseHeld();
+}
+
+TEST_F(ReadingThread, AStopEndsARunThatWaitsForTheReplyOfAnEarlierRead) {
+    // The time's "DS;" gets no reply, and the program's clock then stands: the date part waits
+    // for that reply without end, until it is stopped.
+    sim.SetProgramClockStandsWhileAnswering(false);
+    sim.AddFault(q7sim::Fault::NoReply("DS", 1));
+    std::atomic<bool> clockHeld{false};
+    sim.SetWithheldReplyHook([&clockHeld](bool held) {
+        if (held || clockHeld.exchange(true)) return;
+        platform::AdvanceClockForTesting(int(kReplyBudgetUs / 1000) + 10);
+        platform::HoldClockForTesting();
+    });
+    ASSERT_TRUE(thread.Run());
+    ASSERT_TRUE(sim.WaitForCommand("mn029;", 5000));
+    // Past the date entry's settling: with the clock standing, the run gets no further than its
+    // wait, where the stop finds it.
+    RunUntil([] { return false; }, 300);
+    thread.RequestStop();
+    const bool stopped = RunUntil([this] { return !thread.IsRunning(); }, 5000);
+    platform::ReleaseClockForTesting();
+    thread.Wait();
+    EXPECT_TRUE(stopped);
+    // The date's "DS;" never went out; the radio is back on its time entry.
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "mn255;", "mn073;"}));
+    EXPECT_EQ(radioClock.MenuEntry(), 73);
+    EXPECT_TRUE(UpdateDate());  // the next run reads it
 }
 
 TEST_F(ReadingThread, ASilentRadioEndsEachRunInBoundedTime) {

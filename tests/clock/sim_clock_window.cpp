@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "ClockTestSupport.h"
+#include "SimFrontPanel.h"
 #include "clock/SetTime.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -361,39 +363,115 @@ TEST_F(ClockWindow, ALateReplyIsNotTheTimeTheSettingStartsFrom) {
 }
 
 // A slow radio: the reading thread's time reply comes 450 ms after it was asked, which leaves its
-// run too little time for the date, whose reply comes after the run has given up on it. The
-// date read at the opening stays on show, marked as not confirmed, never blank.
+// run too little time for the date, whose reply comes only once the run has given up on it and
+// left the date entry. The date read at the opening stays on show, marked as not confirmed, never
+// blank, while the runs that follow ask for the date again; once the radio answers in time, the
+// date shows unmarked.
 TEST_F(ClockWindow, ASlowRadioKeepsTheDateReadAtTheOpeningMarked) {
-    auto displayReads = std::make_shared<std::atomic<int>>(0);
-    auto dateAskedAt = std::make_shared<std::atomic<size_t>>(0);  // commands logged by then
+    struct Radio {
+        std::atomic<int> displayReads{0};
+        std::atomic<int> dateReads{0};  // by the runs, while slow
+        std::atomic<bool> slow{true};
+    };
+    auto radio = std::make_shared<Radio>();
     sim.AddFault(q7sim::Fault::Hold("DS"));
-    sim.SetWithheldReplyHook([this, displayReads, dateAskedAt](bool held) {
+    sim.SetWithheldReplyHook([this, radio](bool held) {
         if (!held) {
             platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
             return;
         }
-        // 1 and 2: the opening's date format and date, in time. 3: the run's time, 450 ms late
-        // by the program's clock. 4: the run's date, kept back until the run has given up.
-        const int n = *displayReads + 1;  // the hook runs on the simulator's thread alone
-        if (n >= 3) platform::AdvanceClockForTesting(450);
-        if (n == 4) *dateAskedAt = sim.Commands().size();
-        *displayReads = n;
-        if (n != 4) sim.ReleaseHeld(1);
+        // The opening's date format and date, and every reply once the radio is no longer slow,
+        // come in time.
+        if (++radio->displayReads <= 2 || !radio->slow) {
+            sim.ReleaseHeld(1);
+            return;
+        }
+        // 450 ms late by the program's clock; the date's reply is kept back until the run has
+        // left the date entry.
+        platform::AdvanceClockForTesting(450);
+        if (radioClock.MenuEntry() == 29)
+            ++radio->dateReads;
+        else
+            sim.ReleaseHeld(1);
+    });
+    const auto panel = q7sim::SimFrontPanel::Of(sim);
+    panel->AddMenuListener(radio.get(), [this](int entry) {
+        if (entry == 73) sim.ReleaseHeld();
     });
     Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Q7Date->Text(), "06/15/24");
-    ASSERT_TRUE(RunUntil([&] { return *displayReads >= 4; }));
-    // The run leaves the date entry without its reply; only then does the reply come, and the
-    // next run's reading drops it.
-    ASSERT_TRUE(sim.WaitForCommand("mn073;", 5000, *dateAskedAt));
-    sim.ReleaseHeld();
-    sim.WaitUntilSent(5000);
+    ASSERT_TRUE(RunUntil([&] { return radio->dateReads >= 1; }));
     EXPECT_TRUE(RunUntil([this] { return w->Q7Date->Text() == "06/15/24 ?"; }))
         << "Q7 Date shows \"" << w->Q7Date->Text() << "\"";
-    // No later tick takes it away: runs of the time alone leave the date as it was.
-    RunUntil([] { return false; }, 1200);
-    EXPECT_EQ(w->Q7Date->Text(), "06/15/24 ?");
+    // The runs that follow ask for the date again, and leave it marked while they cannot read it.
+    std::string shown;
+    RunUntil([&] {
+        if (w->Q7Date->Text() != "06/15/24 ?" && shown.empty()) shown = w->Q7Date->Text();
+        return radio->dateReads >= 3;
+    });
+    EXPECT_GE(radio->dateReads, 3);
+    EXPECT_EQ(shown, "") << "Q7 Date showed \"" << shown << "\"";
+    radio->slow = false;
+    EXPECT_TRUE(RunUntil([this] { return w->Q7Date->Text() == "06/15/24"; }))
+        << "Q7 Date shows \"" << w->Q7Date->Text() << "\"";
+    panel->Remove(radio.get());
+}
+
+// A radio whose display replies come late, by a little less or a little more than a read waits
+// for them, while the window reads its time and date: wherever a late reply lands, the date label
+// never shows the radio's time as a date (10:16:50 would pass for 10/16/50) nor the time label
+// its date as a time (06:15:24). A date it cannot read shows the last good one marked; once the
+// radio answers in time again, the date comes back.
+TEST_F(ClockWindow, LateDisplayRepliesNeverShowTheTimeAsTheDateNorTheDateAsTheTime) {
+    int lateMs = 0;
+    std::vector<std::string> wrong;
+    SetTime* t = nullptr;
+    // Looks at both labels (every few milliseconds: each text stays for a tick of 500 ms).
+    auto watchUntil = [&](const std::function<bool()>& done, int ms) {
+        return RunUntil(
+            [&] {
+                const std::string date = t->Q7Date->Text(), time = t->Q7Time->Text();
+                std::string seen;
+                if (date != "06/15/24" && date != "06/15/24 ?") seen = "Q7 Date \"" + date + "\"";
+                if (time.substr(0, 3) != "10:") seen = "Q7 Time \"" + time + "\"";
+                const std::string what = std::to_string(lateMs) + " ms late: " + seen;
+                if (!seen.empty() && (wrong.empty() || wrong.back() != what)) wrong.push_back(what);
+                return done();
+            },
+            ms);
+    };
+    auto displayReadsSince = [this](size_t from) {
+        const auto all = sim.Commands();
+        return std::count(all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end(), "DS;");
+    };
+    OpenClockWindowThen(Window1::Instance(), [&](SetTime* opened) {
+        t = opened;
+        ASSERT_TRUE(RunUntil([&] { return t->Q7Date->Text() == "06/15/24"; }));
+        for (int late : {300, 450, 490, 500, 505, 510, 520, 550, 565, 600, 800}) {
+            lateMs = late;
+            const size_t from = sim.Commands().size();
+            sim.AddFault(q7sim::Fault::Late(late, "DS"));
+            {
+                // The date read again, as after a date setting.
+                std::lock_guard lock(Globals::m_ClockMutex);
+                Globals::m_updateDate = true;
+            }
+            watchUntil([&] { return displayReadsSince(from) >= 5; }, 30000);
+            sim.ClearFaults();
+            const bool back = watchUntil(
+                [&] {
+                    return t->Q7Date->Text() == "06/15/24" &&
+                           t->Q7Time->Text().find('?') == std::string::npos;
+                },
+                15000);
+            EXPECT_TRUE(back) << late << " ms late: Q7 Date \"" << t->Q7Date->Text() << "\", Q7 Time \""
+                              << t->Q7Time->Text() << "\"";
+        }
+        t->CancelButton->Push();
+    });
+    EXPECT_NE(t, nullptr);
+    for (const auto& what : wrong) ADD_FAILURE() << what;
 }
 
 TEST_F(ClockWindow, OkWaitsForAReadingOfThisOpening) {

@@ -24,6 +24,41 @@ TEST(DoEventsWait, TakesAtLeastTheAskedTime) {
     EXPECT_GE(platform::Microseconds() - start, 20000);
 }
 
+// A test's stop point: the clock stands there until the point is moved on, and then goes on by
+// the time given, not by the time it stood; a jump of the test's carries the point along.
+TEST(ClockStopPoint, TheClockStandsThereUntilItIsMovedOn) {
+    const int64_t at = platform::Microseconds() + 10'000;
+    platform::StopClockAtForTesting(at);
+    platform::Sleep(60);
+    EXPECT_EQ(platform::Microseconds(), at);
+    platform::Sleep(20);
+    EXPECT_EQ(platform::Microseconds(), at);
+    const int64_t realBefore = platform::UnheldMicroseconds();
+    platform::StopClockAtForTesting(platform::kNoClockStop, 5'000);
+    const int64_t after = platform::Microseconds();
+    const int64_t realSince = platform::UnheldMicroseconds() - realBefore;
+    EXPECT_GE(after, at + 5'000);
+    EXPECT_LE(after, at + 5'000 + realSince);
+
+    // A point the clock has passed: it stands where it is.
+    platform::StopClockAtForTesting(0);
+    const int64_t standing = platform::Microseconds();
+    platform::Sleep(20);
+    EXPECT_EQ(platform::Microseconds(), standing);
+    platform::StopClockAtForTesting(platform::kNoClockStop);
+
+    // A jump carries a point ahead of the clock along, and one the clock stands at.
+    const int64_t ahead = platform::Microseconds() + 1'000'000;
+    platform::StopClockAtForTesting(ahead);
+    platform::AdvanceClockForTesting(5'000);
+    EXPECT_GE(platform::Microseconds(), ahead + 4'000'000);
+    platform::StopClockAtForTesting(0);
+    const int64_t stood = platform::Microseconds();
+    platform::AdvanceClockForTesting(100);
+    EXPECT_EQ(platform::Microseconds(), stood + 100'000);
+    platform::StopClockAtForTesting(platform::kNoClockStop);
+}
+
 TEST(WorkerThread, RunsOnItsOwnThreadAndStopsOnRequest) {
     Thread t;
     std::atomic<bool> started{false};

@@ -176,6 +176,7 @@ void Simulator::Stop() {
         if (clockHeld_) platform::ReleaseClockForTesting(heldLineUs_);
         clockHeld_ = clockStands_ = false;
         heldLineUs_ = 0;
+        PlaceClockStop();
     }
     Wake();
     if (thread_.joinable()) thread_.join();
@@ -190,6 +191,7 @@ void Simulator::SetProgramClockStandsWhileAnswering(bool on) {
         clockHeld_ = false;
     }
     heldLineUs_ = 0;
+    PlaceClockStop();
 }
 
 void Simulator::ProgramWrote(size_t bytes) {
@@ -213,6 +215,16 @@ void Simulator::ReleaseClockIfAnswered(size_t writing) {
     platform::ReleaseClockForTesting(lineUs);
     clockHeld_ = false;
     heldLineUs_ = 0;
+}
+
+void Simulator::PlaceClockStop() {
+    // What is due goes on the line before the clock goes on towards the next late reply.
+    if (!output_.empty() && clockStands_) return;
+    const int64_t at = clockStands_ && !pending_.empty() ? pending_.front().programDueUs : INT64_MAX;
+    if (at == clockStopUs_) return;
+    platform::StopClockAtForTesting(at, stopLineUs_);
+    clockStopUs_ = at;
+    stopLineUs_ = 0;
 }
 
 void Simulator::StallOnce(int ms) {
@@ -709,8 +721,11 @@ void Simulator::Run() {
             MovePending(now);
             WriteOutput(now);
             ReleaseClockIfAnswered();
+            PlaceClockStop();
+            const int64_t programNow = clockStands_ && !pending_.empty() ? platform::Microseconds() : 0;
             for (const auto& t : timers_) waitUs = std::min(waitUs, t.dueUs - now);
-            for (const auto& p : pending_) waitUs = std::min(waitUs, p.dueUs - now);
+            for (const auto& p : pending_)
+                waitUs = std::min(waitUs, clockStands_ ? p.programDueUs - programNow : p.dueUs - now);
             if (!output_.empty()) {
                 if (outBlocked_)
                     wantOut = true;
@@ -799,7 +814,9 @@ void Simulator::RunTimers(int64_t now) {
 }
 
 void Simulator::MovePending(int64_t now) {
-    while (!pending_.empty() && pending_.front().dueUs <= now) {
+    const int64_t programNow = clockStands_ && !pending_.empty() ? platform::Microseconds() : 0;
+    while (!pending_.empty() &&
+           (clockStands_ ? pending_.front().programDueUs <= programNow : pending_.front().dueUs <= now)) {
         output_ += pending_.front().bytes;
         pending_.erase(pending_.begin());
     }
@@ -838,6 +855,7 @@ void Simulator::WriteOutput(int64_t now) {
     if (paceOut_) {
         outNextUs_ += int64_t(n) * ByteTimeUs();
         if (clockHeld_) heldLineUs_ += int64_t(n) * ByteTimeUs();
+        if (clockStopUs_ != INT64_MAX) stopLineUs_ += int64_t(n) * ByteTimeUs();
     }
     if (output_.empty()) {
         outIdle_ = true;
@@ -851,8 +869,12 @@ void Simulator::Queue(std::string bytes, int64_t delayUs) {
     // A late reply holds back what follows it: the radio answers in order.
     if (delayUs > 0 || !pending_.empty()) {
         int64_t due = now + delayUs;
-        if (!pending_.empty()) due = std::max(due, pending_.back().dueUs);
-        pending_.push_back(Pending{due, std::move(bytes)});
+        int64_t programDue = clockStands_ ? platform::Microseconds() + delayUs : 0;
+        if (!pending_.empty()) {
+            due = std::max(due, pending_.back().dueUs);
+            programDue = std::max(programDue, pending_.back().programDueUs);
+        }
+        pending_.push_back(Pending{due, programDue, std::move(bytes)});
     } else {
         output_ += bytes;
     }

@@ -28,7 +28,8 @@ enum class BootLoaderVariant { A, B, Legacy };
 struct Fault {
     enum class Kind {
         NoReply,     // the reply is not sent
-        Late,        // the reply is sent delayMs later (real time, not scaled)
+        Late,        // the reply is sent delayMs later (real time, not scaled; see
+                     // SetProgramClockStandsWhileAnswering)
         Corrupt,     // one byte of the reply is changed (never into ';')
         DropBytes,   // `length` bytes of the reply are lost
         WrongSpeed,  // the reply is sent at another speed: every byte arrives as garbage
@@ -104,8 +105,10 @@ public:
     // program reports with ProgramWrote until the radio has taken every byte written and put all
     // it answered on the line, and then moves on by the line time of the bytes paced meanwhile:
     // the program sees the line take its time, never a busy machine's delay in running the
-    // radio. A reply the radio withholds (NoReply, Late, Hold, a frame not yet complete) lets
-    // the clock run on. The radio's own times are its own clock's.
+    // radio. A reply the radio withholds (NoReply, Hold, a frame not yet complete) lets the clock
+    // run on. A late reply lets it run for the reply's lateness: its delay counts on the
+    // program's clock, which stands at the moment the reply is due until the radio has put it on
+    // the line, so a busy machine never makes it later. The radio's own times are its own clock's.
     void SetProgramClockStandsWhileAnswering(bool on);
     void ProgramWrote(size_t bytes);
     // The radio's thread stops for this long before it next takes bytes off the line, as on a
@@ -242,6 +245,7 @@ private:
     };
     struct Pending {
         int64_t dueUs;
+        int64_t programDueUs;  // on the program's clock, while it stands for the radio
         std::string bytes;
     };
     struct DspFrame {
@@ -362,6 +366,11 @@ private:
     // Under m_: lets the program's clock go on once the radio has taken all the program wrote
     // and is about to write (or has written) the last of its answer.
     void ReleaseClockIfAnswered(size_t writing = 0);
+    // Under m_: the program's clock stands where the next late reply is due, once what is due
+    // before it is on the line.
+    void PlaceClockStop();
+    int64_t clockStopUs_ = INT64_MAX;  // where the program's clock stands; INT64_MAX: nowhere
+    int64_t stopLineUs_ = 0;           // line time of the bytes paced while a stop was placed
     int64_t silentAfter_ = -1;
 
     // output

@@ -648,6 +648,43 @@ TEST_F(SimTest, TheProgramsClockStandsUntilTheRadioHasAnswered) {
     sim.SetProgramClockStandsWhileAnswering(false);
 }
 
+// With the program's clock standing for the radio, a late reply is late by its delay on that
+// clock: the clock stands at the moment the reply is due until the radio has put it on the line,
+// however long a busy machine keeps the radio from sending it.
+TEST_F(SimTest, ALateReplyIsLateByItsDelayOnTheProgramsClock) {
+    sim.SetPacing(true, true);
+    sim.SetProgramClockStandsWhileAnswering(true);
+    sim.AddFault(Fault::Late(50, "OM", 1));
+    const int64_t stallUs = 400'000;
+    const int64_t before = platform::Microseconds();
+    sim.ProgramWrote(3);
+    port.Write("OM;");
+    ASSERT_TRUE(sim.WaitForCommand("OM;", 2000));
+    // A command the program's clock does not stand for wakes the radio's thread into a stall
+    // that outlasts the moment the reply is due.
+    sim.StallOnce(int(stallUs / 1000));
+    port.Write("ID;");
+    std::string got;
+    int64_t lastWithout = before;  // the clock's last reading while the reply had not come
+    int64_t firstWith = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (firstWith < 0 && std::chrono::steady_clock::now() < deadline) {
+        const int64_t now = platform::Microseconds();
+        got += port.ReadWaiting(1);
+        if (got.find("OM A--S-----D--;") == std::string::npos)
+            lastWithout = now;
+        else
+            firstWith = now;
+    }
+    ASSERT_GE(firstWith, 0) << got;
+    EXPECT_GE(firstWith - before, 50'000);
+    EXPECT_LT(lastWithout - before, stallUs / 2) << "the clock ran on while the stalled radio owed the reply";
+    // The radio answers in order: the reply to the command after it comes behind it.
+    if (got.size() < 18) got += port.ReadUntil("?;");
+    EXPECT_EQ(got, "OM A--S-----D--;?;");
+    sim.SetProgramClockStandsWhileAnswering(false);
+}
+
 TEST_F(SimTest, PacedInputIsTakenAtTheLineRate) {
     sim.SetSpeed(4800);
     port.SetSpeed(4800);
