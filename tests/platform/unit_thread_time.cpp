@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -22,6 +23,27 @@ TEST(DoEventsWait, TakesAtLeastTheAskedTime) {
     const int64_t start = platform::Microseconds();
     for (int i = 0; i < 10; ++i) platform::DoEvents(2);
     EXPECT_GE(platform::Microseconds() - start, 20000);
+}
+
+// While a test holds the program's clock (its simulated radio is working on what was written), a
+// pause does not end: a radio slow on a busy machine to take a restart or speed change command
+// must still have the whole pause after it.
+TEST(SleepHeldClock, APauseEndsOnlyOnceItHasPassedOnTheProgramsClock) {
+    std::atomic<bool> released{false};
+    std::atomic<bool> pauseOver{false};
+    platform::HoldClockForTesting();
+    std::thread sleeper([&] {
+        platform::Sleep(30);
+        pauseOver = true;
+        EXPECT_TRUE(released) << "the pause ended with the program's clock standing";
+    });
+    // Real time, well beyond the pause: the program's clock stands meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(pauseOver);
+    released = true;
+    platform::ReleaseClockForTesting();
+    sleeper.join();
+    EXPECT_TRUE(pauseOver);
 }
 
 TEST(WorkerThread, RunsOnItsOwnThreadAndStopsOnRequest) {
