@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/Time.h"
+
 namespace platform {
 
 namespace {
@@ -420,13 +422,24 @@ void Serial::Flush() {
 
 void Serial::DiscardUntilQuiet(int quietMs, int maxMs) {
     XmitWait();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    // On the program's clock, which a test holds while its simulated radio works on what was
+    // written: an answer a busy machine is slow to bring still breaks the quiet.
+    const int64_t quietUs = int64_t(quietMs) * 1000;
+    const int64_t startUs = Microseconds();
+    const int64_t endUs = startUs + int64_t(maxMs) * 1000;
+    int64_t quietSinceUs = startUs;
     for (;;) {
-        Flush();
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                .count();
-        if (left <= 0 || !WaitForData(int(std::min<int64_t>(quietMs, left)))) break;
+        // The clock first, then the port: what came in meanwhile still counts.
+        const int64_t now = Microseconds();
+        if (BytesAvailable() > 0) {
+            Flush();
+            quietSinceUs = now;
+        } else if (now - quietSinceUs >= quietUs) {
+            break;
+        }
+        if (now >= endUs) break;
+        const int64_t leftUs = std::min(quietSinceUs + quietUs, endUs) - now;
+        WaitForData(int(std::clamp<int64_t>((leftUs + 999) / 1000, 1, std::max(quietMs, 1))));
     }
     Flush();
 }

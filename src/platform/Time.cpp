@@ -93,7 +93,17 @@ void StopClockAtForTesting(int64_t atUs, int64_t ranUs) {
 int64_t Ticks() { return Microseconds() * 60 / 1000000; }
 
 void Sleep(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms <= 0) return;
+    if (!gHoldsUsed.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    // A test holds the program's clock while its simulated radio works: a pause is over only once
+    // it has passed on that clock, so a radio slow to take what was written before it (a restart
+    // command, a speed change) still has the whole pause after it.
+    const int64_t end = Microseconds() + int64_t(ms) * 1000;
+    for (int64_t left; (left = end - Microseconds()) > 0;)
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(left, 1000)));
 }
 
 void YieldThread() { std::this_thread::yield(); }

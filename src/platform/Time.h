@@ -8,7 +8,8 @@ namespace platform {
 // much real time has passed, so a loop counted in such calls takes its real time.
 void DoEvents(int maxWaitMs = 0);
 
-// Pauses the calling thread without processing events.
+// Pauses the calling thread without processing events (while a test holds the program's clock,
+// until the pause has passed on that clock).
 void Sleep(int ms);
 
 // Gives other threads a turn.

@@ -5,6 +5,7 @@
 // settings are those it had (a setting that could not be given back is named in the log), the
 // user is told how the run ended, and the summary file holds only readings that were made.
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -330,58 +331,88 @@ INSTANTIATE_TEST_SUITE_P(Endings, TxGainEnding, ::testing::ValuesIn(kEndings),
 // menu steps either once its replies are lost, so what the run stepped stays changed and must be
 // named.
 // The Ns below fall, for this radio, in every phase of a 5 W run and of a 1 mW run with the
-// transverter interface (the phase named is where the run stands when the replies stop).
+// transverter interface (the phase named is where the run stands when the replies stop). Each row
+// also says where that is on the wire, and the run must stop answering there: a change of the
+// run's command order fails the row instead of quietly moving it into another phase.
+
+// The frequencies a run sets, in the order it sets them, for this radio.
+const char* const kNone = "";                  // before the run set one
+const char* const kFirst = "FA00001900000;";   // the first frequency of the sweep
+const char* const kSecond = "FA00003750000;";  // the second
+const char* const kLast = "FA00052000000;";    // the last
+const char* const kBefore = "FA00014074000;";  // the radio's own, given back
 
 struct LostReplies {
     const char* name;
     int type;  // 0: 5 W, 2: 1 mW with the transverter interface
     int answered;
+    const char* frequency;  // the last frequency the run set before the replies stopped
+    // The last commands the radio answered, "|", and the first one it did not answer.
+    const char* cut;
     bool stepsIgnored = false;  // from the first lost reply on, "UP;" and "DN;" change nothing
 };
 
 const LostReplies kLostReplies[] = {
-    {"W5_GetAutoInfo", 0, 2},
-    {"W5_SetAutoInfoReadBack", 0, 4},
-    {"W5_GetTechMode", 0, 8},
-    {"W5_SetTechModeAfterItsStep", 0, 27},
-    {"W5_SetTxAlcAfterItsStep", 0, 35},
-    {"W5_SetTunePowerReadBack", 0, 39},
-    {"W5_SetFirstFrequency", 0, 42},
-    {"W5_SetPower", 0, 55},
-    {"W5_TuneKeyed", 0, 57},
-    {"W5_SamplingPower", 0, 62},
-    {"W5_ReadingTheGain", 0, 75},
-    {"W5_RestoringTheTuner", 0, 79},
-    {"W5_RestoringThePower", 0, 82},
-    {"W5_SetSecondFrequency", 0, 84},
-    {"W5_RestoreFrequency", 0, 504},
-    {"W5_RestoreTunePower", 0, 511},
-    {"W5_RestoreTxAlc", 0, 518},
-    {"W5_RestoreTxAlcAfterItsStep", 0, 520},
-    {"W5_RestoreTechMode", 0, 523},
-    {"W5_RestoreAutoInfo", 0, 528},
-    {"MW_GetAutoInfo", 2, 2},
-    {"MW_CheckROD9", 2, 16},
-    {"MW_SetTechModeAfterItsStep", 2, 30},
-    {"MW_SetFirstFrequency", 2, 45},
-    {"MW_SetROD9", 2, 50},
-    {"MW_SetROD9AfterItsStep", 2, 52},
-    {"MW_TuneKeyed", 2, 55},
-    {"MW_ReadingTheGain", 2, 66},
-    {"MW_RestoreROD9", 2, 69},
-    {"MW_RestoreROD9AfterItsStep", 2, 71},
-    {"MW_SetSecondFrequency", 2, 74},
-    {"MW_RestoreROD9AtTheLastFrequency", 2, 359},
-    {"MW_RestoreFrequency", 2, 364},
-    {"MW_RestoreTxAlc", 2, 378},
-    {"MW_RestoreTechMode", 2, 383},
-    {"MW_RestoreAutoInfo", 2, 388},
-    {"W5_SetTechModeAfterItsStep_StepsIgnored", 0, 27, true},
-    {"W5_RestoreTxAlc_StepsIgnored", 0, 518, true},
-    {"W5_RestoreTxAlcAfterItsStep_StepsIgnored", 0, 520, true},
-    {"MW_SetROD9AfterItsStep_StepsIgnored", 2, 52, true},
-    {"MW_RestoreROD9_StepsIgnored", 2, 69, true},
+    {"W5_GetAutoInfo", 0, 2, kNone, "IC; TT0; | AI;"},
+    {"W5_SetAutoInfoReadBack", 0, 4, kNone, "AI; AI0; | AI;"},
+    {"W5_GetTechMode", 0, 8, kNone, "MN072; | DS;"},
+    {"W5_SetTechModeAfterItsStep", 0, 27, kNone, "MN072; DS; UP; | DS;"},
+    {"W5_SetTxAlcAfterItsStep", 0, 35, kNone, "MN078; DS; UP; | DS;"},
+    {"W5_SetTunePowerReadBack", 0, 39, kNone, "MN058; MP000; | MP;"},
+    {"W5_SetFirstFrequency", 0, 42, kFirst, "FA00001900000; | FA;"},
+    {"W5_SetPower", 0, 55, kFirst, "PC005; | PC;"},
+    {"W5_TuneKeyed", 0, 57, kFirst, "SWH16; | TQ;"},
+    {"W5_SamplingPower", 0, 62, kFirst, "SWH16; TQ; DB; DS; DB; DS; | DB;"},
+    {"W5_ReadingTheGain", 0, 75, kFirst, "MN079; | DS;"},
+    {"W5_RestoringTheTuner", 0, 79, kFirst, "MN023; MP000; | MP;"},
+    {"W5_RestoringThePower", 0, 82, kFirst, "PC100; | PC;"},
+    {"W5_SetSecondFrequency", 0, 84, kSecond, "FA00003750000; | FA;"},
+    {"W5_RestoreFrequency", 0, 504, kBefore, "FA00014074000; | FA;"},
+    {"W5_RestoreTunePower", 0, 511, kBefore, "MN058; MP002; | MP;"},
+    {"W5_RestoreTxAlc", 0, 518, kBefore, "MN078; | DS;"},
+    {"W5_RestoreTxAlcAfterItsStep", 0, 520, kBefore, "MN078; DS; DN; | DS;"},
+    {"W5_RestoreTechMode", 0, 523, kBefore, "MN072; | DS;"},
+    {"W5_RestoreAutoInfo", 0, 528, kBefore, "AI2; | AI;"},
+    {"MW_GetAutoInfo", 2, 2, kNone, "IC; TT0; | AI;"},
+    {"MW_CheckROD9", 2, 16, kNone, "MN051; | DS;"},
+    {"MW_SetTechModeAfterItsStep", 2, 30, kNone, "MN072; DS; UP; | DS;"},
+    {"MW_SetFirstFrequency", 2, 45, kFirst, "FA00001900000; | FA;"},
+    {"MW_SetROD9", 2, 50, kFirst, "PC; MN051; | DS;"},
+    {"MW_SetROD9AfterItsStep", 2, 52, kFirst, "PC; MN051; DS; UP; | DS;"},
+    {"MW_TuneKeyed", 2, 55, kFirst, "SWH16; | TQ;"},
+    {"MW_ReadingTheGain", 2, 66, kFirst, "MN079; | DS;"},
+    {"MW_RestoreROD9", 2, 69, kFirst, "MN079; DS; MN255; MN051; | DS;"},
+    {"MW_RestoreROD9AfterItsStep", 2, 71, kFirst, "MN079; DS; MN255; MN051; DS; DN; | DS;"},
+    {"MW_SetSecondFrequency", 2, 74, kSecond, "FA00003750000; | FA;"},
+    {"MW_RestoreROD9AtTheLastFrequency", 2, 359, kLast, "MN079; DS; MN255; MN051; | DS;"},
+    {"MW_RestoreFrequency", 2, 364, kBefore, "FA00014074000; | FA;"},
+    {"MW_RestoreTxAlc", 2, 378, kBefore, "MN078; | DS;"},
+    {"MW_RestoreTechMode", 2, 383, kBefore, "MN072; | DS;"},
+    {"MW_RestoreAutoInfo", 2, 388, kBefore, "AI2; | AI;"},
+    {"W5_SetTechModeAfterItsStep_StepsIgnored", 0, 27, kNone, "MN072; DS; UP; | DS;", true},
+    {"W5_RestoreTxAlc_StepsIgnored", 0, 518, kBefore, "MN078; | DS;", true},
+    {"W5_RestoreTxAlcAfterItsStep_StepsIgnored", 0, 520, kBefore, "MN078; DS; DN; | DS;", true},
+    {"MW_SetROD9AfterItsStep_StepsIgnored", 2, 52, kFirst, "PC; MN051; DS; UP; | DS;", true},
+    {"MW_RestoreROD9_StepsIgnored", 2, 69, kFirst, "MN079; DS; MN255; MN051; | DS;", true},
 };
+
+// Where a run's replies stopped, written as a row's frequency and cut (with as many commands
+// before the "|" as `like` has), from the commands the radio took since the count began.
+std::string WhereRepliesStopped(const std::vector<std::string>& commands, const LostReplies& like) {
+    const size_t answered = std::min(size_t(like.answered), commands.size());
+    std::string frequency;
+    for (size_t i = 0; i < answered; ++i)
+        if (commands[i].rfind("FA", 0) == 0 && commands[i] != "FA;") frequency = commands[i];
+    const std::string cut = like.cut;
+    const size_t before = size_t(std::count(cut.begin(), cut.begin() + long(cut.find('|')), ';'));
+    std::string out = "at \"" + frequency + "\":";
+    for (size_t i = answered - std::min(answered, before); i < answered; ++i) out += " " + commands[i];
+    return out + " | " + (answered < commands.size() ? commands[answered] : "(nothing)");
+}
+
+std::string WhereRepliesStop(const LostReplies& e) {
+    return std::string("at \"") + e.frequency + "\": " + e.cut;
+}
 
 void PrintTo(const LostReplies& e, std::ostream* os) { *os << e.name; }
 
@@ -478,6 +509,9 @@ TEST_P(TxGainLostReplies, EverySettingIsAsBeforeOrNamedWithItsValue) {
     Play(script);
     sim.ClearFaults();
     ASSERT_GT(sim.Commands().size(), size_t(e.answered)) << "the run ended before the replies stopped";
+    EXPECT_EQ(WhereRepliesStopped(sim.Commands(), e), WhereRepliesStop(e))
+        << "the replies stopped elsewhere than in the phase the row names: the run's commands changed, "
+           "and the row's count of answered commands needs another look";
 
     EXPECT_FALSE(tx.Keyed());
     const q7sim::SimTransmit::Settings after = tx.Snapshot();

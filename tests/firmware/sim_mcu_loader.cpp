@@ -84,13 +84,14 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
         const char* what;
         bool inBootLoader;
         std::string waiting;  // on the line before the load
-        // The first probe answers come this late: after the next probe's read, well inside the
-        // quiet interval the entry waits for before "I;".
-        int lateMs;
+        // The radio keeps its answers to the first two probes back: the first comes while the
+        // second probe waits and is taken as its answer; the second comes only after that, while
+        // the entry waits for the line to fall quiet before "I;".
+        bool lateAnswers;
     } cases[] = {
-        {"a stale \"?;\" from an earlier exchange", false, "?;?;", 0},
-        {"late answers to the probes", false, "", 60},
-        {"already in the boot loader, stale bytes waiting", true, ".?;", 0},
+        {"a stale \"?;\" from an earlier exchange", false, "?;?;", false},
+        {"late answers to the probes", false, "", true},
+        {"already in the boot loader, stale bytes waiting", true, ".?;", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +99,7 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
         sim.ClearFaults();
         sim.SetMode(c.inBootLoader ? q7sim::FirmwareMode::BootLoader : q7sim::FirmwareMode::Main);
         Globals::m_FirmwareStatus = c.inBootLoader ? "BootLoader" : "Main";
-        if (c.lateMs) sim.AddFault(q7sim::Fault::Late(c.lateMs, ".", 2));
+        if (c.lateAnswers) sim.AddFault(q7sim::Fault::Hold(".", 2));
         if (!c.waiting.empty()) {
             sim.Send(c.waiting);
             sim.WaitUntilSent(2000);
@@ -109,13 +110,34 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
         // The probes' spacing is taken where they leave the program: the simulator's own clock
         // would show two probes side by side whenever a busy machine kept its thread waiting.
         std::vector<int64_t> probes;
+        bool identAsked = false;
         const auto before = Port().Written;
-        Port().Written = [&probes, before](const std::string& bytes) {
+        Port().Written = [&](const std::string& bytes) {
+            const bool probe = bytes == "." && !identAsked;
+            identAsked = identAsked || bytes == "I;";
+            // The first answer is let go as the second probe leaves: the program's clock stands
+            // until it is on the line, so it is there when that probe's wait is over.
+            if (c.lateAnswers && probe && probes.size() == 1) sim.ReleaseHeld(1);
             if (before) before(bytes);
-            if (bytes == ".") probes.push_back(platform::Microseconds());
+            if (probe) probes.push_back(platform::Microseconds());
         };
+        // The second answer is let go once the program has taken the first (it knows the boot
+        // loader then), and is on the line before the program looks at the port again.
+        QTimer late;
+        late.setInterval(1);
+        QObject::connect(&late, &QTimer::timeout, [&] {
+            if (Globals::m_FirmwareStatus != "BootLoader" || !sim.HoldsReplies()) return;
+            late.stop();
+            sim.ReleaseHeld();
+            EXPECT_TRUE(sim.WaitUntilSent(5000));
+        });
+        if (c.lateAnswers) late.start();
         EXPECT_TRUE(MCULoader::Load()) << (report.messages.empty() ? "" : report.messages[0]);
         Port().Written = before;
+        if (c.lateAnswers) {
+            EXPECT_FALSE(late.isActive()) << "the second answer was never let go";
+            EXPECT_EQ(probes.size(), 2u) << "the first answer is the second probe's";
+        }
         EXPECT_EQ(Held(aImage.size()), McuExpected(aImage));
         EXPECT_TRUE(report.messages.empty());
         ASSERT_FALSE(probes.empty());

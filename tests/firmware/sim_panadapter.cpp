@@ -17,8 +17,16 @@ protected:
     void SetUp() override {
         port.SetBaud(38400);
         ASSERT_TRUE(port.Open(sim.SlavePath())) << port.LastError();
+        // The program's clock stands while the line works on what the check wrote: an answer a
+        // busy machine is slow to bring still comes within the check's waits.
+        sim.SetProgramClockStandsWhileAnswering(true);
+        port.Written = [this](const std::string& bytes) { sim.ProgramWrote(bytes.size()); };
     }
-    void TearDown() override { port.Close(); }
+    void TearDown() override {
+        port.Written = nullptr;
+        sim.SetProgramClockStandsWhileAnswering(false);
+        port.Close();
+    }
 
     // Runs the check; `answers` are the user's choices at the dialog, true for "Retry".
     bool Check(std::vector<bool> answers = {}) {

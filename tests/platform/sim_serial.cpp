@@ -169,6 +169,28 @@ TEST_F(SerialTest, FlushDiscardsWhatWasNotTaken) {
     EXPECT_EQ(port_.ReadAll(), "OK;");
 }
 
+// An answer a busy machine is slow to bring is still taken and dropped: while a test holds the
+// program's clock (its simulated radio is working on what was written), the quiet the discard
+// waits for does not pass.
+TEST_F(SerialTest, DiscardUntilQuietWaitsForItsQuietOnTheProgramsClock) {
+    std::atomic<bool> over{false};
+    platform::HoldClockForTesting();
+    std::thread discard([&] {
+        port_.DiscardUntilQuiet(50, 1000);
+        over = true;
+    });
+    // Real time, well beyond the quiet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(over) << "the quiet passed with the program's clock standing";
+    Send("?;");
+    platform::ReleaseClockForTesting();
+    discard.join();
+    EXPECT_EQ(port_.BytesAvailable(), 0u) << "the late answer was left for the next reader";
+    Send("OK;");
+    ASSERT_TRUE(WaitForBytes(3));
+    EXPECT_EQ(port_.ReadAll(), "OK;");
+}
+
 TEST_F(SerialTest, AllByteValuesRoundTripBothWays) {
     const std::string bytes = AllBytes() + AllBytes();
 

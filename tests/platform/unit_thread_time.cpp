@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -25,13 +26,14 @@ TEST(DoEventsWait, TakesAtLeastTheAskedTime) {
 }
 
 // A test's stop point: the clock stands there until the point is moved on, and then goes on by
-// the time given, not by the time it stood; a jump of the test's carries the point along.
+// the time given, not by the time it stood; a jump of the test's carries the point along. (Real
+// time passes by the system's own pause: the program's waits for its own clock.)
 TEST(ClockStopPoint, TheClockStandsThereUntilItIsMovedOn) {
     const int64_t at = platform::Microseconds() + 10'000;
     platform::StopClockAtForTesting(at);
-    platform::Sleep(60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(platform::Microseconds(), at);
-    platform::Sleep(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(platform::Microseconds(), at);
     const int64_t realBefore = platform::UnheldMicroseconds();
     platform::StopClockAtForTesting(platform::kNoClockStop, 5'000);
@@ -43,7 +45,7 @@ TEST(ClockStopPoint, TheClockStandsThereUntilItIsMovedOn) {
     // A point the clock has passed: it stands where it is.
     platform::StopClockAtForTesting(0);
     const int64_t standing = platform::Microseconds();
-    platform::Sleep(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(platform::Microseconds(), standing);
     platform::StopClockAtForTesting(platform::kNoClockStop);
 
@@ -57,6 +59,27 @@ TEST(ClockStopPoint, TheClockStandsThereUntilItIsMovedOn) {
     platform::AdvanceClockForTesting(100);
     EXPECT_EQ(platform::Microseconds(), stood + 100'000);
     platform::StopClockAtForTesting(platform::kNoClockStop);
+}
+
+// While a test holds the program's clock (its simulated radio is working on what was written), a
+// pause does not end: a radio slow on a busy machine to take a restart or speed change command
+// must still have the whole pause after it.
+TEST(SleepHeldClock, APauseEndsOnlyOnceItHasPassedOnTheProgramsClock) {
+    std::atomic<bool> released{false};
+    std::atomic<bool> pauseOver{false};
+    platform::HoldClockForTesting();
+    std::thread sleeper([&] {
+        platform::Sleep(30);
+        pauseOver = true;
+        EXPECT_TRUE(released) << "the pause ended with the program's clock standing";
+    });
+    // Real time, well beyond the pause: the program's clock stands meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(pauseOver);
+    released = true;
+    platform::ReleaseClockForTesting();
+    sleeper.join();
+    EXPECT_TRUE(pauseOver);
 }
 
 TEST(WorkerThread, RunsOnItsOwnThreadAndStopsOnRequest) {

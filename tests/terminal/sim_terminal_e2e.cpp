@@ -374,10 +374,15 @@ TEST_F(TerminalTest, ALostReportIsNoLongerAwaitedOnceItsWaitIsOver) {
     // The test writes the polls itself, one at a time.
     w->TerminalTBtimer.SetMode(platform::Timer::ModeOff);
     ASSERT_TRUE(WaitFor([] { return Terminal::m_pollsAwaited.empty(); }));
-    // The radio loses one report; its silence moves the clock past the report's wait.
+    // The radio loses one report. The test, not the radio's silence, moves the clock past the
+    // report's wait, and only once the poll has been written and stamped: moved by the radio's
+    // thread, the clock could jump before the stamp and the wait would never end.
+    sim.SetWithheldReplyHook(nullptr);
     sim.AddFault(q7sim::Fault::NoReply("TB", 1));
     w->TerminalTBtimer_Action();
     Settle();
+    ASSERT_EQ(Terminal::m_pollsAwaited.size(), 1u);
+    platform::AdvanceClockForTesting(int(Terminal::ReportWaitUs() / 1000) + 1);
 
     TypeText("ab");
     w->TransmitButton->Push();

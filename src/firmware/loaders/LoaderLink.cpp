@@ -91,13 +91,24 @@ void Wait(int ms) { platform::DoEvents(ms); }
 
 void DiscardUntilQuiet(int quietMs, int maxMs) {
     platform::Serial& port = Port();
-    const int64_t end = platform::Microseconds() + int64_t(maxMs) * 1000;
+    const int64_t startUs = platform::Microseconds();
+    const int64_t endUs = startUs + int64_t(maxMs) * 1000;
+    int64_t quietSinceUs = startUs;
     for (;;) {
-        port.ReadAll();
-        const int64_t leftMs = (end - platform::Microseconds()) / 1000;
-        if (leftMs <= 0) return;
-        if (!port.WaitForData(int(std::min<int64_t>(quietMs, leftMs)))) return;
-        platform::DoEvents(0);
+        // The clock first, then the port: bytes that came in while this thread was kept from
+        // running still break the quiet. Both the quiet and the whole wait are counted on the
+        // program's clock, and the window's events get their turn meanwhile.
+        const int64_t now = platform::Microseconds();
+        if (!port.ReadAll().empty())
+            quietSinceUs = now;
+        else if (now - quietSinceUs >= int64_t(quietMs) * 1000)
+            return;
+        if (now >= endUs) return;
+        const int64_t leftUs = std::min(quietSinceUs + int64_t(quietMs) * 1000, endUs) - now;
+        const int waitMs = int(std::clamp<int64_t>((leftUs + 999) / 1000, 1, kEventTurnMs));
+        const int64_t before = platform::Microseconds();
+        port.WaitForData(waitMs);
+        Turn(before);
     }
 }
 

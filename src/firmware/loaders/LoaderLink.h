@@ -51,7 +51,8 @@ int64_t SyncAnswerTicks();
 void Pause(int ms);
 // A wait of the protocol's own timing, such as the 50 ms of a boot-loader probe (never scaled).
 void Wait(int ms);
-// Takes and drops what arrives until nothing has come for `quietMs` (`maxMs` at most in all).
+// Takes and drops what arrives until nothing has come for `quietMs` (`maxMs` at most in all), on
+// the program's clock; the window's events get their turn meanwhile.
 void DiscardUntilQuiet(int quietMs, int maxMs);
 
 // A block was acknowledged; the progress bar is to show `value` (-1: leaves it). The bar moves and
