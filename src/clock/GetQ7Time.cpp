@@ -1,7 +1,9 @@
 #include "clock/GetQ7Time.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/Globals.h"
@@ -101,11 +103,12 @@ void GetQ7Time::SetRunHookForTesting(std::function<void()> hook) {
 }
 
 bool GetQ7Time::SleepUnlessStopped(int ms) {
-    while (ms > 0) {
+    // Counted on the program's clock, a little at a time: a stop is noticed within 10 ms, also
+    // while that clock stands.
+    const int64_t end = platform::Microseconds() + int64_t(ms) * 1000;
+    for (int64_t left; (left = end - platform::Microseconds()) > 0;) {
         if (StopAsked()) return false;
-        const int slice = std::min(ms, 10);
-        platform::Sleep(slice);
-        ms -= slice;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(left, 10'000)));
     }
     return !StopAsked();
 }

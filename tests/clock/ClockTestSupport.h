@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTimeZone>
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -87,7 +88,8 @@ inline bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        platform::Sleep(2);
+        // Real time: the program's own pause would wait for a clock the test may hold.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }

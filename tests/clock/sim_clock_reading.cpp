@@ -448,8 +448,11 @@ TEST_F(ReadingThread, AStopEndsARunThatWaitsForTheReplyOfAnEarlierRead) {
     // Past the date entry's settling: with the clock standing, the run gets no further than its
     // wait, where the stop finds it.
     RunUntil([] { return false; }, 300);
+    ASSERT_FALSE(sim.WaitForCommand("mn255;", 0)) << "the run did not wait";
     thread.RequestStop();
-    const bool stopped = RunUntil([this] { return !thread.IsRunning(); }, 5000);
+    // The stop ends the wait while the clock still stands: the run leaves the date entry.
+    const bool stopped = sim.WaitForCommand("mn255;", 5000);
+    // Its closing menu commands settle on the program's clock.
     platform::ReleaseClockForTesting();
     thread.Wait();
     EXPECT_TRUE(stopped);
