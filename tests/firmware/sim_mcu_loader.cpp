@@ -36,6 +36,22 @@ protected:
         FirmwareRevisions::hMcuRevisionB = "0453";
     }
 
+    // A row starts on a quiet line whatever the row before left: no fault rule, no reply kept
+    // back or still owed, nothing unread on the port, and a radio that listens.
+    bool QuietLine() {
+        sim.ClearFaults();
+        sim.ReleaseHeld();
+        if (!sim.WaitUntilAwake(5000)) return false;
+        // The radio's last byte read on the port: all it sent before has been read as well.
+        sim.Send("#");
+        std::string read;
+        for (int i = 0; i < 500 && (read.empty() || read.back() != '#'); ++i) {
+            Port().WaitForData(10);
+            read += Port().ReadAll();
+        }
+        return !read.empty() && read.back() == '#';
+    }
+
     Bytes Held(size_t bytes) {
         return loaders.McuImage(MCULoader::kImageStart, MCULoader::kImageStart + uint32_t(bytes));
     }
@@ -84,9 +100,9 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
         const char* what;
         bool inBootLoader;
         std::string waiting;  // on the line before the load
-        // The radio keeps its answers to the first two probes back: the first comes while the
-        // second probe waits and is taken as its answer; the second comes only after that, while
-        // the entry waits for the line to fall quiet before "I;".
+        // The radio keeps its answers to the probes back: the first comes while the second probe
+        // waits and is taken as its answer; the second comes only after that, while the entry
+        // waits for the line to fall quiet before "I;". No answer is kept back after it.
         bool lateAnswers;
     } cases[] = {
         {"a stale \"?;\" from an earlier exchange", false, "?;?;", false},
@@ -96,10 +112,14 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         report.messages.clear();
-        sim.ClearFaults();
+        ASSERT_TRUE(QuietLine());
         sim.SetMode(c.inBootLoader ? q7sim::FirmwareMode::BootLoader : q7sim::FirmwareMode::Main);
         Globals::m_FirmwareStatus = c.inBootLoader ? "BootLoader" : "Main";
-        if (c.lateAnswers) sim.AddFault(q7sim::Fault::Hold(".", 2));
+        // Every probe answer is kept back until the test ends the rule: the radio may take the
+        // second probe before the first answer is let go, and that answer then waits behind the
+        // first without counting for the rule, so a rule for two answers would keep back a later
+        // one (the restarted radio's "?;" to the ended probe, and everything after it).
+        if (c.lateAnswers) sim.AddFault(q7sim::Fault::Hold("."));
         if (!c.waiting.empty()) {
             sim.Send(c.waiting);
             sim.WaitUntilSent(2000);
@@ -128,6 +148,7 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
         QObject::connect(&late, &QTimer::timeout, [&] {
             if (Globals::m_FirmwareStatus != "BootLoader" || !sim.HoldsReplies()) return;
             late.stop();
+            sim.ClearFaults();
             sim.ReleaseHeld();
             EXPECT_TRUE(sim.WaitUntilSent(5000));
         });
@@ -137,6 +158,7 @@ TEST_F(McuLoadTest, TheBootLoaderEntryTakesNoStaleOrLateAnswer) {
         if (c.lateAnswers) {
             EXPECT_FALSE(late.isActive()) << "the second answer was never let go";
             EXPECT_EQ(probes.size(), 2u) << "the first answer is the second probe's";
+            EXPECT_FALSE(sim.HoldsReplies()) << "a reply after the probes' was kept back";
         }
         EXPECT_EQ(Held(aImage.size()), McuExpected(aImage));
         EXPECT_TRUE(report.messages.empty());
