@@ -33,7 +33,8 @@ struct Fault {
         Corrupt,     // one byte of the reply is changed (never into ';')
         DropBytes,   // `length` bytes of the reply are lost
         WrongSpeed,  // the reply is sent at another speed: every byte arrives as garbage
-        Hold,        // the reply (and every reply after it) waits until the test calls ReleaseHeld
+        Hold,        // the reply (and every reply after it) waits until the test calls ReleaseHeld;
+                     // a reply that waits behind a held one counts for no rule
     };
     Kind kind = Kind::NoReply;
     std::string commandPrefix;  // hits replies to commands starting with this (any case); empty: all
