@@ -182,6 +182,40 @@ TEST_F(ClockReading, AReplyTooLateForItsReadIsNeverTakenByTheNextRead) {
     }
 }
 
+TEST_F(ClockReading, AStopEndsTheWaitForTheReplyOfAnEarlierRead) {
+    // The time's "DS;" gets no reply; the date's read then waits for it before its own "DS;"
+    // until it is stopped there. The program's clock stands and moves only by the reading's own
+    // waits, so the stop comes in that wait whatever the machine does.
+    ShowTimeEntry();
+    ASSERT_TRUE(ReadTimeNow());  // nothing an earlier read was owed is still on its way
+    sim.ClearLogs();
+    sim.SetProgramClockStandsWhileAnswering(false);
+    sim.SetWithheldReplyHook(nullptr);
+    sim.AddFault(q7sim::Fault::NoReply("DS", 1));
+    platform::HoldClockForTesting();
+    const int64_t askedAt = platform::Microseconds();  // the time's "DS;" goes out at once
+    int64_t stoppedAt = -1;
+    RadioClock::ClockWaits waits;
+    waits.pause = [&](int ms) {
+        platform::AdvanceClockForTesting(ms);
+        // Past the date entry's settling, well before the earlier reply is too late to come.
+        if (platform::Microseconds() - askedAt < 1'000'000) return true;
+        if (stoppedAt < 0) stoppedAt = platform::Microseconds() - askedAt;
+        return false;
+    };
+    waits.settle = [](int ms) { platform::AdvanceClockForTesting(ms); };
+    int64_t used = 0;
+    EXPECT_EQ(ReadTime(Port(), waits, used), std::nullopt);
+    used = 0;
+    EXPECT_EQ(ReadDate(Port(), waits, "US", used), std::nullopt);
+    platform::ReleaseClockForTesting();
+    Settle();
+    EXPECT_GE(stoppedAt, 1'000'000) << "the read did not wait for the earlier reply";
+    // The date's "DS;" never went out; the radio is back on its time entry.
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "mn255;", "mn073;"}));
+    EXPECT_EQ(radioClock.MenuEntry(), 73);
+}
+
 TEST_F(ClockReading, ARadioThatShowsItsDisplayOnlyInExtendedMode) {
     radioClock.SetDisplayNeedsExtendedMode(true);
     ShowTimeEntry();
@@ -432,34 +466,23 @@ TEST_F(ReadingThread, AStopInTheDatePartEndsAtOnceAndLeavesTheRadioOnTheTimeEntr
     sim.ReleaseHeld();
 }
 
-TEST_F(ReadingThread, AStopEndsARunThatWaitsForTheReplyOfAnEarlierRead) {
-    // The time's "DS;" gets no reply, and the program's clock then stands: the date part waits
-    // for that reply without end, until it is stopped.
-    sim.SetProgramClockStandsWhileAnswering(false);
+TEST_F(ReadingThread, AStopIsNoticedWhileTheProgramsClockStands) {
+    // The time's "DS;" gets no reply and the program's clock stands from before the run: the
+    // run's wait can never run out, only the stop ends it.
+    RunOnce();  // nothing an earlier read was owed is still on its way
+    sim.ClearLogs();
+    sim.SetProgramClockStandsWhileAnswering(false);  // the test's hold alone moves the clock
+    sim.SetWithheldReplyHook(nullptr);
     sim.AddFault(q7sim::Fault::NoReply("DS", 1));
-    std::atomic<bool> clockHeld{false};
-    sim.SetWithheldReplyHook([&clockHeld](bool held) {
-        if (held || clockHeld.exchange(true)) return;
-        platform::AdvanceClockForTesting(int(kReplyBudgetUs / 1000) + 10);
-        platform::HoldClockForTesting();
-    });
+    platform::HoldClockForTesting();
     ASSERT_TRUE(thread.Run());
-    ASSERT_TRUE(sim.WaitForCommand("mn029;", 5000));
-    // Past the date entry's settling: with the clock standing, the run gets no further than its
-    // wait, where the stop finds it.
-    RunUntil([] { return false; }, 300);
-    ASSERT_FALSE(sim.WaitForCommand("mn255;", 0)) << "the run did not wait";
+    ASSERT_TRUE(sim.WaitForCommand("DS;", 5000));
     thread.RequestStop();
-    // The stop ends the wait while the clock still stands: the run leaves the date entry.
-    const bool stopped = sim.WaitForCommand("mn255;", 5000);
-    // Its closing menu commands settle on the program's clock.
+    const bool ended = RunUntil([this] { return !thread.IsRunning(); }, 5000);
     platform::ReleaseClockForTesting();
     thread.Wait();
-    EXPECT_TRUE(stopped);
-    // The date's "DS;" never went out; the radio is back on its time entry.
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;", "mn029;", "mn255;", "mn073;"}));
-    EXPECT_EQ(radioClock.MenuEntry(), 73);
-    EXPECT_TRUE(UpdateDate());  // the next run reads it
+    EXPECT_TRUE(ended) << "the stop was not noticed while the clock stood";
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"DS;"}));
 }
 
 TEST_F(ReadingThread, ASilentRadioEndsEachRunInBoundedTime) {
