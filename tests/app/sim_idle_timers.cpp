@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimerEvent>
+#include <chrono>
 #include <map>
 
 #include "SimTerminal.h"
@@ -101,11 +102,17 @@ TEST(IdleMainWindow, OnTheTerminalTabOnlyTheTerminalsTimersRun) {
 
         platform::DoEvents(100);
         TurnCounter tb(w->TerminalTBtimer), idle(w->TerminalTimer), keys(w->TerminalKeyboardTimer);
+        const auto before = std::chrono::steady_clock::now();
         const auto fired = CountIdleTimers();
-        // A timer never comes more often than its period; a busy machine may make it come less.
-        EXPECT_LE(tb.turns, polls ? kIdleMs / 250 + 1 : 0);
-        EXPECT_LE(idle.turns, kIdleMs / 500 + 1);
-        EXPECT_LE(keys.turns, kIdleMs / 25 + 1);
+        const auto stretch = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - before).count();
+        // A timer never comes more often than its period: in the stretch idled (longer than asked
+        // on a busy machine) no more turns fall due than its periods fit, and one more that fell
+        // due just before it may come late inside it.
+        const auto most = [stretch](int period) { return int(stretch / period) + 2; };
+        EXPECT_LE(tb.turns, polls ? most(250) : 0);
+        EXPECT_LE(idle.turns, most(500));
+        EXPECT_LE(keys.turns, most(25));
         EXPECT_GT(keys.turns, 0);
         // Every timer that fired often is the keyboard timer: nothing else keeps waking the program.
         int often = 0;
