@@ -7,7 +7,12 @@
 //   "firmware"  presses "Send All Firmware To Q7"
 //   "quit"      once start-up is over, writes "driver: quitting" and closes the main window
 //   anything else: nothing
-// It writes "driver: done" to standard error once it has done its part.
+// It writes "driver: done" to standard error once it has done its part. When Q7_STALL_FILE names
+// a file, the driver then waits for that file to appear and from then on keeps the program's main
+// thread busy for good ("driver: stalled"), as a long exchange would: only what the program does on
+// its other threads still happens.
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -65,9 +70,26 @@ void Press(QAbstractButton* b) {
     });
 }
 
+void StallWhenAsked() {
+    const char* file = std::getenv("Q7_STALL_FILE");
+    if (!file || !*file) return;
+    const std::string path = file;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
+        if (::access(path.c_str(), F_OK) != 0) return;
+        timer->stop();
+        std::fprintf(stderr, "driver: stalled\n");
+        std::fflush(stderr);
+        for (;;) ::usleep(1000);
+    });
+    timer->start();
+}
+
 void Done() {
     std::fprintf(stderr, "driver: done\n");
     std::fflush(stderr);
+    StallWhenAsked();
 }
 
 void Start() {

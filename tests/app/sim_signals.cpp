@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "SimAllTopics.h"
@@ -75,6 +76,8 @@ protected:
     QTemporaryDir outputDir;
     pid_t pid = -1;
     int status = 0;
+    // When set, the user inside the program keeps its main thread busy once this file appears.
+    std::string stallFile;
 
     void TearDown() override {
         if (pid > 0) {
@@ -115,8 +118,9 @@ protected:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
-            for (const char* dropped : {"Q7_SERIAL_PORTS=", "LD_PRELOAD=", "Q7_DRIVE=", "QT_QPA_PLATFORM=",
-                                        "ASAN_OPTIONS=", "Q7_TIME_SCALE=", "Q7_STOP_LIMIT_MS="})
+            for (const char* dropped :
+                 {"Q7_SERIAL_PORTS=", "LD_PRELOAD=", "Q7_DRIVE=", "QT_QPA_PLATFORM=", "ASAN_OPTIONS=",
+                  "Q7_TIME_SCALE=", "Q7_STOP_LIMIT_MS=", "Q7_STALL_FILE="})
                 if (v.rfind(dropped, 0) == 0) goto next;
             env.push_back(v);
         next:;
@@ -126,6 +130,7 @@ protected:
         env.push_back("Q7_DRIVE=" + drive);
         env.push_back("QT_QPA_PLATFORM=" + platform);
         env.push_back("Q7_STOP_LIMIT_MS=" + std::to_string(stopLimitMs));
+        if (!stallFile.empty()) env.push_back("Q7_STALL_FILE=" + stallFile);
         // The toolkit's objects left at exit() are not what these tests look at; every other
         // finding is written to the program's output, which ExpectNoFindings reads.
         env.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
@@ -156,6 +161,15 @@ protected:
         const bool ended = WaitUntil([this] { return ::waitpid(pid, &status, WNOHANG) == pid; });
         if (ended) pid = -1;
         return ended;
+    }
+
+    // From now on the program's main thread does nothing more: a stop signal's hand-over to the
+    // event loop is never taken.
+    void StallTheMainThread() {
+        QFile f(QString::fromStdString(stallFile));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ASSERT_TRUE(WaitUntil([this] { return Contains(Output(), "driver: stalled"); })) << Output();
     }
 
     // The program's exit status, or -1 when it did not end through exit.
@@ -243,7 +257,9 @@ TEST_F(ProgramProcess, AStopSignalDuringTuneLetsTheRadioGoAndPutsItBack) {
 }
 
 // Two signals at once, as a logout or a closed terminal window sends them: the second may end the
-// program before its own quit, but never before the radio has been told its last steps.
+// program before its own quit, but never before the radio has been told its last steps. With the
+// main thread busy (a long exchange, say) the first signal's quit never runs: the second signal's
+// last steps alone must leave the radio unkeyed.
 struct TwoSignals {
     const char* name;
     enum { Rtty, Psk31, Tune } what;
@@ -253,10 +269,12 @@ struct TwoSignals {
 
 void PrintTo(const TwoSignals& t, std::ostream* os) { *os << t.name; }
 
-class ProgramProcessTwoSignals : public ProgramProcess, public ::testing::WithParamInterface<TwoSignals> {};
+class ProgramProcessTwoSignals : public ProgramProcess,
+                                 public ::testing::WithParamInterface<std::tuple<TwoSignals, bool>> {};
 
 TEST_P(ProgramProcessTwoSignals, TheRadioEndsUnkeyed) {
-    const TwoSignals& t = GetParam();
+    const auto& [t, mainThreadBusy] = GetParam();
+    if (mainThreadBusy) stallFile = outputDir.filePath("stall").toStdString();
     sim.SetRevision('M', t.mcuRevision);
     if (t.what == TwoSignals::Tune)
         StartTuneKeying();
@@ -264,13 +282,19 @@ TEST_P(ProgramProcessTwoSignals, TheRadioEndsUnkeyed) {
         StartTransmission(t.what == TwoSignals::Rtty ? q7sim::SimTerminal::Mode::RTTY
                                                      : q7sim::SimTerminal::Mode::PSK31);
     if (HasFatalFailure()) return;
+    if (mainThreadBusy) StallTheMainThread();
+    if (HasFatalFailure()) return;
     const size_t from = sim.Commands().size();
     ASSERT_EQ(::kill(pid, t.first), 0);
     ASSERT_EQ(::kill(pid, t.second), 0);
     ASSERT_TRUE(WaitForExit()) << "the program did not end";
     // Ended by the second signal, or by its own quit should that have been quicker; never by
-    // the limit.
+    // the limit. (Two signals pending at once reach the program in the system's order, not in
+    // the order they were sent.)
     EXPECT_TRUE(ExitStatus() == 128 + t.second || ExitStatus() == 128 + t.first) << ExitStatus() << Output();
+    if (mainThreadBusy) {
+        EXPECT_TRUE(Contains(Output(), "the radio's last steps are written")) << Output();
+    }
     EXPECT_FALSE(EndedByTheLimit()) << Output();
     if (t.what == TwoSignals::Tune) {
         EXPECT_TRUE(WaitForCommand("RX;", from));
@@ -294,9 +318,11 @@ const TwoSignals kTwoSignals[] = {
     {"Tune_HupThenTerm", TwoSignals::Tune, 452, SIGHUP, SIGTERM},
 };
 
-INSTANTIATE_TEST_SUITE_P(Logout, ProgramProcessTwoSignals, ::testing::ValuesIn(kTwoSignals),
-                         [](const ::testing::TestParamInfo<TwoSignals>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Logout, ProgramProcessTwoSignals,
+                         ::testing::Combine(::testing::ValuesIn(kTwoSignals), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<TwoSignals, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_MainThreadBusy" : "");
                          });
 
 // The first signal's quit waits for the run to put the radio back, which it cannot do while the
