@@ -6,9 +6,13 @@
 #include <QClipboard>
 #include <QDate>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTime>
 #include <QTimer>
+#include <cmath>
+#include <iterator>
 
 #include "app/Globals.h"
 #include "platform/LocalTime.h"
@@ -98,6 +102,76 @@ TEST_F(StatusLog, ScrollsSoTheNewestLinesStayInView) {
     auto* bar = qobject_cast<QTextEdit*>(log->widget())->verticalScrollBar();
     EXPECT_TRUE(log->ScrollPosition() == 40 - 6 || bar->value() == bar->maximum()) << log->ScrollPosition();
     EXPECT_GE(log->ScrollPosition(), 30);
+}
+
+// Where the view stands is what the area's own line numbers give: the end line less six after
+// a status line, the end line less a twentieth of the height (truncated) after a cut; also with
+// lines that wrap, messages of several lines, a height that is a multiple of 20, a taller log and
+// one so low that the view can move while the first line is still the one to show.
+TEST_F(StatusLog, ViewStandsWhereTheAreasLineNumbersPutIt) {
+    auto* bar = qobject_cast<QTextEdit*>(log->widget())->verticalScrollBar();
+    // The bar's value that the area's SetScrollPosition gives for `line`, leaving the view as it was.
+    auto viewAt = [&](int line) {
+        const int was = bar->value();
+        log->SetScrollPosition(line);
+        const int value = bar->value();
+        bar->setValue(was);
+        return value;
+    };
+    auto endLine = [&] { return log->LineNumAtCharPos(log->Length()); };
+    const std::string longMessage(240, 'w');
+    const std::string messages[] = {"short", longMessage, "two\nlines", "", longMessage + " " + longMessage};
+    struct Case {
+        const char* name;
+        bool wrap;
+        int height;
+    } cases[] = {
+        {"design", false, 129}, {"wrapping", true, 129},         {"height of 140", false, 140},
+        {"taller", false, 300}, {"three lines high", false, 60},
+    };
+    const int height = log->Height();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->SetText("");
+        log->SetScrollBars(false, !c.wrap);
+        log->SetHeight(c.height);
+        for (int i = 0; i < 60; ++i) {
+            Globals::SetStatusText(messages[i % std::size(messages)] + std::to_string(i), false);
+            ASSERT_EQ(bar->value(), viewAt(endLine() - 6))
+                << "after line " << i << ", end line " << endLine();
+        }
+        if (c.wrap) {
+            EXPECT_GT(log->LineCount(), log->Document()->blockCount());  // the long lines did wrap
+        }
+        // Cut the first time stamp, then the last line's number and line end, so that the end of
+        // the text lies in the last status line (two long messages, wrapped over several lines).
+        for (int cut : {0, 1}) {
+            log->SetSelStart(cut == 0 ? 0 : log->Length() - 3);
+            log->SetSelLength(cut == 0 ? 9 : 3);
+            testutil::CtrlKey(log->widget(), Qt::Key_X);
+            EXPECT_EQ(bar->value(), viewAt(static_cast<int>(std::trunc(endLine() - c.height / 20.0))))
+                << "cut " << cut;
+        }
+        EXPECT_EQ(log->Text().substr(log->Text().size() - 3), "www");
+    }
+    log->SetScrollBars(false, true);
+    log->SetHeight(height);
+}
+
+// A long log keeps every line in order, from the first, and shows its end.
+TEST_F(StatusLog, ALongLogKeepsEveryLineAndShowsItsEnd) {
+    constexpr int kLines = 3000;
+    for (int i = 0; i < kLines; ++i) Globals::SetStatusText("line " + std::to_string(i), false);
+    QTextDocument* doc = log->Document();
+    ASSERT_EQ(doc->blockCount(), kLines + 1);  // and the empty line after the last
+    EXPECT_EQ(doc->firstBlock().text(), "14:05:09 line 0");
+    EXPECT_EQ(doc->lastBlock().previous().text(), QString("14:05:09 line %1").arg(kLines - 1));
+    EXPECT_EQ(doc->findBlockByNumber(kLines / 2).text(), QString("14:05:09 line %1").arg(kLines / 2));
+    // The view starts six lines above the empty line after the last, or as near as the area can scroll.
+    auto* bar = qobject_cast<QTextEdit*>(log->widget())->verticalScrollBar();
+    EXPECT_TRUE(log->ScrollPosition() == kLines - 6 || bar->value() == bar->maximum())
+        << log->ScrollPosition();
+    EXPECT_GE(log->ScrollPosition(), kLines - 10);
 }
 
 TEST_F(StatusLog, ContextMenuOffersCopyCutDeleteOnlyWithASelection) {
