@@ -127,10 +127,11 @@ void Window1::RefreshPortButton_Action() {
     if (!SerialPortMenu) return;
     RadioLink::Hold lock;
     if (!lock.Held()) return;
-    SerialPortMenu->DeleteAllRows();
-    // Refilling the menu is never taken as a choice of port; the open port stays as it is.
+    // Emptying and refilling the menu is never taken as a choice of port, whatever the menu
+    // raises meanwhile; the open port stays as it is.
     const bool wasStartup = Globals::mstartup;
     Globals::mstartup = true;
+    SerialPortMenu->DeleteAllRows();
     FillMenu(*this, platform::ListSerialPorts());
     Globals::mstartup = wasStartup;
 }

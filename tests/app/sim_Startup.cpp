@@ -319,6 +319,56 @@ TEST_F(SimStartupTest, APortLeftByTheManualEntryStaysClosed) {
     EXPECT_TRUE(run.messages.empty());
 }
 
+// The program's clock stands while the radio answers for the duration of `press`, so a busy
+// machine's slowness in running the radio never makes a reply late.
+void WithTheClockStandingWhileTheRadioAnswers(q7sim::Simulator& sim, Window1* w,
+                                              const std::function<void()>& press) {
+    sim.SetProgramClockStandsWhileAnswering(true);
+    w->Serial1.Written = [&sim](const std::string& bytes) { sim.ProgramWrote(bytes.size()); };
+    press();
+    w->Serial1.Written = nullptr;
+    sim.SetProgramClockStandsWhileAnswering(false);
+}
+
+// "Refresh Port List" with the stored port open says nothing and leaves it open with no row
+// shown; a later check of the radio titles the window with the open port.
+TEST_F(SimStartupTest, RefreshPortListWithThePortOpenSaysNothingAndTheTitleNamesThePort) {
+    struct Press {
+        const char* what;
+        std::function<void(Window1*)> press;
+    };
+    const Press presses[] = {
+        {"Test Communications", [](Window1* w) { w->TestCommsButton->Push(); }},
+        {"Check Revisions Now", [](Window1* w) { w->GetRevButton->Push(); }},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        sim_.SetRevision('M', 452);
+        sim_.SetSerialNumber(4321);
+        WriteAcceptedPrefs("PortName\n" + simName_ + "\nTab\n0\n");
+        ProgramRun run;
+        Window1* w = run.Start();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->Serial1.IsOpen());
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+
+        w->RefreshPortButton->Push();
+        EXPECT_EQ(MessageWindowText(), "");
+        EXPECT_TRUE(run.messages.empty());
+        EXPECT_TRUE(w->Serial1.IsOpen());
+        EXPECT_EQ(w->Serial1.Path(), sim_.SlavePath());
+        EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+        EXPECT_EQ(w->m_PortName, simName_);
+
+        w->SetTitle("");
+        WithTheClockStandingWhileTheRadioAnswers(sim_, w, [&] { p.press(w); });
+        EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv v" + std::string(Q7_VERSION) + " - S/N 04321 on " +
+                                  Upper(simName_) + " at 38400 bps");
+        EXPECT_TRUE(w->Serial1.IsOpen());
+        EXPECT_TRUE(run.messages.empty());
+    }
+}
+
 // Incoming data by tab and state.
 class RoutingTest : public SimStartupTest {
 protected:

@@ -13,6 +13,7 @@
 #include "RadioTestSupport.h"
 #include "app/AppReporter.h"
 #include "radio/RadioState.h"
+#include "radio/RadioText.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 
 using radiotest::SimRadioTest;
@@ -310,6 +311,14 @@ protected:
         w->SerialPortMenu->SetListIndex(-1);
         w->SerialPortMenu->SetListIndex(row);
     }
+    // The start-up's port opening with this name stored in the preferences.
+    void StartWithStoredName(const std::string& name) {
+        w->m_PortName = name;
+        w->m_Port = -1;
+        Globals::mstartup = true;
+        w->OpenStoredPort();
+        Globals::mstartup = false;
+    }
     // The user's choice by the manual entry.
     void ChooseByName(const std::string& name) {
         w->PortCheck->SetValue(false);
@@ -421,5 +430,63 @@ TEST_F(ChosenPortCheck, EndingsByTheChosenPort) {
             EXPECT_EQ(Globals::m_dwBaudRate, 0);
             ExpectIdleWindow();
         }
+    }
+}
+
+// "Refresh Port List" with the port open, however it was opened: the refresh says nothing and
+// leaves the port open, the menu shows no row, and the test's title names the open port.
+TEST_F(ChosenPortCheck, RefreshWithThePortOpenSaysNothingAndTheTitleNamesTheOpenPort) {
+    const std::string simName = w->SerialPortMenu->List(adapter.simRow);
+    struct Case {
+        std::string what;
+        std::function<void()> open;
+        std::function<std::string()> path, name;  // of the open port
+    };
+    const Case cases[] = {
+        {"the stored port, opened at start",
+         [&] {
+             Port().Close();
+             StartWithStoredName(simName);
+         },
+         [this] { return sim.SlavePath(); }, [&] { return simName; }},
+        {"the menu's port", [this] { Choose(adapter.simRow); }, [this] { return sim.SlavePath(); },
+         [&] { return simName; }},
+        // The menu shows the radio's row, the manual entry opened the adapter.
+        {"the manual entry's port",
+         [this] {
+             Choose(adapter.simRow);
+             ChooseByName(adapter.path);
+         },
+         [this] { return adapter.path; }, [this] { return adapter.name; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        radiotest::ResetRadioGlobals();
+        Port().SetBaud(38400);
+        sim.SetRevision('M', 452);
+        sim.SetSerialNumber(4321);
+        c.open();
+        ASSERT_TRUE(Port().IsOpen());
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+        const std::string portName = w->m_PortName;
+        const int64_t port = w->m_Port;
+
+        radiotest::MsgBoxRecorder plainBoxes;
+        w->RefreshPortButton_Action();
+        EXPECT_EQ(radiotest::MessageWindowText(), "");
+        EXPECT_EQ(plainBoxes.Count(), 0);
+        EXPECT_TRUE(Port().IsOpen());
+        EXPECT_EQ(Port().Path(), c.path());
+        EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+        EXPECT_EQ(w->m_PortName, portName);
+        EXPECT_EQ(w->m_Port, port);
+        EXPECT_FALSE(Globals::mstartup);
+
+        w->TestCommsButton_Action();
+        EXPECT_EQ(MessageWindowText(), "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.");
+        EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv v" + kVersion + " - S/N 04321 on " +
+                                  RadioText::upper(c.name()) + " at 38400 bps");
+        EXPECT_EQ(Port().Path(), c.path());
+        EXPECT_EQ(plainBoxes.Count(), 0);
     }
 }
