@@ -19,6 +19,10 @@ std::string Speed() { return std::to_string(std::llround(Globals::m_dwBaudRate))
 const char* const kNoPortChosenMessage =
     "No serial port is chosen. Choose the port the Q7 is connected to in the menu on the Port tab.";
 
+std::string NotConnectedMessage(const std::string& port) {
+    return "The serial port " + port + " is not connected. Plug it in or choose another port in the menu.";
+}
+
 // "/dev/ttyUSB0" is "ttyUSB0", as the port list names it.
 std::string DeviceName(const std::string& path) {
     const std::string dev = "/dev/";
@@ -70,6 +74,10 @@ void Window1::TestCommsButton_Action() {
 
     if (chosen == ChosenPort::NoneChosen) {
         MyMsgBox(kNoPortChosenMessage);
+    } else if (chosen == ChosenPort::NotConnected) {
+        const std::string text = NotConnectedMessage(portName);
+        MyMsgBox(text);
+        Globals::SetStatusText(text, false);
     } else if (chosen == ChosenPort::OpenFailed) {
         const std::string text = "Unable to open serial port " + portName + ": " + Serial1.LastError();
         MyMsgBox(text);

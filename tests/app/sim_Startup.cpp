@@ -369,6 +369,47 @@ TEST_F(SimStartupTest, RefreshPortListWithThePortOpenSaysNothingAndTheTitleNames
     }
 }
 
+// The stored port's adapter is plugged in after start: the menu shows no row for it, and Test
+// Communications says it is not connected until it is there, then opens it.
+TEST_F(SimStartupTest, TestCommunicationsOpensAStoredPortPluggedInAfterStart) {
+    const std::string later = dir_.filePath("ttyQ7later").toStdString();
+    setenv("Q7_SERIAL_PORTS", (broken_ + ":" + later).c_str(), 1);
+    // A device outside /dev is listed by its path.
+    const std::string name = later;
+    sim_.SetRevision('M', 452);
+    sim_.SetSerialNumber(4321);
+    WriteAcceptedPrefs("PortName\n" + name + "\nTab\n2\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+    EXPECT_EQ(w->TabPanel1->Value(), 0);
+    EXPECT_TRUE(run.messages.empty());
+
+    w->TestCommsButton->Push();
+    const std::string notConnected =
+        "The serial port " + name + " is not connected. Plug it in or choose another port in the menu.";
+    EXPECT_EQ(MessageWindowText(), notConnected);
+    EXPECT_NE(w->StatusField->Text().find(notConnected), std::string::npos);
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    EXPECT_EQ(sim_.ReceivedBytes(), "");
+    EXPECT_EQ(w->MCUinstalledText->Text(), "--");
+    MyMsgBoxWin::Instance()->Close();
+
+    ASSERT_TRUE(QFile::link(QString::fromStdString(sim_.SlavePath()), QString::fromStdString(later)));
+    WithTheClockStandingWhileTheRadioAnswers(sim_, w, [&] { w->TestCommsButton->Push(); });
+    EXPECT_TRUE(w->Serial1.IsOpen());
+    EXPECT_EQ(w->Serial1.Path(), later);
+    EXPECT_EQ(MessageWindowText(), "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.");
+    EXPECT_EQ(w->MCUinstalledText->Text(), "04.52");
+    EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv v" + std::string(Q7_VERSION) + " - S/N 04321 on " +
+                              Upper(name) + " at 38400 bps");
+    EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+    EXPECT_EQ(w->m_PortName, name);
+    EXPECT_TRUE(run.messages.empty());
+}
+
 // Incoming data by tab and state.
 class RoutingTest : public SimStartupTest {
 protected:
