@@ -3,6 +3,7 @@
 
 #include "app/Globals.h"
 #include "platform/Application.h"
+#include "platform/Serial.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
@@ -17,6 +18,16 @@ std::string Speed() { return std::to_string(std::llround(Globals::m_dwBaudRate))
 
 const char* const kNoPortChosenMessage =
     "No serial port is chosen. Choose the port the Q7 is connected to in the menu on the Port tab.";
+
+std::string NotConnectedMessage(const std::string& port) {
+    return "The serial port " + port + " is not connected. Plug it in or choose another port in the menu.";
+}
+
+// "/dev/ttyUSB0" is "ttyUSB0", as the port list names it.
+std::string DeviceName(const std::string& path) {
+    const std::string dev = "/dev/";
+    return path.size() > dev.size() && path.compare(0, dev.size(), dev) == 0 ? path.substr(dev.size()) : path;
+}
 
 bool StatusIs(Globals::FirmwareStatus status) { return Globals::FirmwareStatusIs(status); }
 
@@ -63,6 +74,10 @@ void Window1::TestCommsButton_Action() {
 
     if (chosen == ChosenPort::NoneChosen) {
         MyMsgBox(kNoPortChosenMessage);
+    } else if (chosen == ChosenPort::NotConnected) {
+        const std::string text = NotConnectedMessage(portName);
+        MyMsgBox(text);
+        Globals::SetStatusText(text, false);
     } else if (chosen == ChosenPort::OpenFailed) {
         const std::string text = "Unable to open serial port " + portName + ": " + Serial1.LastError();
         MyMsgBox(text);
@@ -112,8 +127,8 @@ void Window1::LogRadioStatus() {
     else if (StatusIs(Globals::FirmwareStatus::BootLoader))
         Globals::SetStatusText("Q7 boot loader is waiting for MCU firmware load.", false);
     else if (StatusIs(Globals::FirmwareStatus::Main))
-        Globals::SetStatusText("Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.",
-                               false);
+        Globals::SetStatusText(
+            "Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.", false);
 }
 
 void Window1::ShowInstalledRevisions(bool read) {
@@ -124,8 +139,16 @@ void Window1::ShowInstalledRevisions(bool read) {
     SetLabel(FPFinstalledText, read ? Globals::m_strFpfRevision : "--");
 }
 
+// The title names the open port, which the menu need not show (after a refresh it shows no row).
 void Window1::ShowRadioTitle() {
-    const std::string port = RadioText::upper(SerialPortMenu ? SerialPortMenu->Text() : std::string());
-    SetTitle("Norvail Q7 Zadovuv v" + ProgramVersion() + " - S/N " + RadioText::zeroPadded(Globals::m_SerialNumber, 5) +
-             " on " + port + " at " + Speed() + " bps");
+    std::string name;
+    if (Serial1.IsOpen())
+        for (const platform::SerialPortInfo& p : platform::ListSerialPorts())
+            if (p.path == Serial1.Path()) name = p.name;
+    // A port the system does not list (any more) goes by the menu's row, or else by its device.
+    if (name.empty() && SerialPortMenu) name = SerialPortMenu->Text();
+    if (name.empty() && Serial1.IsOpen()) name = DeviceName(Serial1.Path());
+    const std::string port = RadioText::upper(name);
+    SetTitle("Norvail Q7 Zadovuv v" + ProgramVersion() + " - S/N " +
+             RadioText::zeroPadded(Globals::m_SerialNumber, 5) + " on " + port + " at " + Speed() + " bps");
 }

@@ -15,9 +15,10 @@ namespace {
 // row showed, even when the system's list has changed since the menu was filled.
 std::vector<platform::SerialPortInfo> gMenuPorts;
 
-// Which of the Port tab's controls chose the port last. The manual entry's port stays chosen
-// until a choice in the menu; clearing the manual entry leaves no port chosen until a new choice.
-enum class Chooser { Menu, Manual, Left };
+// Which of the Port tab's controls chose the port last. Until the user chooses, the stored name
+// does. The manual entry's port stays chosen until a choice in the menu; clearing the manual
+// entry leaves no port chosen until a new choice.
+enum class Chooser { Stored, Menu, Manual, Left };
 Chooser gChooser = Chooser::Menu;
 std::string gManualName;
 
@@ -48,6 +49,17 @@ void FillMenu(Window1& w, const std::vector<platform::SerialPortInfo>& ports) {
     for (const auto& p : ports) w.SerialPortMenu->AddRow(p.name);
 }
 
+// The listed port of that name, ignoring case; the last of several, as start-up takes it.
+bool FindListedPort(const std::string& name, platform::SerialPortInfo& found) {
+    bool any = false;
+    for (const auto& p : platform::ListSerialPorts())
+        if (SameName(p.name, name)) {
+            found = p;
+            any = true;
+        }
+    return any;
+}
+
 // The device path for a name typed in the manual port field: a listed port of that name, or
 // the text itself as a device path.
 std::string PathForName(const std::string& name) {
@@ -76,7 +88,7 @@ void LeavePort(platform::Serial& serial) {
 void Window1::OpenStoredPort() {
     const std::vector<platform::SerialPortInfo> ports = platform::ListSerialPorts();
     Serial1.SetRTS(false);
-    gChooser = Chooser::Menu;
+    gChooser = Chooser::Stored;
     if (SerialPortMenu) SerialPortMenu->DeleteAllRows();
     FillMenu(*this, ports);
     for (size_t i = 0; i < ports.size(); ++i)
@@ -127,10 +139,11 @@ void Window1::RefreshPortButton_Action() {
     if (!SerialPortMenu) return;
     RadioLink::Hold lock;
     if (!lock.Held()) return;
-    SerialPortMenu->DeleteAllRows();
-    // Refilling the menu is never taken as a choice of port; the open port stays as it is.
+    // Emptying and refilling the menu is never taken as a choice of port, whatever the menu
+    // raises meanwhile; the open port stays as it is.
     const bool wasStartup = Globals::mstartup;
     Globals::mstartup = true;
+    SerialPortMenu->DeleteAllRows();
     FillMenu(*this, platform::ListSerialPorts());
     Globals::mstartup = wasStartup;
 }
@@ -179,11 +192,21 @@ Window1::ChosenPort Window1::OpenChosenPort(std::string& name) {
             // Looked up again: the named adapter may have been plugged in since.
             port = {gManualName, PathForName(gManualName)};
             break;
+        case Chooser::Stored:
         case Chooser::Menu: {
             // The row the menu shows: after a refresh it shows none until the user chooses again.
             const int row = SerialPortMenu ? SerialPortMenu->ListIndex() : -1;
-            if (row < 0 || row >= static_cast<int>(gMenuPorts.size())) return ChosenPort::NoneChosen;
-            port = gMenuPorts[static_cast<size_t>(row)];
+            if (row >= 0 && row < static_cast<int>(gMenuPorts.size())) {
+                port = gMenuPorts[static_cast<size_t>(row)];
+                break;
+            }
+            if (gChooser == Chooser::Menu || m_PortName.empty()) return ChosenPort::NoneChosen;
+            // Nothing chosen since start-up: the stored port, looked up again, for its adapter
+            // may have been plugged in since.
+            if (!FindListedPort(m_PortName, port)) {
+                name = m_PortName;
+                return ChosenPort::NotConnected;
+            }
             break;
         }
     }

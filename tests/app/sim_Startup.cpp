@@ -319,6 +319,97 @@ TEST_F(SimStartupTest, APortLeftByTheManualEntryStaysClosed) {
     EXPECT_TRUE(run.messages.empty());
 }
 
+// The program's clock stands while the radio answers for the duration of `press`, so a busy
+// machine's slowness in running the radio never makes a reply late.
+void WithTheClockStandingWhileTheRadioAnswers(q7sim::Simulator& sim, Window1* w,
+                                              const std::function<void()>& press) {
+    sim.SetProgramClockStandsWhileAnswering(true);
+    w->Serial1.Written = [&sim](const std::string& bytes) { sim.ProgramWrote(bytes.size()); };
+    press();
+    w->Serial1.Written = nullptr;
+    sim.SetProgramClockStandsWhileAnswering(false);
+}
+
+// "Refresh Port List" with the stored port open says nothing and leaves it open with no row
+// shown; a later check of the radio titles the window with the open port.
+TEST_F(SimStartupTest, RefreshPortListWithThePortOpenSaysNothingAndTheTitleNamesThePort) {
+    struct Press {
+        const char* what;
+        std::function<void(Window1*)> press;
+    };
+    const Press presses[] = {
+        {"Test Communications", [](Window1* w) { w->TestCommsButton->Push(); }},
+        {"Check Revisions Now", [](Window1* w) { w->GetRevButton->Push(); }},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        sim_.SetRevision('M', 452);
+        sim_.SetSerialNumber(4321);
+        WriteAcceptedPrefs("PortName\n" + simName_ + "\nTab\n0\n");
+        ProgramRun run;
+        Window1* w = run.Start();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->Serial1.IsOpen());
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+
+        w->RefreshPortButton->Push();
+        EXPECT_EQ(MessageWindowText(), "");
+        EXPECT_TRUE(run.messages.empty());
+        EXPECT_TRUE(w->Serial1.IsOpen());
+        EXPECT_EQ(w->Serial1.Path(), sim_.SlavePath());
+        EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+        EXPECT_EQ(w->m_PortName, simName_);
+
+        w->SetTitle("");
+        WithTheClockStandingWhileTheRadioAnswers(sim_, w, [&] { p.press(w); });
+        EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv v" + std::string(Q7_VERSION) + " - S/N 04321 on " +
+                                  Upper(simName_) + " at 38400 bps");
+        EXPECT_TRUE(w->Serial1.IsOpen());
+        EXPECT_TRUE(run.messages.empty());
+    }
+}
+
+// The stored port's adapter is plugged in after start: the menu shows no row for it, and Test
+// Communications says it is not connected until it is there, then opens it.
+TEST_F(SimStartupTest, TestCommunicationsOpensAStoredPortPluggedInAfterStart) {
+    const std::string later = dir_.filePath("ttyQ7later").toStdString();
+    setenv("Q7_SERIAL_PORTS", (broken_ + ":" + later).c_str(), 1);
+    // A device outside /dev is listed by its path.
+    const std::string name = later;
+    sim_.SetRevision('M', 452);
+    sim_.SetSerialNumber(4321);
+    WriteAcceptedPrefs("PortName\n" + name + "\nTab\n2\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+    EXPECT_EQ(w->TabPanel1->Value(), 0);
+    EXPECT_TRUE(run.messages.empty());
+
+    w->TestCommsButton->Push();
+    const std::string notConnected =
+        "The serial port " + name + " is not connected. Plug it in or choose another port in the menu.";
+    EXPECT_EQ(MessageWindowText(), notConnected);
+    EXPECT_NE(w->StatusField->Text().find(notConnected), std::string::npos);
+    EXPECT_FALSE(w->Serial1.IsOpen());
+    EXPECT_EQ(sim_.ReceivedBytes(), "");
+    EXPECT_EQ(w->MCUinstalledText->Text(), "--");
+    MyMsgBoxWin::Instance()->Close();
+
+    ASSERT_TRUE(QFile::link(QString::fromStdString(sim_.SlavePath()), QString::fromStdString(later)));
+    WithTheClockStandingWhileTheRadioAnswers(sim_, w, [&] { w->TestCommsButton->Push(); });
+    EXPECT_TRUE(w->Serial1.IsOpen());
+    EXPECT_EQ(w->Serial1.Path(), later);
+    EXPECT_EQ(MessageWindowText(), "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.");
+    EXPECT_EQ(w->MCUinstalledText->Text(), "04.52");
+    EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv v" + std::string(Q7_VERSION) + " - S/N 04321 on " +
+                              Upper(name) + " at 38400 bps");
+    EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+    EXPECT_EQ(w->m_PortName, name);
+    EXPECT_TRUE(run.messages.empty());
+}
+
 // Incoming data by tab and state.
 class RoutingTest : public SimStartupTest {
 protected:

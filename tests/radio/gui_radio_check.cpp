@@ -13,6 +13,7 @@
 #include "RadioTestSupport.h"
 #include "app/AppReporter.h"
 #include "radio/RadioState.h"
+#include "radio/RadioText.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 
 using radiotest::SimRadioTest;
@@ -310,6 +311,14 @@ protected:
         w->SerialPortMenu->SetListIndex(-1);
         w->SerialPortMenu->SetListIndex(row);
     }
+    // The start-up's port opening with this name stored in the preferences.
+    void StartWithStoredName(const std::string& name) {
+        w->m_PortName = name;
+        w->m_Port = -1;
+        Globals::mstartup = true;
+        w->OpenStoredPort();
+        Globals::mstartup = false;
+    }
     // The user's choice by the manual entry.
     void ChooseByName(const std::string& name) {
         w->PortCheck->SetValue(false);
@@ -419,6 +428,143 @@ TEST_F(ChosenPortCheck, EndingsByTheChosenPort) {
             EXPECT_TRUE(Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown))
                 << Globals::m_FirmwareStatus;
             EXPECT_EQ(Globals::m_dwBaudRate, 0);
+            ExpectIdleWindow();
+        }
+    }
+}
+
+// "Refresh Port List" with the port open, however it was opened: the refresh says nothing and
+// leaves the port open, the menu shows no row, and the test's title names the open port.
+TEST_F(ChosenPortCheck, RefreshWithThePortOpenSaysNothingAndTheTitleNamesTheOpenPort) {
+    const std::string simName = w->SerialPortMenu->List(adapter.simRow);
+    struct Case {
+        std::string what;
+        std::function<void()> open;
+        std::function<std::string()> path, name;  // of the open port
+    };
+    const Case cases[] = {
+        {"the stored port, opened at start",
+         [&] {
+             Port().Close();
+             StartWithStoredName(simName);
+         },
+         [this] { return sim.SlavePath(); }, [&] { return simName; }},
+        {"the menu's port", [this] { Choose(adapter.simRow); }, [this] { return sim.SlavePath(); },
+         [&] { return simName; }},
+        // The menu shows the radio's row, the manual entry opened the adapter.
+        {"the manual entry's port",
+         [this] {
+             Choose(adapter.simRow);
+             ChooseByName(adapter.path);
+         },
+         [this] { return adapter.path; }, [this] { return adapter.name; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        radiotest::ResetRadioGlobals();
+        Port().SetBaud(38400);
+        sim.SetRevision('M', 452);
+        sim.SetSerialNumber(4321);
+        c.open();
+        ASSERT_TRUE(Port().IsOpen());
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+        const std::string portName = w->m_PortName;
+        const int64_t port = w->m_Port;
+
+        radiotest::MsgBoxRecorder plainBoxes;
+        w->RefreshPortButton_Action();
+        EXPECT_EQ(radiotest::MessageWindowText(), "");
+        EXPECT_EQ(plainBoxes.Count(), 0);
+        EXPECT_TRUE(Port().IsOpen());
+        EXPECT_EQ(Port().Path(), c.path());
+        EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+        EXPECT_EQ(w->m_PortName, portName);
+        EXPECT_EQ(w->m_Port, port);
+        EXPECT_FALSE(Globals::mstartup);
+
+        w->TestCommsButton_Action();
+        EXPECT_EQ(MessageWindowText(), "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.");
+        EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv v" + kVersion + " - S/N 04321 on " +
+                                  RadioText::upper(c.name()) + " at 38400 bps");
+        EXPECT_EQ(Port().Path(), c.path());
+        EXPECT_EQ(plainBoxes.Count(), 0);
+    }
+}
+
+// Until the user chooses a port, the test looks the stored name up again: an adapter plugged in
+// after start is opened; one still missing is named as not connected.
+TEST_F(ChosenPortCheck, TheStoredPortIsLookedUpAgain) {
+    const std::string read = "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.";
+    struct Case {
+        std::string what;
+        std::function<std::string()> stored;  // the stored name
+        std::function<void()> afterStart;
+        std::function<std::string()> message;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"still missing", [this] { return adapter.name; }, [] {},
+         [this] {
+             return "The serial port " + adapter.name +
+                    " is not connected. Plug it in or choose another port in the menu.";
+         },
+         true},
+        {"plugged in after start", [this] { return adapter.name; },
+         [this] { ASSERT_TRUE(adapter.Plug(sim)); }, [&] { return read; }, false},
+        {"plugged in after start, the list refreshed", [this] { return adapter.name; },
+         [this] {
+             ASSERT_TRUE(adapter.Plug(sim));
+             w->RefreshPortButton_Action();
+         },
+         [&] { return read; }, false},
+        // Found as start-up finds it, whatever the letter case.
+        {"stored in capitals, plugged in after start", [this] { return RadioText::upper(adapter.name); },
+         [this] { ASSERT_TRUE(adapter.Plug(sim)); }, [&] { return read; }, false},
+        {"no stored name", [] { return std::string(); }, [this] { ASSERT_TRUE(adapter.Plug(sim)); },
+         [] {
+             return std::string(
+                 "No serial port is chosen. Choose the port the Q7 is connected to in the menu on the Port "
+                 "tab.");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        radiotest::ResetRadioGlobals();
+        Port().SetBaud(38400);
+        sim.SetRevision('M', 452);
+        sim.SetSerialNumber(4321);
+        Port().Close();
+        if (QFile::exists(QString::fromStdString(adapter.path))) {
+            ASSERT_TRUE(adapter.Unplug());
+        }
+        radiotest::MsgBoxRecorder plainBoxes;
+        StartWithStoredName(c.stored());
+        ASSERT_FALSE(Port().IsOpen());
+        ASSERT_EQ(w->m_Port, -1);
+        c.afterStart();
+        SetAllButtons(true);
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+        w->StatusField->SetText("");
+        sim.ClearLogs();
+
+        w->TestCommsButton_Action();
+        const std::string message = c.message();
+        EXPECT_EQ(MessageWindowText(), message);
+        EXPECT_EQ(Log().find(message) != std::string::npos, c.logged) << Log();
+        EXPECT_EQ(plainBoxes.Count(), 0);
+        // The menu and the stored name stay as they were: the stored port is still the user's.
+        EXPECT_EQ(w->SerialPortMenu->ListIndex(), -1);
+        EXPECT_EQ(w->m_Port, -1);
+        EXPECT_EQ(w->m_PortName, c.stored());
+        if (message == read) {
+            EXPECT_TRUE(Port().IsOpen());
+            EXPECT_EQ(Port().Path(), adapter.path);
+            EXPECT_EQ(w->Title(), "Norvail Q7 Zadovuv v" + kVersion + " - S/N 04321 on " +
+                                      RadioText::upper(adapter.name) + " at 38400 bps");
+        } else {
+            EXPECT_FALSE(Port().IsOpen());
+            ExpectRadioUntouched();
             ExpectIdleWindow();
         }
     }

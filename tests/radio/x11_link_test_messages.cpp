@@ -1,6 +1,6 @@
 // What Test Communications tells the user, on a real X server: the program's message window
 // comes on screen with the whole text readable, for a port that cannot be opened, for no port
-// chosen and for an open port with no radio answering.
+// chosen, for an open port with no radio answering and for a stored port that is not connected.
 // With Q7_SCREENSHOTS set to a folder, each box is saved there as link_test_N.png.
 #include <gtest/gtest.h>
 
@@ -109,6 +109,23 @@ TEST_F(LinkTestX11, EachAnswerComesOnScreenReadable) {
              sim.SetPresent(false);
          },
          [] { return std::string("Q7 is not responding."); }},
+        // Started with the adapter's name stored and the adapter not plugged in.
+        {"the stored port, not connected",
+         [this] {
+             Port().Close();
+             if (QFile::exists(QString::fromStdString(adapter.path))) {
+                 ASSERT_TRUE(adapter.Unplug());
+             }
+             w->m_PortName = adapter.name;
+             w->m_Port = -1;
+             Globals::mstartup = true;
+             w->OpenStoredPort();
+             Globals::mstartup = false;
+         },
+         [this] {
+             return "The serial port " + adapter.name +
+                    " is not connected. Plug it in or choose another port in the menu.";
+         }},
     };
     const char* folder = std::getenv("Q7_SCREENSHOTS");
     int n = 0;
