@@ -1,6 +1,8 @@
 #include "platform/FTPSession.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -54,6 +56,26 @@ bool PlainName(const std::string& name) {
         if (c == '/' || c == '\\' || c < 32 || c == 127) return false;
     return true;
 }
+
+// A local file the session writes, closed when the last holder goes unless Close() did it.
+struct LocalFile {
+    FILE* file = nullptr;
+    explicit LocalFile(int fd) {
+        if (fd < 0) return;
+        file = fdopen(fd, "wb");
+        if (!file) ::close(fd);
+    }
+    ~LocalFile() { Close(); }
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
+    // False when what was written did not all reach the file.
+    bool Close() {
+        if (!file) return true;
+        const bool ok = std::fclose(file) == 0;
+        file = nullptr;
+        return ok;
+    }
+};
 
 }  // namespace
 
@@ -252,6 +274,38 @@ struct FTPSession::Worker {
         const CURLcode code = curl_easy_perform(curl);
         return code == CURLE_OK ? std::string() : ErrorText(code);
     }
+
+    // Why `name` cannot be fetched now; "" when it can.
+    std::string Refusal(const std::string& name) const {
+        if (!curl) return "Not logged on";
+        // The name must be one element of the directory: nothing that could lead elsewhere.
+        if (!PlainName(name)) return "Not a plain file name";
+        return {};
+    }
+
+    // Downloads `name` of the current directory into `local`, closes it and reports the end;
+    // `what` names the local file in an error.
+    void Fetch(const Settings& s, const std::string& name, LocalFile& local, const std::string& what,
+               Done done) {
+        std::string error = Refusal(name);
+        if (error.empty() && !local.file) error = "Cannot create " + what;
+        if (error.empty()) {
+            char* escaped = curl_easy_escape(curl, name.c_str(), static_cast<int>(name.size()));
+            if (escaped) {
+                const std::string path = dir + escaped;
+                curl_free(escaped);
+                Prepare(s, path);
+                Sink sink{this, nullptr, local.file};
+                Receive(sink, s.maxFileBytes);
+                error = Perform();
+            } else {
+                error = "Out of memory";
+            }
+        }
+        if (!local.Close() && error.empty()) error = "Cannot write " + what;
+        if (!error.empty()) return Finish(std::move(done), false, error);
+        Finish(std::move(done), true, "File Transfer Complete.");
+    }
 };
 
 FTPSession::FTPSession(Settings settings)
@@ -341,22 +395,22 @@ void FTPSession::GetFile(const std::string& name, const std::string& localPath, 
     Worker* w = worker_.get();
     const Settings s = settings_;
     w->Enqueue([w, s, name, localPath, done = std::move(done)]() mutable {
-        if (!w->curl) return w->Finish(std::move(done), false, "Not logged on");
-        // The name must be one element of the directory: nothing that could lead elsewhere.
-        if (!PlainName(name)) return w->Finish(std::move(done), false, "Not a plain file name");
-        char* escaped = curl_easy_escape(w->curl, name.c_str(), static_cast<int>(name.size()));
-        if (!escaped) return w->Finish(std::move(done), false, "Out of memory");
-        const std::string path = w->dir + escaped;
-        curl_free(escaped);
-        FILE* file = std::fopen(localPath.c_str(), "wb");
-        if (!file) return w->Finish(std::move(done), false, "Cannot create " + localPath);
-        w->Prepare(s, path);
-        Worker::Sink sink{w, nullptr, file};
-        w->Receive(sink, s.maxFileBytes);
-        std::string error = w->Perform();
-        if (std::fclose(file) != 0 && error.empty()) error = "Cannot write " + localPath;
-        if (!error.empty()) return w->Finish(std::move(done), false, error);
-        w->Finish(std::move(done), true, "File Transfer Complete.");
+        const std::string refusal = w->Refusal(name);
+        if (!refusal.empty()) return w->Finish(std::move(done), false, refusal);
+        // A link planted under that name is not followed: the open fails instead.
+        LocalFile local(
+            ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        w->Fetch(s, name, local, localPath, std::move(done));
+    });
+}
+
+void FTPSession::GetFile(const std::string& name, int fd, Done done) {
+    Worker* w = worker_.get();
+    const Settings s = settings_;
+    // Shared, so that a job the session drops unrun still closes the file.
+    auto local = std::make_shared<LocalFile>(fd);
+    w->Enqueue([w, s, name, local, done = std::move(done)]() mutable {
+        w->Fetch(s, name, *local, "the local file", std::move(done));
     });
 }
 

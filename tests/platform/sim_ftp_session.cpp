@@ -279,6 +279,25 @@ TEST_F(FtpSessionTest, ANameCannotLeaveTheServerDirectory) {
     EXPECT_NE(ReadAll(target), "outside");
 }
 
+// A link planted where a file is to be written is not followed: the download fails, and the
+// file the link points at, elsewhere, keeps its bytes.
+TEST_F(FtpSessionTest, AFileIsNeverWrittenThroughALink) {
+    server.Put("f.hex", testsupport::MakeHex(100));
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.filePath("outside").toStdString();
+    std::ofstream(outside, std::ios::binary) << "outside";
+    const std::string target = local.filePath("f").toStdString();
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(target)));
+    auto s = Session();
+    ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
+    ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
+    std::string text;
+    EXPECT_FALSE(Run([&](auto done) { s->GetFile("f.hex", target, done); }, &text));
+    EXPECT_EQ(text, "Cannot create " + target);
+    EXPECT_EQ(ReadAll(outside), "outside");
+}
+
 // Destroying a session in the middle of a transfer returns promptly and reports nothing later.
 TEST_F(FtpSessionTest, DestroyedMidTransferReportsNothingMore) {
     auto s = SessionWithHeldFile();

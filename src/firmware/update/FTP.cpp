@@ -1,7 +1,10 @@
 #include "firmware/update/FTP.h"
 
+#include <fcntl.h>
+
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRandomGenerator>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -99,8 +102,21 @@ platform::FTPSession::Done Recorder(const std::shared_ptr<Outcome>& outcome) {
     };
 }
 
-std::string TempPath(const std::string& folder, const std::string& name) {
-    return folder + ".download-" + name + ".part";
+// A new file in `folder` for the download of `name`, open for writing, under a name nobody can
+// foresee (".download-<name>-<random>.part"): never a file or a link that was there before, so
+// nothing planted in the folder is written through. -1 (errno set) when none could be made.
+int CreateTemp(const std::string& folder, const std::string& name, std::string& path) {
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string random;
+        for (int i = 0; i < 10; ++i) random += kDigits[QRandomGenerator::system()->bounded(36)];
+        path = folder + ".download-" + name + "-" + random + ".part";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    path.clear();
+    return -1;
 }
 
 std::string Sha256(const std::string& path) {
@@ -221,10 +237,17 @@ bool FTPGetFile(const std::string& name, bool commit) {
     gAbandoned = false;
     if (!gSession || !PlainName(name)) return false;
     const std::string folder = Globals::m_FolderPath;
-    const std::string temp = TempPath(folder, name);
+    std::string temp;
+    const int fd = CreateTemp(folder, name, temp);
+    if (fd < 0) {
+        Report::Status("Cannot create a file for " + Quoted(name) + " in " + Quoted(folder) + ": " +
+                           std::strerror(errno),
+                       true);
+        return false;
+    }
     Globals::FTPFile = name;
     auto outcome = std::make_shared<Outcome>();
-    gSession->GetFile(name, temp, Recorder(outcome));
+    gSession->GetFile(name, fd, Recorder(outcome));
     if (!Await(outcome)) {
         std::remove(temp.c_str());
         if (IsTooLarge(outcome->text)) {

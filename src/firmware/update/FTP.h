@@ -4,7 +4,9 @@
 //
 // Downloads land in the firmware folder under a temporary name and take their real name only
 // once complete (a firmware file: once it has passed the HEX check), so a failed, cut-off or
-// corrupt transfer never replaces or leaves a file under the real name.
+// corrupt transfer never replaces or leaves a file under the real name. The temporary file is
+// created anew under a name nobody can foresee, and the real name is taken by a rename, so no
+// file or link planted in the folder is ever written through.
 #include <cstdint>
 #include <string>
 #include <vector>
