@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -54,6 +55,29 @@ bool PlainName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (unsigned char c : name)
         if (c == '/' || c == '\\' || c < 32 || c == 127) return false;
+    return true;
+}
+
+bool HasControl(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 32 || c == 127) return true;
+    return false;
+}
+
+// A host name (letters, digits, ".", "-", "_") or a bracketed IPv6 address: nothing that could
+// end the host part of the address or add to it.
+bool PlainHost(const std::string& host) {
+    if (host.empty() || host.size() > 255) return false;
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return false;
+        for (size_t i = 1; i + 1 < host.size(); ++i) {
+            const unsigned char c = host[i];
+            if (!std::isxdigit(c) && c != ':' && c != '.') return false;
+        }
+        return true;
+    }
+    for (unsigned char c : host)
+        if (!std::isalnum(c) && c != '.' && c != '-' && c != '_') return false;
     return true;
 }
 
@@ -308,6 +332,13 @@ struct FTPSession::Worker {
     }
 };
 
+FTPSession::Unsafe FTPSession::UnsafeSetting(const Settings& settings) {
+    if (!PlainHost(settings.host)) return Unsafe::Host;
+    if (HasControl(settings.user)) return Unsafe::User;
+    if (HasControl(settings.password)) return Unsafe::Password;
+    return Unsafe::None;
+}
+
 FTPSession::FTPSession(Settings settings)
     : settings_(std::move(settings)), worker_(std::make_shared<Worker>()) {
     GlobalInitOnce();
@@ -333,6 +364,28 @@ bool FTPSession::Busy() const { return worker_->pending > 0; }
 void FTPSession::Logon(Done done) {
     Worker* w = worker_.get();
     const Settings s = settings_;
+    const char* refused = nullptr;
+    switch (UnsafeSetting(s)) {
+        case Unsafe::None:
+            break;
+        case Unsafe::Host:
+            refused = "The FTP host is not a plain host name; nothing was sent.";
+            break;
+        case Unsafe::User:
+            refused = "The FTP user name holds a control character; nothing was sent.";
+            break;
+        case Unsafe::Password:
+            refused = "The FTP password holds a control character; nothing was sent.";
+            break;
+    }
+    if (refused) {
+        // Not even a connection: the session stays logged off.
+        return w->Enqueue([w, refused, done = std::move(done)]() mutable {
+            if (w->curl) curl_easy_cleanup(w->curl);
+            w->curl = nullptr;
+            w->Finish(std::move(done), false, refused);
+        });
+    }
     if (Status) Status("Connecting to " + s.host + ". Please be patient, this takes a few seconds.");
     w->Enqueue([w, s, done = std::move(done)]() mutable {
         if (w->curl) curl_easy_cleanup(w->curl);

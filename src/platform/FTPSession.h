@@ -8,6 +8,8 @@
 // has ended (successfully or not). Nothing is reported after the session is destroyed.
 //
 // The password is never reported: the protocol line that carries it is shown as "PASS" alone.
+// A logon whose host, user name or password could smuggle something into what goes out (see
+// UnsafeSetting) is refused before anything is sent.
 // TLS is used when the server offers it (explicit FTPS); a server without it is used plainly.
 //
 // An operation that sees no traffic (no byte sent or received) for the time-out is given up,
@@ -41,6 +43,12 @@ public:
     // The error text of an operation abandoned at a size limit begins with this.
     static constexpr const char* kTooLarge = "Larger than ";
 
+    // The first setting that cannot go to the server as it is: a host that is not a plain host
+    // name or a bracketed IPv6 address (it goes into the address), or a user name or password
+    // with a control character (a line end in it would start a second command).
+    enum class Unsafe { None, Host, User, Password };
+    static Unsafe UnsafeSetting(const Settings& settings);
+
     // ok false: `text` is the error; ok true: `text` is the operation's success text
     // ("Connected to <host>.", "Directory Change Complete.", "Directory Listing Complete.",
     // "File Transfer Complete.", "Logoff Complete.").
@@ -59,7 +67,8 @@ public:
     // Bytes received so far by the running transfer.
     std::function<void(int64_t bytes)> Progress;
 
-    // Connects and logs on.
+    // Connects and logs on. Settings that UnsafeSetting refuses end it with an error at once,
+    // without a connection.
     void Logon(Done done);
     // Makes `path` ("/Q7/firmware") the directory of the following operations, after the server
     // accepted it.

@@ -14,6 +14,7 @@
 #include "firmware/FirmwareTestSupport.h"
 #include "firmware/ReportRecorder.h"
 #include "app/EasyPrefs.h"
+#include "app/PrefKeys.h"
 #include "platform/Time.h"
 #include "platform/Timer.h"
 
@@ -35,6 +36,7 @@ protected:
     void TearDown() override {
         FTP::Close();
         EasyPrefs::SetPrefString("FTPCAFile", "");
+        EasyPrefs::SetPrefString("FTPPassword", PrefKeys::FTPPassword.fallback);
     }
 
     bool Start(const QStringList& options = {}, int timeoutSeconds = 10) {
@@ -397,6 +399,55 @@ TEST_F(DownloadTest, PlantedLinksAreNeverWrittenThrough) {
         }
         EXPECT_EQ(report.CountShown("Unable to copy file \"hmcu0460.hex\""), c.kept ? 0u : 1u);
     }
+}
+
+// A host or a password from the preferences that would carry more than itself to the server (a
+// line end starts a second command; a ":", "/" or "#" in the host changes the address) is refused
+// before anything is sent: the server sees no connection, a line names the setting, the box is
+// the one of any failed logon, and the password shows nowhere. The same server, with plain
+// settings, sees the logon.
+TEST_F(DownloadTest, ASettingThatWouldCarryMoreThanItselfSendsNothing) {
+    server.Put("hmcu0460.hex", testsupport::MakeHex(100));
+    ASSERT_TRUE(Start());
+    const std::string port = std::to_string(server.Port());
+    const std::string badPassword =
+        "The FTP password (FTPPassword) in the preferences holds a control character; nothing was sent.";
+    const std::string badHost =
+        "The FTP host (FTPHost) in the preferences is not a plain host name; nothing was sent.";
+    struct Case {
+        std::string host, password, line;
+    } cases[] = {
+        {"127.0.0.1", "me@example.org\r\nMKD evil", badPassword},
+        {"127.0.0.1", "me@example.org\nMKD evil", badPassword},
+        {"127.0.0.1", "me@example.org\rMKD evil", badPassword},
+        {"127.0.0.1", "me@example.org\tevil", badPassword},
+        {"127.0.0.1", "me@example.org\x7F" "evil", badPassword},
+        {"127.0.0.1:" + port + "#", "me@example.org", badHost},
+        {"127.0.0.1:" + port + "/", "me@example.org", badHost},
+        {"evil@127.0.0.1:" + port + "#", "me@example.org", badHost},
+        {"127.0.0.1\r\n", "me@example.org", badHost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host + " / " + c.password);
+        EasyPrefs::SetPrefString("FTPHost", c.host);
+        EasyPrefs::SetPrefString("FTPPassword", c.password);
+        report.status.clear();
+        report.messages.clear();
+        EXPECT_EQ(Run(), Result::LogonFailed);
+        EXPECT_EQ(report.messages, (Names{"Logon to Norvail FTP server failed"}));
+        EXPECT_TRUE(report.HasShown(c.line));
+        EXPECT_EQ(server.Received(), QStringList());
+        for (const auto& line : report.status) {
+            EXPECT_EQ(line.first.find("evil"), std::string::npos) << line.first;
+            EXPECT_EQ(line.first.find("Connecting to"), std::string::npos) << line.first;
+        }
+        EXPECT_TRUE(FolderNames(folder).empty());
+    }
+
+    EasyPrefs::SetPrefString("FTPHost", "127.0.0.1");
+    EasyPrefs::SetPrefString("FTPPassword", "me@example.org");
+    EXPECT_EQ(Run(), Result::Done);
+    EXPECT_TRUE(server.Received().contains("PASS me@example.org"));
 }
 
 // A second start while a run is under way (as a timer or a button would) does nothing.

@@ -182,6 +182,29 @@ platform::FTPSession::Settings ServerSettings() {
 bool FTPLogon() {
     DropPending();
     const platform::FTPSession::Settings settings = ServerSettings();
+    // A setting that would carry more than itself to the server (a line end in the password
+    // starts a second command) is refused before any connection; the setting is not shown.
+    const char* refused = nullptr;
+    switch (platform::FTPSession::UnsafeSetting(settings)) {
+        case platform::FTPSession::Unsafe::None:
+            break;
+        case platform::FTPSession::Unsafe::Host:
+            refused = "The FTP host (FTPHost) in the preferences is not a plain host name; nothing was sent.";
+            break;
+        case platform::FTPSession::Unsafe::User:
+            refused = "The FTP user name holds a control character; nothing was sent.";
+            break;
+        case platform::FTPSession::Unsafe::Password:
+            refused =
+                "The FTP password (FTPPassword) in the preferences holds a control character; nothing was "
+                "sent.";
+            break;
+    }
+    if (refused) {
+        Close();
+        Report::Status(refused);
+        return false;
+    }
     gSession = std::make_unique<platform::FTPSession>(settings);
     ++gGeneration;
     const std::string connecting = ConnectingText(settings.host);

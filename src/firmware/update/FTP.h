@@ -26,7 +26,9 @@ platform::FTPSession::Settings ServerSettings();
 // The server name of the file last chosen by FTPGetNewRevision.
 inline std::string strFileName;
 
-// A new session, logged on; true on success.
+// A new session, logged on; true on success. A host, or a password with a control character,
+// that would carry more than itself to the server is refused with a line naming the setting,
+// and nothing is sent.
 bool FTPLogon();
 bool FTPChangeDir(const std::string& path);
 // The names in the server directory, one per line, or "ERROR".
