@@ -401,6 +401,21 @@ TEST_F(DownloadTest, PlantedLinksAreNeverWrittenThrough) {
     }
 }
 
+// A firmware folder that has gone: no file can be made for a download, so nothing is asked of the
+// server or made anywhere, and the closing line names the file that could not be copied.
+TEST_F(DownloadTest, AFolderThatHasGoneGetsNothingAndSaysSo) {
+    server.Put("hmcu0460.hex", testsupport::MakeHex(100));
+    ASSERT_TRUE(Start());
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    ASSERT_EQ(Run(), Result::Done);
+    EXPECT_EQ(server.Retrieved(), QStringList());
+    EXPECT_EQ(FolderNames(parent.path().toStdString()), Names{});
+    EXPECT_TRUE(report.AnyStatusContains("Cannot create a file for \"hmcu0460.hex\" in \"" + folder + "\": "));
+    EXPECT_EQ(ClosingLine(),
+              "Unable to copy \"hmcu0460.hex\" from Norvail: your folder does not have the most recent Q7 "
+              "firmware files.");
+}
+
 // A host or a password from the preferences that would carry more than itself to the server (a
 // line end starts a second command; a ":", "/" or "#" in the host changes the address) is refused
 // before anything is sent: the server sees no connection, a line names the setting, the box is
