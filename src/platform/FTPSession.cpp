@@ -1,11 +1,14 @@
 #include "platform/FTPSession.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -54,6 +57,49 @@ bool PlainName(const std::string& name) {
         if (c == '/' || c == '\\' || c < 32 || c == 127) return false;
     return true;
 }
+
+bool HasControl(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 32 || c == 127) return true;
+    return false;
+}
+
+// A host name (letters, digits, ".", "-", "_") or a bracketed IPv6 address: nothing that could
+// end the host part of the address or add to it.
+bool PlainHost(const std::string& host) {
+    if (host.empty() || host.size() > 255) return false;
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return false;
+        for (size_t i = 1; i + 1 < host.size(); ++i) {
+            const unsigned char c = host[i];
+            if (!std::isxdigit(c) && c != ':' && c != '.') return false;
+        }
+        return true;
+    }
+    for (unsigned char c : host)
+        if (!std::isalnum(c) && c != '.' && c != '-' && c != '_') return false;
+    return true;
+}
+
+// A local file the session writes, closed when the last holder goes unless Close() did it.
+struct LocalFile {
+    FILE* file = nullptr;
+    explicit LocalFile(int fd) {
+        if (fd < 0) return;
+        file = fdopen(fd, "wb");
+        if (!file) ::close(fd);
+    }
+    ~LocalFile() { Close(); }
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
+    // False when what was written did not all reach the file.
+    bool Close() {
+        if (!file) return true;
+        const bool ok = std::fclose(file) == 0;
+        file = nullptr;
+        return ok;
+    }
+};
 
 }  // namespace
 
@@ -252,7 +298,46 @@ struct FTPSession::Worker {
         const CURLcode code = curl_easy_perform(curl);
         return code == CURLE_OK ? std::string() : ErrorText(code);
     }
+
+    // Why `name` cannot be fetched now; "" when it can.
+    std::string Refusal(const std::string& name) const {
+        if (!curl) return "Not logged on";
+        // The name must be one element of the directory: nothing that could lead elsewhere.
+        if (!PlainName(name)) return "Not a plain file name";
+        return {};
+    }
+
+    // Downloads `name` of the current directory into `local`, closes it and reports the end;
+    // `what` names the local file in an error.
+    void Fetch(const Settings& s, const std::string& name, LocalFile& local, const std::string& what,
+               Done done) {
+        std::string error = Refusal(name);
+        if (error.empty() && !local.file) error = "Cannot create " + what;
+        if (error.empty()) {
+            char* escaped = curl_easy_escape(curl, name.c_str(), static_cast<int>(name.size()));
+            if (escaped) {
+                const std::string path = dir + escaped;
+                curl_free(escaped);
+                Prepare(s, path);
+                Sink sink{this, nullptr, local.file};
+                Receive(sink, s.maxFileBytes);
+                error = Perform();
+            } else {
+                error = "Out of memory";
+            }
+        }
+        if (!local.Close() && error.empty()) error = "Cannot write " + what;
+        if (!error.empty()) return Finish(std::move(done), false, error);
+        Finish(std::move(done), true, "File Transfer Complete.");
+    }
 };
+
+FTPSession::Unsafe FTPSession::UnsafeSetting(const Settings& settings) {
+    if (!PlainHost(settings.host)) return Unsafe::Host;
+    if (HasControl(settings.user)) return Unsafe::User;
+    if (HasControl(settings.password)) return Unsafe::Password;
+    return Unsafe::None;
+}
 
 FTPSession::FTPSession(Settings settings)
     : settings_(std::move(settings)), worker_(std::make_shared<Worker>()) {
@@ -279,6 +364,28 @@ bool FTPSession::Busy() const { return worker_->pending > 0; }
 void FTPSession::Logon(Done done) {
     Worker* w = worker_.get();
     const Settings s = settings_;
+    const char* refused = nullptr;
+    switch (UnsafeSetting(s)) {
+        case Unsafe::None:
+            break;
+        case Unsafe::Host:
+            refused = "The FTP host is not a plain host name; nothing was sent.";
+            break;
+        case Unsafe::User:
+            refused = "The FTP user name holds a control character; nothing was sent.";
+            break;
+        case Unsafe::Password:
+            refused = "The FTP password holds a control character; nothing was sent.";
+            break;
+    }
+    if (refused) {
+        // Not even a connection: the session stays logged off.
+        return w->Enqueue([w, refused, done = std::move(done)]() mutable {
+            if (w->curl) curl_easy_cleanup(w->curl);
+            w->curl = nullptr;
+            w->Finish(std::move(done), false, refused);
+        });
+    }
     if (Status) Status("Connecting to " + s.host + ". Please be patient, this takes a few seconds.");
     w->Enqueue([w, s, done = std::move(done)]() mutable {
         if (w->curl) curl_easy_cleanup(w->curl);
@@ -341,22 +448,22 @@ void FTPSession::GetFile(const std::string& name, const std::string& localPath, 
     Worker* w = worker_.get();
     const Settings s = settings_;
     w->Enqueue([w, s, name, localPath, done = std::move(done)]() mutable {
-        if (!w->curl) return w->Finish(std::move(done), false, "Not logged on");
-        // The name must be one element of the directory: nothing that could lead elsewhere.
-        if (!PlainName(name)) return w->Finish(std::move(done), false, "Not a plain file name");
-        char* escaped = curl_easy_escape(w->curl, name.c_str(), static_cast<int>(name.size()));
-        if (!escaped) return w->Finish(std::move(done), false, "Out of memory");
-        const std::string path = w->dir + escaped;
-        curl_free(escaped);
-        FILE* file = std::fopen(localPath.c_str(), "wb");
-        if (!file) return w->Finish(std::move(done), false, "Cannot create " + localPath);
-        w->Prepare(s, path);
-        Worker::Sink sink{w, nullptr, file};
-        w->Receive(sink, s.maxFileBytes);
-        std::string error = w->Perform();
-        if (std::fclose(file) != 0 && error.empty()) error = "Cannot write " + localPath;
-        if (!error.empty()) return w->Finish(std::move(done), false, error);
-        w->Finish(std::move(done), true, "File Transfer Complete.");
+        const std::string refusal = w->Refusal(name);
+        if (!refusal.empty()) return w->Finish(std::move(done), false, refusal);
+        // A link planted under that name is not followed: the open fails instead.
+        LocalFile local(
+            ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        w->Fetch(s, name, local, localPath, std::move(done));
+    });
+}
+
+void FTPSession::GetFile(const std::string& name, int fd, Done done) {
+    Worker* w = worker_.get();
+    const Settings s = settings_;
+    // Shared, so that a job the session drops unrun still closes the file.
+    auto local = std::make_shared<LocalFile>(fd);
+    w->Enqueue([w, s, name, local, done = std::move(done)]() mutable {
+        w->Fetch(s, name, *local, "the local file", std::move(done));
     });
 }
 

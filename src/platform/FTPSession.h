@@ -8,6 +8,8 @@
 // has ended (successfully or not). Nothing is reported after the session is destroyed.
 //
 // The password is never reported: the protocol line that carries it is shown as "PASS" alone.
+// A logon whose host, user name or password could smuggle something into what goes out (see
+// UnsafeSetting) is refused before anything is sent.
 // TLS is used when the server offers it (explicit FTPS); a server without it is used plainly.
 //
 // An operation that sees no traffic (no byte sent or received) for the time-out is given up,
@@ -41,6 +43,12 @@ public:
     // The error text of an operation abandoned at a size limit begins with this.
     static constexpr const char* kTooLarge = "Larger than ";
 
+    // The first setting that cannot go to the server as it is: a host that is not a plain host
+    // name or a bracketed IPv6 address (it goes into the address), or a user name or password
+    // with a control character (a line end in it would start a second command).
+    enum class Unsafe { None, Host, User, Password };
+    static Unsafe UnsafeSetting(const Settings& settings);
+
     // ok false: `text` is the error; ok true: `text` is the operation's success text
     // ("Connected to <host>.", "Directory Change Complete.", "Directory Listing Complete.",
     // "File Transfer Complete.", "Logoff Complete.").
@@ -59,7 +67,8 @@ public:
     // Bytes received so far by the running transfer.
     std::function<void(int64_t bytes)> Progress;
 
-    // Connects and logs on.
+    // Connects and logs on. Settings that UnsafeSetting refuses end it with an error at once,
+    // without a connection.
     void Logon(Done done);
     // Makes `path` ("/Q7/firmware") the directory of the following operations, after the server
     // accepted it.
@@ -67,9 +76,13 @@ public:
     // The names in the current directory, as the server sent them (NLST).
     void GetNameList(std::function<void(bool ok, const std::string& listing, const std::string& error)> done);
     // Downloads `name`, one plain element of the current directory (no "/", "\\", "." or
-    // ".."), into the local file `localPath` (created or replaced; on failure it may hold part of
-    // the file, never more than the limit).
+    // ".."), into the local file `localPath` (created or replaced, never through a link of that
+    // name; on failure it may hold part of the file, never more than the limit).
     void GetFile(const std::string& name, const std::string& localPath, Done done);
+    // The same into `fd`, a file the caller has opened for writing. The session takes the
+    // descriptor over and has closed it when the operation reports its end (or, when the
+    // operation never runs, when the session goes).
+    void GetFile(const std::string& name, int fd, Done done);
     // Says goodbye and closes the connection.
     void Logoff(Done done);
 

@@ -4,11 +4,17 @@
 // with what the folder holds, and nothing is written or deleted outside the folder.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
+
 #include "firmware/update/FTP.h"
 #include "firmware/update/FirmwareDownload.h"
 #include "firmware/FirmwareTestSupport.h"
 #include "firmware/ReportRecorder.h"
 #include "app/EasyPrefs.h"
+#include "app/PrefKeys.h"
 #include "platform/Time.h"
 #include "platform/Timer.h"
 
@@ -30,6 +36,7 @@ protected:
     void TearDown() override {
         FTP::Close();
         EasyPrefs::SetPrefString("FTPCAFile", "");
+        EasyPrefs::SetPrefString("FTPPassword", PrefKeys::FTPPassword.fallback);
     }
 
     bool Start(const QStringList& options = {}, int timeoutSeconds = 10) {
@@ -327,6 +334,135 @@ TEST_F(DownloadTest, HostileNamesWriteNothingOutsideTheFolder) {
     EXPECT_TRUE(report.AnyStatusContains("SIZE hmcu0999.hex"));
     EXPECT_EQ(server.Retrieved(), (QStringList{"hdsp0301.hex"}));
     EXPECT_TRUE(report.AnyStatusContains("Skipped the listed name \"hmcu/../../x.hex\""));
+}
+
+// Links planted in the folder under the names a download writes point outside it, at a file and
+// at a name where there is none: the temporary name an earlier version used (which anyone could
+// foresee) and the files' own names. Neither a good file nor one that fails its check writes or
+// makes anything outside; a kept file replaces the link under its own name, not what it points
+// at; and the folder keeps no temporary file of the run, also of the release notes the server
+// lacks.
+TEST_F(DownloadTest, PlantedLinksAreNeverWrittenThrough) {
+    const std::string hex = testsupport::MakeHex(2000, 3);
+    const std::string version = "OSX_M=1.0.0;\n";
+    struct Case {
+        const char* what;
+        QStringList options;
+        bool kept;
+    } cases[] = {
+        {"a good file", {}, true},
+        {"a file that fails its check", {"--corrupt", "hmcu0460.hex"}, false},
+    };
+    const std::string outside = parent.path().toStdString() + "/outside.txt";
+    const std::string nowhere = parent.path().toStdString() + "/nowhere.txt";
+    const std::string outsideBytes = "the user's own file\n";
+    auto plant = [](const std::string& target, const std::string& link) {
+        ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(link))) << link;
+    };
+    auto isLink = [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).isSymLink(); };
+    // Every name in a folder, a link to nowhere too, sorted.
+    auto allNames = [](const std::string& path) {
+        Names names;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        std::ofstream(outside, std::ios::binary) << outsideBytes;
+        plant(outside, folder + ".download-hmcu0460.hex.part");
+        plant(nowhere, folder + ".download-Q7VuridudVersionInfo.txt.part");
+        plant(outside, folder + "hmcu0460.hex");
+        plant(nowhere, folder + "Q7VuridudVersionInfo.txt");
+        testsupport::FtpServer s;
+        s.Put("hmcu0460.hex", hex);
+        s.Put("Q7VuridudVersionInfo.txt", version);
+        ASSERT_TRUE(s.Start(c.options));
+        firmwaretest::UseServer(s);
+        report.status.clear();
+
+        ASSERT_EQ(Run(), Result::Done);
+        EXPECT_EQ(s.Retrieved().count("hmcu0460.hex"), c.kept ? 1 : 3);
+        EXPECT_EQ(ReadFile(outside), outsideBytes);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(nowhere)));
+        EXPECT_EQ(allNames(parent.path().toStdString()), (Names{"firmware", "outside.txt"}));
+        EXPECT_EQ(allNames(folder), (Names{".download-Q7VuridudVersionInfo.txt.part", ".download-hmcu0460.hex.part",
+                                           "Q7VuridudVersionInfo.txt", "hmcu0460.hex"}));
+        EXPECT_FALSE(isLink(folder + "Q7VuridudVersionInfo.txt"));
+        EXPECT_EQ(Local("Q7VuridudVersionInfo.txt"), version);
+        EXPECT_EQ(isLink(folder + "hmcu0460.hex"), !c.kept);
+        if (c.kept) {
+            EXPECT_EQ(Local("hmcu0460.hex"), hex);
+        }
+        EXPECT_EQ(report.CountShown("Unable to copy file \"hmcu0460.hex\""), c.kept ? 0u : 1u);
+    }
+}
+
+// A firmware folder that has gone: no file can be made for a download, so nothing is asked of the
+// server or made anywhere, and the closing line names the file that could not be copied.
+TEST_F(DownloadTest, AFolderThatHasGoneGetsNothingAndSaysSo) {
+    server.Put("hmcu0460.hex", testsupport::MakeHex(100));
+    ASSERT_TRUE(Start());
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    ASSERT_EQ(Run(), Result::Done);
+    EXPECT_EQ(server.Retrieved(), QStringList());
+    EXPECT_EQ(FolderNames(parent.path().toStdString()), Names{});
+    EXPECT_TRUE(report.AnyStatusContains("Cannot create a file for \"hmcu0460.hex\" in \"" + folder + "\": "));
+    EXPECT_EQ(ClosingLine(),
+              "Unable to copy \"hmcu0460.hex\" from Norvail: your folder does not have the most recent Q7 "
+              "firmware files.");
+}
+
+// A host or a password from the preferences that would carry more than itself to the server (a
+// line end starts a second command; a ":", "/" or "#" in the host changes the address) is refused
+// before anything is sent: the server sees no connection, a line names the setting, the box is
+// the one of any failed logon, and the password shows nowhere. The same server, with plain
+// settings, sees the logon.
+TEST_F(DownloadTest, ASettingThatWouldCarryMoreThanItselfSendsNothing) {
+    server.Put("hmcu0460.hex", testsupport::MakeHex(100));
+    ASSERT_TRUE(Start());
+    const std::string port = std::to_string(server.Port());
+    const std::string badPassword =
+        "The FTP password (FTPPassword) in the preferences holds a control character; nothing was sent.";
+    const std::string badHost =
+        "The FTP host (FTPHost) in the preferences is not a plain host name; nothing was sent.";
+    struct Case {
+        std::string host, password, line;
+    } cases[] = {
+        {"127.0.0.1", "me@example.org\r\nMKD evil", badPassword},
+        {"127.0.0.1", "me@example.org\nMKD evil", badPassword},
+        {"127.0.0.1", "me@example.org\rMKD evil", badPassword},
+        {"127.0.0.1", "me@example.org\tevil", badPassword},
+        {"127.0.0.1", "me@example.org\x7F" "evil", badPassword},
+        {"127.0.0.1:" + port + "#", "me@example.org", badHost},
+        {"127.0.0.1:" + port + "/", "me@example.org", badHost},
+        {"evil@127.0.0.1:" + port + "#", "me@example.org", badHost},
+        {"127.0.0.1\r\n", "me@example.org", badHost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host + " / " + c.password);
+        EasyPrefs::SetPrefString("FTPHost", c.host);
+        EasyPrefs::SetPrefString("FTPPassword", c.password);
+        report.status.clear();
+        report.messages.clear();
+        EXPECT_EQ(Run(), Result::LogonFailed);
+        EXPECT_EQ(report.messages, (Names{"Logon to Norvail FTP server failed"}));
+        EXPECT_TRUE(report.HasShown(c.line));
+        EXPECT_EQ(server.Received(), QStringList());
+        for (const auto& line : report.status) {
+            EXPECT_EQ(line.first.find("evil"), std::string::npos) << line.first;
+            EXPECT_EQ(line.first.find("Connecting to"), std::string::npos) << line.first;
+        }
+        EXPECT_TRUE(FolderNames(folder).empty());
+    }
+
+    EasyPrefs::SetPrefString("FTPHost", "127.0.0.1");
+    EasyPrefs::SetPrefString("FTPPassword", "me@example.org");
+    EXPECT_EQ(Run(), Result::Done);
+    EXPECT_TRUE(server.Received().contains("PASS me@example.org"));
 }
 
 // A second start while a run is under way (as a timer or a button would) does nothing.

@@ -279,6 +279,69 @@ TEST_F(FtpSessionTest, ANameCannotLeaveTheServerDirectory) {
     EXPECT_NE(ReadAll(target), "outside");
 }
 
+// Settings that would carry more than themselves to the server end the logon at once: the server
+// sees no connection, nothing says it is connecting, the error names the setting and not its
+// value, and the operations after it send nothing either.
+TEST_F(FtpSessionTest, AnUnsafeSettingIsRefusedBeforeAnythingIsSent) {
+    server.Put("f.hex", "x");
+    ASSERT_TRUE(server.Start());
+    const std::string port = std::to_string(server.Port());
+    struct Case {
+        std::string host, user, password;
+        const char* error;
+    } cases[] = {
+        {"127.0.0.1", "anonymous", "me@example.org\r\nMKD evil",
+         "The FTP password holds a control character; nothing was sent."},
+        {"127.0.0.1", "anonymous\r\nMKD evil", kPassword,
+         "The FTP user name holds a control character; nothing was sent."},
+        {"127.0.0.1:" + port + "#evil", "anonymous", kPassword,
+         "The FTP host is not a plain host name; nothing was sent."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        FTPSession::Settings st;
+        st.host = c.host;
+        st.port = server.Port();
+        st.user = c.user;
+        st.password = c.password;
+        FTPSession session(st);
+        session.Status = [this](const std::string& line) { statuses.push_back(line); };
+        session.Response = [this](const std::string& line) { responses.push_back(line); };
+        std::string text;
+        EXPECT_FALSE(Run([&](auto done) { session.Logon(done); }, &text));
+        EXPECT_EQ(text, c.error);
+        EXPECT_FALSE(Run([&](auto done) { session.ChangeDir("/Q7/firmware", done); }, &text));
+        EXPECT_EQ(text, "Not logged on");
+        EXPECT_FALSE(Run([&](auto done) { session.GetFile("f.hex", local.filePath("f").toStdString(), done); }));
+        EXPECT_EQ(server.Received(), QStringList());
+        EXPECT_EQ(statuses, std::vector<std::string>());
+        EXPECT_EQ(responses, std::vector<std::string>());
+    }
+    // The same server sees a plain logon.
+    auto s = Session();
+    EXPECT_TRUE(Run([&](auto done) { s->Logon(done); }));
+    EXPECT_EQ(server.Received().value(0), "connect");
+}
+
+// A link planted where a file is to be written is not followed: the download fails, and the
+// file the link points at, elsewhere, keeps its bytes.
+TEST_F(FtpSessionTest, AFileIsNeverWrittenThroughALink) {
+    server.Put("f.hex", testsupport::MakeHex(100));
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.filePath("outside").toStdString();
+    std::ofstream(outside, std::ios::binary) << "outside";
+    const std::string target = local.filePath("f").toStdString();
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(target)));
+    auto s = Session();
+    ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
+    ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
+    std::string text;
+    EXPECT_FALSE(Run([&](auto done) { s->GetFile("f.hex", target, done); }, &text));
+    EXPECT_EQ(text, "Cannot create " + target);
+    EXPECT_EQ(ReadAll(outside), "outside");
+}
+
 // Destroying a session in the middle of a transfer returns promptly and reports nothing later.
 TEST_F(FtpSessionTest, DestroyedMidTransferReportsNothingMore) {
     auto s = SessionWithHeldFile();

@@ -10,6 +10,7 @@ namespace testsupport {
 bool FtpServer::Start(const QStringList& options) {
     QStringList args{QStringLiteral(Q7_FTP_SERVER_SCRIPT), root_.path()};
     args << QStringLiteral("--retr-log") << scratch_.filePath("retr.log");
+    args << QStringLiteral("--command-log") << scratch_.filePath("commands.log");
     args << QStringLiteral("--ca-out") << scratch_.filePath("ca.pem");
     args += options;
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -42,11 +43,19 @@ void FtpServer::Put(const std::string& name, const std::string& bytes) const {
     std::ofstream(FirmwareDir() + name, std::ios::binary) << bytes;
 }
 
-QStringList FtpServer::Retrieved() const {
-    QFile log(scratch_.filePath("retr.log"));
+namespace {
+
+QStringList LogLines(const QString& path) {
+    QFile log(path);
     if (!log.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
 }
+
+}  // namespace
+
+QStringList FtpServer::Retrieved() const { return LogLines(scratch_.filePath("retr.log")); }
+
+QStringList FtpServer::Received() const { return LogLines(scratch_.filePath("commands.log")); }
 
 std::string MakeHex(size_t dataBytes, unsigned seed) {
     std::string out;

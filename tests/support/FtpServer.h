@@ -32,6 +32,9 @@ public:
     void Put(const std::string& name, const std::string& bytes) const;
     // The names RETR was asked for, in order (needs --retr-log, which Start adds).
     QStringList Retrieved() const;
+    // Every connection ("connect") and every command line received, in order (--command-log,
+    // which Start adds).
+    QStringList Received() const;
     // With --tls: the server's certificate (PEM), for a client that is to trust it.
     std::string CertificateFile() const { return scratch_.filePath("ca.pem").toStdString(); }
 

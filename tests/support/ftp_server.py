@@ -19,6 +19,8 @@ password) unless --refuse-logon is given. Fault cases, each to be combined freel
   --throttle BYTES_PER_S    every download is sent at most this fast
   --no-size                 SIZE is refused (550), so the client learns no size before RETR
   --retr-log FILE           each RETR's argument is appended to FILE, one line each
+  --command-log FILE        each connection ("connect") and each command line received, as it
+                            came, is appended to FILE, one line each
   --tls                     offer TLS (AUTH TLS) with a self-signed certificate for 127.0.0.1
                             made on the spot
   --ca-out FILE             with --tls: the certificate (without its key) is written to FILE, for
@@ -55,6 +57,7 @@ def parse():
     p.add_argument("--hold", action="append", default=[])
     p.add_argument("--throttle", type=int, default=0)
     p.add_argument("--retr-log")
+    p.add_argument("--command-log")
     p.add_argument("--tls", action="store_true")
     p.add_argument("--ca-out")
     return p.parse_args()
@@ -145,8 +148,21 @@ def main():
         base.tls_control_required = False
         base.tls_data_required = False
 
+    def log_command(text):
+        if args.command_log:
+            with lock, open(args.command_log, "a") as log:
+                log.write(text + "\n")
+
     class Handler(base):
         abort_next = False
+
+        def on_connect(self):
+            log_command("connect")
+            return base.on_connect(self)
+
+        def pre_process_command(self, line, cmd, arg):
+            log_command(line)
+            return base.pre_process_command(self, line, cmd, arg)
 
         def respond(self, resp, logfun=None):
             if self.abort_next and resp.startswith("226"):

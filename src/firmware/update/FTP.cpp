@@ -1,7 +1,10 @@
 #include "firmware/update/FTP.h"
 
+#include <fcntl.h>
+
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRandomGenerator>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -99,8 +102,21 @@ platform::FTPSession::Done Recorder(const std::shared_ptr<Outcome>& outcome) {
     };
 }
 
-std::string TempPath(const std::string& folder, const std::string& name) {
-    return folder + ".download-" + name + ".part";
+// A new file in `folder` for the download of `name`, open for writing, under a name nobody can
+// foresee (".download-<name>-<random>.part"): never a file or a link that was there before, so
+// nothing planted in the folder is written through. -1 (errno set) when none could be made.
+int CreateTemp(const std::string& folder, const std::string& name, std::string& path) {
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string random;
+        for (int i = 0; i < 10; ++i) random += kDigits[QRandomGenerator::system()->bounded(36)];
+        path = folder + ".download-" + name + "-" + random + ".part";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    path.clear();
+    return -1;
 }
 
 std::string Sha256(const std::string& path) {
@@ -166,6 +182,29 @@ platform::FTPSession::Settings ServerSettings() {
 bool FTPLogon() {
     DropPending();
     const platform::FTPSession::Settings settings = ServerSettings();
+    // A setting that would carry more than itself to the server (a line end in the password
+    // starts a second command) is refused before any connection; the setting is not shown.
+    const char* refused = nullptr;
+    switch (platform::FTPSession::UnsafeSetting(settings)) {
+        case platform::FTPSession::Unsafe::None:
+            break;
+        case platform::FTPSession::Unsafe::Host:
+            refused = "The FTP host (FTPHost) in the preferences is not a plain host name; nothing was sent.";
+            break;
+        case platform::FTPSession::Unsafe::User:
+            refused = "The FTP user name holds a control character; nothing was sent.";
+            break;
+        case platform::FTPSession::Unsafe::Password:
+            refused =
+                "The FTP password (FTPPassword) in the preferences holds a control character; nothing was "
+                "sent.";
+            break;
+    }
+    if (refused) {
+        Close();
+        Report::Status(refused);
+        return false;
+    }
     gSession = std::make_unique<platform::FTPSession>(settings);
     ++gGeneration;
     const std::string connecting = ConnectingText(settings.host);
@@ -221,10 +260,17 @@ bool FTPGetFile(const std::string& name, bool commit) {
     gAbandoned = false;
     if (!gSession || !PlainName(name)) return false;
     const std::string folder = Globals::m_FolderPath;
-    const std::string temp = TempPath(folder, name);
+    std::string temp;
+    const int fd = CreateTemp(folder, name, temp);
+    if (fd < 0) {
+        Report::Status("Cannot create a file for " + Quoted(name) + " in " + Quoted(folder) + ": " +
+                           std::strerror(errno),
+                       true);
+        return false;
+    }
     Globals::FTPFile = name;
     auto outcome = std::make_shared<Outcome>();
-    gSession->GetFile(name, temp, Recorder(outcome));
+    gSession->GetFile(name, fd, Recorder(outcome));
     if (!Await(outcome)) {
         std::remove(temp.c_str());
         if (IsTooLarge(outcome->text)) {

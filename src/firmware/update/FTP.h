@@ -4,7 +4,9 @@
 //
 // Downloads land in the firmware folder under a temporary name and take their real name only
 // once complete (a firmware file: once it has passed the HEX check), so a failed, cut-off or
-// corrupt transfer never replaces or leaves a file under the real name.
+// corrupt transfer never replaces or leaves a file under the real name. The temporary file is
+// created anew under a name nobody can foresee, and the real name is taken by a rename, so no
+// file or link planted in the folder is ever written through.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +26,9 @@ platform::FTPSession::Settings ServerSettings();
 // The server name of the file last chosen by FTPGetNewRevision.
 inline std::string strFileName;
 
-// A new session, logged on; true on success.
+// A new session, logged on; true on success. A host, or a password with a control character,
+// that would carry more than itself to the server is refused with a line naming the setting,
+// and nothing is sent.
 bool FTPLogon();
 bool FTPChangeDir(const std::string& path);
 // The names in the server directory, one per line, or "ERROR".
