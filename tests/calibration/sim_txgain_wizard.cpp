@@ -10,6 +10,7 @@
 #include "TxGainTestSupport.h"
 #include "app/UniHelpGlobals.h"
 #include "platform/HelpViewer.h"
+#include "support/ChildTest.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 
 using namespace txgaintest;
@@ -328,6 +329,34 @@ TEST_F(TxGainTest, ASummaryThatCannotBeWrittenIsReportedWithItsReadings) {
     EXPECT_TRUE(Contains(ActivityLog(), reading)) << ActivityLog();
     EXPECT_FALSE(Window1::Instance()->TxGainSummaryButton->Enabled());
     EXPECT_FALSE(RadioLink::Busy());
+}
+
+// A full disk when the wizard closes: the earlier summary is there byte for byte, and the user
+// is told, with the readings.
+TEST_F(TxGainTest, ASummaryOnAFullDiskKeepsTheEarlierOneAndIsReported) {
+    if (const auto folder = testsupport::ChildArgument()) {
+        Globals::m_TxGainFolderPath = *folder + "/";
+        WizardScript script;
+        script.Opened().Calibrate(0).HighSwrAt(tx, 3750000).WaitForRunEnd().Finish();
+        testsupport::LimitFileSize(64);  // the new summary is longer
+        Play(script);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string reading = "01900 LP " + q7sim::SimTransmit::TxGainText(1900000, 0);
+        EXPECT_EQ(boxes[0], "The transmit gain summary could not be written to \"" + SummaryPath() +
+                                "\": File too large.\n\nThe readings were:\n" + reading + "\n");
+        EXPECT_TRUE(Contains(ActivityLog(), "Tx gain " + reading)) << ActivityLog();
+        return;
+    }
+    const std::string earlier = "Q7 Tx Gain Calibration data written on 2026/12/24 18:00:00\nQ7 Serial Number 01234\n"
+                                "01900 LP 42\n\n";
+    {
+        QFile f(QString::fromStdString(SummaryPath()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier.data(), qint64(earlier.size()));
+    }
+    EXPECT_TRUE(testsupport::RunThisTestInChild(dir.path().toStdString()));
+    EXPECT_EQ(ReadFile(SummaryPath()), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Q7 Tx Gain SN 01234.txt"});
 }
 
 // The serial number read when the wizard closes fails: the summary goes under the number read

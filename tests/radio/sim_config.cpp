@@ -261,7 +261,7 @@ TEST_P(ConfigSim, AFullDiskKeepsTheEarlierFileAndSaysWhy) {
     const std::string path = PathOf("keep.Q7Config");
     const std::string earlier = "*Q7 Configuration saved on 2015/01/01 at 00:00:00\r\nMEM 000.000 = 001\r\n";
     WriteFile(path, earlier);
-    ASSERT_TRUE(testsupport::RunThisTestInChild(dir.path().toStdString()));
+    EXPECT_TRUE(testsupport::RunThisTestInChild(dir.path().toStdString()));
     EXPECT_EQ(ReadFile(path), earlier);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.Q7Config"});
 }
