@@ -3,6 +3,9 @@
 // for each set of options, Cancel and Finish, the trace, the check before a run, several runs in
 // one opening, the summary file's failures, the bounded menu stepping, a late reply meeting the
 // TUNE switch, a forced teardown, Help, and the main window's two transmit gain buttons.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
@@ -644,6 +647,39 @@ TEST_F(TxGainTest, AMissingSummaryFileIsReportedByItsName) {
     Window1::Instance()->TxGainSummaryButton_Action();
     EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: File not found! (Q7 Tx Gain SN 01234.txt)"});
     EXPECT_TRUE(Window1::Instance()->TabPanel1->Enabled());
+}
+
+// What took the summary's name and is no summary: not opened (a pipe would hold the window), or
+// not read past the limit; the user is told why and nothing is shown.
+TEST_F(TxGainTest, WhatIsNoSummaryIsNotShown) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "It is not a regular file."},
+        {"a device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+         "It is not a regular file."},
+        {"a huge file",
+         [](const std::string& p) {
+             QFile f(QString::fromStdString(p));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize((qint64(1) << 20) + 1));
+         },
+         "It is larger than 1 MiB."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        QFile::remove(QString::fromStdString(SummaryPath()));
+        c.make(SummaryPath());
+        Window1::Instance()->TxGainSummaryButton_Action();
+        EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: The transmit gain summary (Q7 Tx Gain SN 01234.txt) cannot "
+                                                  "be shown. " + std::string(c.reason)});
+        EXPECT_FALSE(TextFileDisplayWindow::HasInstance() && TextFileDisplayWindow::Instance()->Visible());
+        EXPECT_TRUE(Window1::Instance()->TabPanel1->Enabled());
+    }
+    QFile::remove(QString::fromStdString(SummaryPath()));
 }
 
 TEST_F(TxGainTest, TheSummaryIsAvailableWhenTheFileOfTheSerialNumberExists) {
