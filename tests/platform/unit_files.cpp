@@ -36,7 +36,7 @@ TEST_F(FilesTest, WritesAndReadsBytesUnchanged) {
     ASSERT_TRUE(WriteFileAtomic(path("b.bin"), "new"));
     EXPECT_EQ(read(path("b.bin")), "new");
     // No temporary files are left behind.
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
@@ -60,7 +60,7 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(ok);
     EXPECT_FALSE(err.empty());
     EXPECT_EQ(read(target), "old contents");
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 // Tries the write as an ordinary user; the superuser would write into a read-only folder.
@@ -88,7 +88,7 @@ TEST_F(FilesTest, ReadOnlyFolderKeepsTheOldFile) {
     EXPECT_EQ(writeAsUser(target, "newer"), "failed with a reason");
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(read(target), "new");
-    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(FilesTest, MissingFolderOrFileFailsWithAReason) {

@@ -281,7 +281,7 @@ TEST_P(ConfigSim, ARadioThatStopsAnsweringEndsTheSaveAndKeepsTheEarlierFile) {
     const std::string why = Revision() < 383 ? "No valid answer from the Q7 to the read of EEPROM address "
                                              : "The Q7 did not answer the read of EEPROM address ";
     EXPECT_NE(Log().find("Configuration was not saved - " + why + address + "."), std::string::npos) << Log();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.Q7Config"});  // no leftovers
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.Q7Config"});  // no leftovers
     // The radio's settings were sent back (whether it heard them or not).
     const std::string written = Written();
     EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI1;");
@@ -359,7 +359,7 @@ TEST_P(ConfigSim, OutsideMainFirmwareNothingIsSaved) {
     Globals::m_FirmwareStatus = "BootLoader";
     EXPECT_FALSE(SaveAs("boot"));
     EXPECT_EQ(suggestedName, "20161120T153045.Q7Config");
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_NE(Log().find("Configuration was not saved - The Q7 is not running its main firmware."),
               std::string::npos)
         << Log();
@@ -368,7 +368,7 @@ TEST_P(ConfigSim, OutsideMainFirmwareNothingIsSaved) {
 TEST_P(ConfigSim, CancelledSaveSendsTheSettingsBackAndWritesNothing) {
     sim.ClearLogs();
     EXPECT_FALSE(SaveAs(""));
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     const CmdList cmds = Commands();
     ASSERT_FALSE(cmds.empty());
     EXPECT_EQ(cmds.back(), "AI1;");
