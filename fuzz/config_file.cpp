@@ -9,7 +9,6 @@
 #include <zlib.h>
 
 #include <QString>
-
 #include <array>
 #include <cstdio>
 
@@ -98,7 +97,8 @@ std::string Written(const Gathered& g) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::SetMsgBoxHook([](const std::string& text) {
         FUZZ_CHECK(text.size() < 1000, "a message is short");
-        for (unsigned char c : text) FUZZ_CHECK(c >= 0x20 ? c != 0x7F : c == '\n', "a message holds no control byte");
+        for (unsigned char c : text)
+            FUZZ_CHECK(c >= 0x20 ? c != 0x7F : c == '\n', "a message holds no control byte");
         const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
         FUZZ_CHECK(decoded.toStdString() == text, "a message is valid UTF-8");
     });

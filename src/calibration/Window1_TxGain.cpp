@@ -51,7 +51,8 @@ void Window1::TxGainSummaryButton_Action() {
             case platform::ReadResult::NotAFile:
             case platform::ReadResult::TooLarge:
                 // Something else took the summary's name: not opened, or not read past the limit.
-                platform::MsgBox("ERROR: The transmit gain summary (" + name + ") cannot be shown. " + reason);
+                platform::MsgBox("ERROR: The transmit gain summary (" + name + ") cannot be shown. " +
+                                 reason);
                 break;
             default:
                 platform::MsgBox("ERROR: File not found! (" + name + ")");

@@ -63,7 +63,8 @@ bool writeAll(int fd, const char* data, size_t size, int& err) {
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error, unsigned newFileMode) {
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error,
+                     unsigned newFileMode) {
     const size_t slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (base.empty() || base == "." || base == "..") {

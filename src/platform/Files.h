@@ -24,11 +24,11 @@ bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& l
 
 // What a bounded read found.
 enum class ReadResult {
-    Read,        // the whole file is in the bytes
-    Missing,     // nothing at the path
-    NotAFile,    // a folder, a device, a pipe, a socket: not opened at all
-    TooLarge,    // more than the limit: nothing kept
-    Failed,      // it could not be opened or read
+    Read,      // the whole file is in the bytes
+    Missing,   // nothing at the path
+    NotAFile,  // a folder, a device, a pipe, a socket: not opened at all
+    TooLarge,  // more than the limit: nothing kept
+    Failed,    // it could not be opened or read
 };
 
 // The limit of ReadFileBytes and the readers built on it.
@@ -38,7 +38,8 @@ inline constexpr size_t kDefaultReadLimit = size_t(16) << 20;
 // regular file is refused before it is opened, so a pipe never blocks and a device never
 // streams; no more than limit + 1 bytes are ever read. On anything but Read the bytes are
 // empty and *error holds a sentence for the user ("It is not a regular file.").
-ReadResult ReadFileBounded(const std::string& path, size_t limit, std::string& bytes, std::string* error = nullptr);
+ReadResult ReadFileBounded(const std::string& path, size_t limit, std::string& bytes,
+                           std::string* error = nullptr);
 
 // ReadFileBounded as true or false.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr,

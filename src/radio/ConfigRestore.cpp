@@ -89,8 +89,8 @@ bool CheckGatheredFile() {
     }
     if (s_damagedLine != 0) {
         Report::Message("Line " + std::to_string(s_damagedLine) + " of the configuration file is not valid:" +
-                         kEol + LineExcerpt(s_damagedText, kExcerptChars) + kEol + kEol +
-                         "Cannot restore Q7 from a damaged configuration file.");
+                        kEol + LineExcerpt(s_damagedText, kExcerptChars) + kEol + kEol +
+                        "Cannot restore Q7 from a damaged configuration file.");
         return false;
     }
     if (s_order.empty()) {
@@ -429,7 +429,8 @@ bool RestoreFromPath(const std::string& path) {
                 FileInstream.open = true;
                 break;
             case platform::ReadResult::TooLarge:
-                Report::Message(std::string("This is not a valid Q7Config file!") + kEol + "Restore canceled.");
+                Report::Message(std::string("This is not a valid Q7Config file!") + kEol +
+                                "Restore canceled.");
                 break;
             default:
                 Report::Message("The configuration file could not be opened." + std::string(kEol) + reason);

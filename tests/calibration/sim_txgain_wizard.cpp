@@ -350,8 +350,9 @@ TEST_F(TxGainTest, ASummaryOnAFullDiskKeepsTheEarlierOneAndIsReported) {
         EXPECT_TRUE(Contains(ActivityLog(), "Tx gain " + reading)) << ActivityLog();
         return;
     }
-    const std::string earlier = "Q7 Tx Gain Calibration data written on 2026/12/24 18:00:00\nQ7 Serial Number 01234\n"
-                                "01900 LP 42\n\n";
+    const std::string earlier =
+        "Q7 Tx Gain Calibration data written on 2026/12/24 18:00:00\nQ7 Serial Number 01234\n"
+        "01900 LP 42\n\n";
     {
         QFile f(QString::fromStdString(SummaryPath()));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -657,7 +658,8 @@ TEST_F(TxGainTest, WhatIsNoSummaryIsNotShown) {
         std::function<void(const std::string&)> make;
         const char* reason;
     } cases[] = {
-        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "It is not a regular file."},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "It is not a regular file."},
         {"a device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
          "It is not a regular file."},
         {"a huge file",
@@ -674,8 +676,10 @@ TEST_F(TxGainTest, WhatIsNoSummaryIsNotShown) {
         QFile::remove(QString::fromStdString(SummaryPath()));
         c.make(SummaryPath());
         Window1::Instance()->TxGainSummaryButton_Action();
-        EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: The transmit gain summary (Q7 Tx Gain SN 01234.txt) cannot "
-                                                  "be shown. " + std::string(c.reason)});
+        EXPECT_EQ(boxes, std::vector<std::string>{
+                             "ERROR: The transmit gain summary (Q7 Tx Gain SN 01234.txt) cannot "
+                             "be shown. " +
+                             std::string(c.reason)});
         EXPECT_FALSE(TextFileDisplayWindow::HasInstance() && TextFileDisplayWindow::Instance()->Visible());
         EXPECT_TRUE(Window1::Instance()->TabPanel1->Enabled());
     }

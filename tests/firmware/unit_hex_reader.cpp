@@ -1,15 +1,14 @@
 // The Intel HEX reader and the whole-file checks built on it.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 
 #include "HexFiles.h"
-#include "support/RecordingReporter.h"
 #include "app/Globals.h"
 #include "firmware/loaders/MCULoader.h"
+#include "support/RecordingReporter.h"
 
 using namespace hexfiles;
 
@@ -37,8 +36,12 @@ TEST_F(HexReaderTest, WhatIsNoFirmwareFileIsNotOpened) {
     const struct {
         std::string path;
         bool opened;
-    } cases[] = {{Path("fifo.hex"), false}, {"/dev/zero", false}, {dir.path().toStdString(), false},
-                 {big, false},              {largest, true},      {Path("missing.hex"), false}};
+    } cases[] = {{Path("fifo.hex"), false},
+                 {"/dev/zero", false},
+                 {dir.path().toStdString(), false},
+                 {big, false},
+                 {largest, true},
+                 {Path("missing.hex"), false}};
     for (const auto& c : cases) {
         IntelHexReader r;
         EXPECT_EQ(r.Start(c.path), c.opened) << c.path;

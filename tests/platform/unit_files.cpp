@@ -165,10 +165,8 @@ TEST_F(FilesTest, ANewFileGetsItsModeAndAnExistingFileKeepsIts) {
         unsigned newMode;
         unsigned expected;
     } cases[] = {
-        {"new private", -1, 0600, 0600},
-        {"new ordinary", -1, 0666, 0644},  // less the umask
-        {"kept 0640", 0640, 0600, 0640},
-        {"kept 0644", 0644, 0600, 0644},
+        {"new private", -1, 0600, 0600},      {"new ordinary", -1, 0666, 0644},  // less the umask
+        {"kept 0640", 0640, 0600, 0640},      {"kept 0644", 0644, 0600, 0644},
         {"kept read-only", 0400, 0666, 0400},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,6 @@
 // Configuration save and restore end to end against the simulated radio, below MCU firmware
 // 3.83 (byte commands in hidden command mode) and from 3.83 (block commands).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,7 +280,8 @@ TEST_P(ConfigSim, ARadioThatStopsAnsweringEndsTheSaveAndKeepsTheEarlierFile) {
     const std::string why = Revision() < 383 ? "No valid answer from the Q7 to the read of EEPROM address "
                                              : "The Q7 did not answer the read of EEPROM address ";
     EXPECT_NE(Log().find("Configuration was not saved - " + why + address + "."), std::string::npos) << Log();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.Q7Config"});  // no leftovers
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"keep.Q7Config"});  // no leftovers
     // The radio's settings were sent back (whether it heard them or not).
     const std::string written = Written();
     EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI1;");

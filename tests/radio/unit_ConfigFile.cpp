@@ -86,8 +86,14 @@ TEST(ConfigLines, LineExcerptIsShortAndPrintable) {
          "\\xC0\\xAF\\xE0\\x80\\xAF\\xED\\xA0\\x80"},
         {"unended sequence", "ok\xE2\x82", 72, "ok\\xE2\\x82"},
         {"letters beyond ASCII", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC", 72, "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"},
-        {"a right-to-left override", "a\xE2\x80\xAE" "b", 72, "a\\u202Eb"},
-        {"C1 control", "a\xC2\x85" "b", 72, "a\\u0085b"},
+        {"a right-to-left override",
+         "a\xE2\x80\xAE"
+         "b",
+         72, "a\\u202Eb"},
+        {"C1 control",
+         "a\xC2\x85"
+         "b",
+         72, "a\\u0085b"},
         {"an escape is not split", std::string("abcd\0", 5), 6, "abcd" + ellipsis},
         {"empty", "", 72, ""},
     };
@@ -272,8 +278,10 @@ TEST_F(ConfigCheck, ADamagedLineIsQuotedShortAndPrintable) {
     damage += std::string(1 << 20, 'x');
     EXPECT_FALSE(Check(WithLine(6 + 10, damage, false)));
     ASSERT_EQ(messages.size(), 1u) << AllMessages().size();
-    EXPECT_EQ(messages[0], "Line 17 of the configuration file is not valid:\nMEM 000.010 = 9\\x00\\xFF\\x1B[2J" +
-                               std::string(72 - 30, 'x') + "\xE2\x80\xA6\n\nCannot restore Q7 from a damaged configuration file.");
+    EXPECT_EQ(messages[0],
+              "Line 17 of the configuration file is not valid:\nMEM 000.010 = 9\\x00\\xFF\\x1B[2J" +
+                  std::string(72 - 30, 'x') +
+                  "\xE2\x80\xA6\n\nCannot restore Q7 from a damaged configuration file.");
 }
 
 TEST_F(ConfigCheck, CrcFailureTellsTheValueTheLineShouldCarry) {

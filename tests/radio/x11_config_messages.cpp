@@ -159,7 +159,9 @@ TEST_F(ConfigMessageX11, ADamagedLineIsShownAsAShortPrintableExcerpt) {
     EXPECT_TRUE(pressedBeforeEnd);
     std::string excerpt = "MEM 001.017 = ";
     for (int i = 0; excerpt.size() < 72; ++i) {
-        const std::string piece = i % 7 == 0 ? "\\x00" : i % 7 == 1 ? "\\xFF" : std::string(1, char('A' + i % 26));
+        const std::string piece = i % 7 == 0   ? "\\x00"
+                                  : i % 7 == 1 ? "\\xFF"
+                                               : std::string(1, char('A' + i % 26));
         if (excerpt.size() + piece.size() > 72) break;
         excerpt += piece;
     }

@@ -67,7 +67,8 @@ bool RunThisTestInChild(const std::string& argument) {
     }
     std::printf("---- child %s ----\n%s---- end of child ----\n", filter.c_str(), out.c_str());
     std::fflush(stdout);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && out.find("[  PASSED  ] 1 test.") != std::string::npos;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           out.find("[  PASSED  ] 1 test.") != std::string::npos;
 }
 
 std::optional<std::string> ChildArgument() {

@@ -14,7 +14,8 @@ constexpr size_t kMaxDocumentBytes = size_t(4) << 20;
 
 bool LoadHelpDocument(const std::string& name, QTextDocument& doc) {
     std::string bytes;
-    if (!platform::ReadFileBytes(Globals::appHelpFolder + name, bytes, nullptr, kMaxDocumentBytes)) return false;
+    if (!platform::ReadFileBytes(Globals::appHelpFolder + name, bytes, nullptr, kMaxDocumentBytes))
+        return false;
     // Not RTF or damaged: shown as far as it can be read.
     (void)platform::RtfToDocument(bytes, doc);
     return true;
