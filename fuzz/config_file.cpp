@@ -4,9 +4,11 @@
 //
 // An accepted file holds whole banks and nothing outside them; written out again from what
 // the check gathered it is accepted with the same bytes; and with any one byte before its
-// CRC line changed it is refused or gives the same bytes (the CRC guards the data).
+// CRC line changed it is refused or gives the same bytes (the CRC guards the data). Every
+// message the check shows is short and printable, whatever the file holds.
 #include <zlib.h>
 
+#include <QString>
 #include <array>
 #include <cstdio>
 
@@ -93,7 +95,13 @@ std::string Written(const Gathered& g) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platform::SetMsgBoxHook([](const std::string&) {});
+    platform::SetMsgBoxHook([](const std::string& text) {
+        FUZZ_CHECK(text.size() < 1000, "a message is short");
+        for (unsigned char c : text)
+            FUZZ_CHECK(c >= 0x20 ? c != 0x7F : c == '\n', "a message holds no control byte");
+        const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        FUZZ_CHECK(decoded.toStdString() == text, "a message is valid UTF-8");
+    });
     Globals::m_SerialNumber = kSerialNumber;
     Globals::m_AdvancedMode = false;
     return 0;

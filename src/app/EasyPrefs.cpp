@@ -1,13 +1,11 @@
 #include "app/EasyPrefs.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <limits>
 
+#include "platform/Files.h"
 #include "radio/RadioText.h"
 
 namespace EasyPrefs {
@@ -15,6 +13,9 @@ namespace EasyPrefs {
 namespace {
 
 const char kEscapeMark = '\xFF';
+
+// It holds the FTP password: only its owner may read a new one.
+constexpr unsigned kNewFileMode = 0600;
 
 // Position of the first entry whose key matches, or 0 when none does.
 size_t Find(const std::string& key) {
@@ -78,19 +79,23 @@ void InitPrefFile(const std::string& fileName) {
         return;
     }
     QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QString::fromStdString(fileName));
-    prefFile = path.toStdString();
+    prefFile = QDir(folder).filePath(QString::fromStdString(fileName)).toStdString();
+    prefProblem.clear();
 
-    QFile f(path);
-    if (!f.exists()) {
-        // A missing file is no error: start with an empty one.
-        if (f.open(QIODevice::WriteOnly)) f.close();
-        return;
+    std::string all, reason;
+    switch (platform::ReadFileBounded(prefFile, kMaxFileBytes, all, &reason)) {
+        case platform::ReadResult::Read:
+            AppendFileContent(all);
+            break;
+        case platform::ReadResult::Missing:
+            // A missing file is no error: start with an empty one.
+            platform::WriteFileAtomic(prefFile, std::string(), nullptr, kNewFileMode);
+            break;
+        default:
+            // Every key takes its default; the caller tells the user.
+            prefProblem = reason;
+            break;
     }
-    if (!f.open(QIODevice::ReadOnly)) return;  // unreadable: every key takes its default
-    const QByteArray all = f.readAll();
-    f.close();
-    AppendFileContent(std::string(all.constData(), static_cast<size_t>(all.size())));
 }
 
 void AppendFileContent(const std::string& all) {
@@ -147,18 +152,10 @@ void SetPrefBoolean(const std::string& key, bool value) { SetPrefString(key, val
 
 bool WritePrefsFile() {
     if (prefFile.empty()) return false;
-    const std::string text = FileContent();
-    const QByteArray content(text.data(), static_cast<qsizetype>(text.size()));
-    const QString path = QString::fromStdString(prefFile);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    // Unbuffered, so a short write shows here and not as a silently truncated file.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    if (out.write(content) != content.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    const size_t slash = prefFile.rfind('/');
+    if (slash != std::string::npos) platform::CreateFolders(prefFile.substr(0, slash));
+    // An existing file keeps its mode; a new one is the owner's alone.
+    return platform::WriteFileAtomic(prefFile, FileContent(), nullptr, kNewFileMode);
 }
 
 std::string FileContent() {

@@ -15,12 +15,18 @@ namespace EasyPrefs {
 
 // Path of the preferences file; empty until InitPrefFile has run.
 inline std::string prefFile;
+// Why InitPrefFile could not read the file that is there ("It is larger than 1 MiB."); empty
+// when it read it or there was none.
+inline std::string prefProblem;
+// A preferences file is a few kilobytes; anything larger is not one.
+inline constexpr size_t kMaxFileBytes = size_t(1) << 20;
 // Parallel lists of keys and values. Position 0 is an unused placeholder.
 inline std::vector<std::string> prefNames{std::string()};
 inline std::vector<std::string> prefItems{std::string()};
 
 // Binds the named file in the preferences folder and appends its pairs to the lists;
-// creates the file empty when it does not exist.
+// creates the file empty, readable by its owner only, when it does not exist. A file that is
+// no regular file or is larger than kMaxFileBytes is not read (see prefProblem).
 void InitPrefFile(const std::string& fileName);
 
 std::string GetPrefString(const std::string& key, const std::string& defaultValue);
@@ -37,7 +43,8 @@ void AppendFileContent(const std::string& content);
 std::string FileContent();
 
 // Replaces the file's content with every entry. The new content goes to a temporary file
-// that is renamed into place, so a failed write leaves the previous file. False on failure.
+// that is renamed into place, so a failed write leaves the previous file. The file keeps its
+// mode; a new one is readable by its owner only. False on failure.
 bool WritePrefsFile();
 
 // The number at the start of a text, truncated toward zero; 0 when the text does not start

@@ -48,6 +48,10 @@ void Window1::Event_Open() {
     SetTitle(IdleTitle());
     initKeycodes();
     EasyPrefs::InitPrefFile("Q7ZovuPrefs");
+    if (!EasyPrefs::prefProblem.empty())
+        Globals::SetStatusText("The preferences file \"" + EasyPrefs::prefFile + "\" could not be read: " +
+                                   EasyPrefs::prefProblem + " The default settings are used.",
+                               false);
     m_Port = -1;
 
     // ---- Preferences -------------------------------------------------------------------

@@ -1,15 +1,18 @@
 // The Calibration tab's transmit gain buttons: "Calibrate Transmitter Gain..." opens the wizard,
 // "Display Tx Gain Summary" shows the summary file of the radio's serial number.
-#include <QFile>
 #include <QFileInfo>
 
 #include "app/Globals.h"
 #include "calibration/WizardWindow1.h"
+#include "platform/Files.h"
 #include "platform/Services.h"
 #include "ui/dialogs/TextFileDisplayWindow.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
+
+// A summary is well under a kilobyte; a file far larger under its name is not one.
+constexpr size_t kMaxSummaryBytes = size_t(1) << 20;
 
 std::string SummaryPath() {
     if (Globals::m_TxGainFolderPath.empty()) return {};
@@ -35,17 +38,25 @@ void Window1::TxGainSummaryButton_Action() {
     TabPanel1->SetEnabled(false);
     const std::string path = SummaryPath();
     if (!path.empty()) {
-        QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::ReadOnly)) {
-            platform::MsgBox("ERROR: File not found! (" +
-                             WizardWindow1::SummaryFileName(Globals::m_SerialNumber) + ")");
-        } else {
-            const QByteArray text = file.readAll();
-            file.close();
-            TextFileDisplayWindow* viewer = TextFileDisplayWindow::Instance();
-            viewer->SetTitle("Tx Gain Calibration Summary");
-            viewer->EditField1->SetText(std::string(text.constData(), size_t(text.size())));
-            viewer->ShowModal();
+        const std::string name = WizardWindow1::SummaryFileName(Globals::m_SerialNumber);
+        std::string text, reason;
+        switch (platform::ReadFileBounded(path, kMaxSummaryBytes, text, &reason)) {
+            case platform::ReadResult::Read: {
+                TextFileDisplayWindow* viewer = TextFileDisplayWindow::Instance();
+                viewer->SetTitle("Tx Gain Calibration Summary");
+                viewer->EditField1->SetText(text);
+                viewer->ShowModal();
+                break;
+            }
+            case platform::ReadResult::NotAFile:
+            case platform::ReadResult::TooLarge:
+                // Something else took the summary's name: not opened, or not read past the limit.
+                platform::MsgBox("ERROR: The transmit gain summary (" + name + ") cannot be shown. " +
+                                 reason);
+                break;
+            default:
+                platform::MsgBox("ERROR: File not found! (" + name + ")");
+                break;
         }
     }
     TabPanel1->SetEnabled(true);

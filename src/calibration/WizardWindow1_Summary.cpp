@@ -1,13 +1,11 @@
 // The transmit gain summary: one line per frequency whose gain was read, over every run of one
 // opening of the wizard, written when the wizard closes to "Q7 Tx Gain SN <serial>.txt" in the
 // transmit gain folder (a temporary file renamed into place, replacing an earlier file).
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "app/Globals.h"
 #include "calibration/WizardWindow1.h"
+#include "platform/Files.h"
 #include "platform/LocalTime.h"
 #include "radio/Report.h"
 #include "radio/SaveRestoreQ7Config.h"
@@ -63,22 +61,19 @@ void WizardWindow1::WriteTxGainSummaryFile() {
     const std::string path = folder + name;
     const std::string content = CreateHeader1() + "\n" + CreateHeader2() + "\n" + m_strTxGainSummary + "\n";
 
+    // The earlier summary stays as it was unless the new one was written whole.
     std::string reason;
     if (folder.empty()) {
-        reason = "the transmit gain folder is not known";
+        reason = "The transmit gain folder is not known.";
     } else {
-        QDir().mkpath(QString::fromStdString(folder));
-        QSaveFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(content.data(), qint64(content.size())) != qint64(content.size()) || !file.commit()) {
-            reason = file.errorString().toStdString();
-            if (reason.empty()) reason = "the file could not be written";
-        }
+        platform::CreateFolders(folder);
+        if (!platform::WriteFileAtomic(path, content, &reason) && reason.empty())
+            reason = "The file could not be written.";
     }
     if (!reason.empty()) {
         // The readings stay with the user: in the message and in the activity log.
         Report::Message("The transmit gain summary could not be written to \"" + path + "\": " + reason +
-                        ".\n\nThe readings were:\n" + m_strTxGainSummary);
+                        "\n\nThe readings were:\n" + m_strTxGainSummary);
         Report::Status("Transmit gain summary not written (" + path + "): " + reason);
         size_t start = 0;
         while (start < m_strTxGainSummary.size()) {

@@ -1,10 +1,17 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
 
 #include "platform/Internal.h"
 
@@ -14,34 +21,109 @@ using detail::qs;
 using detail::ss;
 
 namespace {
-void setError(std::string* error, const QString& text) {
-    if (error) *error = ss(text);
+
+void setError(std::string* error, const std::string& text) {
+    if (error) *error = text;
 }
+
+// The system's reason for errno, as a sentence.
+std::string systemReason(int err) { return std::string(std::strerror(err)) + "."; }
+
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
     return path;
 }
+
+// A name nobody can guess, so nothing can be planted at it beforehand.
+std::string randomSuffix() {
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device rd;
+    std::string s;
+    for (int i = 0; i < 12; ++i) s += kDigits[rd() % (sizeof kDigits - 1)];
+    return s;
+}
+
+bool writeAll(int fd, const char* data, size_t size, int& err) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            err = EIO;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error) {
-    if (path.empty()) {
-        setError(error, "No file name");
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error,
+                     unsigned newFileMode) {
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") {
+        setError(error, "No file name.");
         return false;
     }
-    QSaveFile f(qs(path));
-    // Unbuffered, so a short write shows here and not as a silently truncated file.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        setError(error, f.errorString());
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+
+    // What is at the target now. A link is not followed: the rename replaces the link itself.
+    struct stat old {};
+    bool keepMode = false;
+    if (::lstat(path.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) {
+            setError(error, "It is a folder.");
+            return false;
+        }
+        if (S_ISREG(old.st_mode)) {
+            keepMode = true;
+        } else if (!S_ISLNK(old.st_mode)) {
+            setError(error, "It is not a regular file.");
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        setError(error, systemReason(errno));
         return false;
     }
-    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        setError(error, f.errorString());
-        f.cancelWriting();
+
+    // Short enough for any file system's name limit, hidden, next to the target.
+    const std::string stem = "." + base.substr(0, 200) + ".";
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 50 && fd < 0; ++attempt) {
+        temp = (slash == std::string::npos ? std::string() : folder) + stem + randomSuffix() + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    keepMode ? 0600 : mode_t(newFileMode & 0777));
+        if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+    }
+    if (fd < 0) {
+        setError(error, systemReason(errno));
         return false;
     }
-    if (!f.commit()) {
-        setError(error, f.errorString());
+
+    int err = 0;
+    bool ok = true;
+    if (keepMode && ::fchmod(fd, old.st_mode & 0777) != 0) err = errno, ok = false;
+    if (ok) ok = writeAll(fd, bytes.data(), bytes.size(), err);
+    if (ok && ::fsync(fd) != 0) err = errno, ok = false;
+    if (::close(fd) != 0 && ok) err = errno, ok = false;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) err = errno, ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        setError(error, systemReason(err));
         return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
 }
@@ -56,28 +138,71 @@ bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& l
     return WriteFileAtomic(path, all, error);
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error) {
-    bytes.clear();
-    QFile f(qs(path));
-    if (QFileInfo(f).isDir()) {
-        setError(error, "Is a folder");
-        return false;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        setError(error, f.errorString());
-        return false;
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        setError(error, f.errorString());
-        return false;
-    }
-    bytes.assign(data.constData(), size_t(data.size()));
-    return true;
+std::string SizeText(size_t bytes) {
+    constexpr size_t kKiB = 1024, kMiB = 1024 * 1024;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-bool ReadTextFile(const std::string& path, std::string& text, std::string* error) {
-    if (!ReadFileBytes(path, text, error)) return false;
+ReadResult ReadFileBounded(const std::string& path, size_t limit, std::string& bytes, std::string* error) {
+    bytes.clear();
+    auto fail = [&](ReadResult r, const std::string& why) {
+        bytes.clear();
+        setError(error, why);
+        return r;
+    };
+    if (path.empty()) return fail(ReadResult::Missing, "No file name.");
+    // Looked at before it is opened: opening a pipe waits for a writer, opening a device may
+    // do something to it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int e = errno;
+        return fail(e == ENOENT || e == ENOTDIR ? ReadResult::Missing : ReadResult::Failed, systemReason(e));
+    }
+    if (S_ISDIR(st.st_mode)) return fail(ReadResult::NotAFile, "It is a folder.");
+    if (!S_ISREG(st.st_mode)) return fail(ReadResult::NotAFile, "It is not a regular file.");
+    const std::string tooLarge = "It is larger than " + SizeText(limit) + ".";
+    if (uint64_t(st.st_size) > uint64_t(limit)) return fail(ReadResult::TooLarge, tooLarge);
+
+    // Non-blocking, so something swapped in since the look above cannot hold the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fail(ReadResult::Failed, systemReason(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(ReadResult::NotAFile, "It is not a regular file.");
+    }
+    // The size is a hint only: the file may grow while it is read, and never past limit + 1.
+    const size_t cap = limit + 1;
+    bytes.resize(std::min<uint64_t>(uint64_t(st.st_size) + 1, cap));
+    size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() >= cap) break;
+            bytes.resize(std::min(cap, std::max<size_t>(bytes.size() * 2, 64 * 1024)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            return fail(ReadResult::Failed, systemReason(e));
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (got > limit) return fail(ReadResult::TooLarge, tooLarge);
+    bytes.resize(got);
+    return ReadResult::Read;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error, size_t limit) {
+    return ReadFileBounded(path, limit, bytes, error) == ReadResult::Read;
+}
+
+bool ReadTextFile(const std::string& path, std::string& text, std::string* error, size_t limit) {
+    if (!ReadFileBytes(path, text, error, limit)) return false;
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return true;
 }
@@ -99,10 +224,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string* error) {
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string* error, size_t limit) {
     std::string text;
     lines.clear();
-    if (!ReadTextFile(path, text, error)) return false;
+    if (!ReadTextFile(path, text, error, limit)) return false;
     lines = SplitLines(text);
     return true;
 }
@@ -110,6 +235,11 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
 bool FileExists(const std::string& path) {
     const QFileInfo fi(qs(path));
     return fi.exists() && !fi.isDir();
+}
+
+bool RegularFileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FolderExists(const std::string& path) { return !path.empty() && QFileInfo(qs(path)).isDir(); }

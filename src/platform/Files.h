@@ -1,28 +1,62 @@
 #pragma once
 // Files and folders. Paths are UTF-8. Every file written for the user goes through
 // WriteFileAtomic: a temporary file renamed into place, so a failure keeps the old file.
+// Every file read from outside goes through ReadFileBounded (or a reader built on it): only a
+// regular file is opened, and no more than its limit is read.
 // Folder paths returned here end with "/".
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Writes the bytes to a temporary file next to `path` and renames it over `path`.
-// false (with the reason in *error) leaves any existing file untouched.
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+// Writes the bytes to a new temporary file next to `path` (created anew, never through a
+// link), syncs it to the disk and renames it over `path`. An existing regular file keeps its
+// permission bits; a new file gets `newFileMode` less the umask. A symbolic link at `path` is
+// replaced by the file, never written through; a folder or any other kind of file at `path`
+// is refused. false (with the reason in *error) leaves any existing file untouched and no
+// temporary file behind.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr,
+                     unsigned newFileMode = 0666);
 // The lines joined with `eol` after each one.
 bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines,
                       const std::string& eol = "\n", std::string* error = nullptr);
 
-// Reads a whole file as bytes; false with the reason in *error.
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr);
+// What a bounded read found.
+enum class ReadResult {
+    Read,      // the whole file is in the bytes
+    Missing,   // nothing at the path
+    NotAFile,  // a folder, a device, a pipe, a socket: not opened at all
+    TooLarge,  // more than the limit: nothing kept
+    Failed,    // it could not be opened or read
+};
+
+// The limit of ReadFileBytes and the readers built on it.
+inline constexpr size_t kDefaultReadLimit = size_t(16) << 20;
+
+// Reads a whole regular file (a link to one counts) of at most `limit` bytes. What is not a
+// regular file is refused before it is opened, so a pipe never blocks and a device never
+// streams; no more than limit + 1 bytes are ever read. On anything but Read the bytes are
+// empty and *error holds a sentence for the user ("It is not a regular file.").
+ReadResult ReadFileBounded(const std::string& path, size_t limit, std::string& bytes,
+                           std::string* error = nullptr);
+
+// ReadFileBounded as true or false.
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr,
+                   size_t limit = kDefaultReadLimit);
 // As ReadFileBytes, without a leading UTF-8 byte-order mark.
-bool ReadTextFile(const std::string& path, std::string& text, std::string* error = nullptr);
+bool ReadTextFile(const std::string& path, std::string& text, std::string* error = nullptr,
+                  size_t limit = kDefaultReadLimit);
 // Lines ended by LF, CR LF or CR (the terminators removed); a last line without one counts.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string* error = nullptr);
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string* error = nullptr,
+               size_t limit = kDefaultReadLimit);
 std::vector<std::string> SplitLines(const std::string& text);
 
+// "1 MiB", "16 MiB", "64 KiB": a read limit as the messages name it.
+std::string SizeText(size_t bytes);
+
 bool FileExists(const std::string& path);  // a file (not a folder)
+bool RegularFileExists(const std::string& path);  // a regular file, or a link to one
 bool FolderExists(const std::string& path);
 bool CreateFolders(const std::string& path);  // with every missing parent; true when it exists
 bool DeleteFile(const std::string& path);     // true when it is gone

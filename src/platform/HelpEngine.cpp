@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -29,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/Files.h"
 #include "platform/HelpViewer.h"
 
 namespace platform {
@@ -77,10 +77,13 @@ void HelpEngine::CloseViewer() {
 
 namespace {
 
+// A help page is a few kilobytes; a file far larger is not one of ours.
+constexpr size_t kMaxPageBytes = size_t(4) << 20;
+
 QString ReadFileText(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll());
+    std::string bytes;
+    if (!ReadFileBytes(path.toStdString(), bytes, nullptr, kMaxPageBytes)) return {};
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 QString MetaContent(const QString& html, const QString& name) {

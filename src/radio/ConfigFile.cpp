@@ -41,9 +41,10 @@ void CalcCrc32(const std::string& text) { Globals::m_dwCrc32 = Crc32Update(Globa
 
 bool WriteLine(const std::string& text) {
     CalcCrc32(text);
-    if (!filestream || !filestream->isOpen()) return false;
-    if (filestream->write(text.data(), qint64(text.size())) != qint64(text.size())) return false;
-    return filestream->write("\r\n", 2) == 2;
+    if (!filestream.open) return false;
+    filestream.data += text;
+    filestream.data += "\r\n";
+    return true;
 }
 
 std::string FormatCreationTimeLine() {

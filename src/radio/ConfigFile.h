@@ -4,16 +4,19 @@
 // line "CRC32 = 0x" + eight hex digits: the complement of the CRC-32 of every line before it.
 //
 // These are the writer's parts and the line forms both the save and the restore rely on.
-#include <QSaveFile>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace SaveRestoreQ7Config {
 
-// The file being written. It is a temporary file that takes the place of the chosen file
-// only when the whole save succeeded, so a failed save leaves the earlier file as it was.
-inline std::unique_ptr<QSaveFile> filestream;
+// The file being written, built in memory. It is written to the chosen file, in one piece and
+// through a temporary file, only when the whole save succeeded, so a failed save leaves the
+// earlier file as it was.
+struct ConfigOutstream {
+    std::string data;
+    bool open = false;
+};
+inline ConfigOutstream filestream;
 
 // Reason shown when a save fails; each writer sets its own text before it writes.
 inline std::string m_ErrorText;
@@ -24,7 +27,7 @@ void CalcCrc32(const std::string& text);
 // The same CRC step on any starting value; CalcCrc32 is this on Globals::m_dwCrc32.
 uint32_t Crc32Update(uint32_t crc, const std::string& text);
 
-// Adds the text to the CRC, then writes it and CR LF to filestream; false on a write error.
+// Adds the text to the CRC, then writes it and CR LF to filestream; false when it is not open.
 bool WriteLine(const std::string& text);
 
 // Header writers; each sets m_ErrorText to its own reason first.

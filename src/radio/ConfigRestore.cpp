@@ -1,13 +1,14 @@
 #include "radio/ConfigRestore.h"
 #include "radio/ConfigSave.h"
 
+#include <QChar>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 
 #include "app/Globals.h"
+#include "platform/Files.h"
 #include "platform/Serial.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
@@ -28,7 +29,9 @@ constexpr int kResetWaitMs = 5500;
 // A write that does not take is sent again this many times in all before the restore stops.
 constexpr int kWriteAttempts = 3;
 // A configuration file is about 20 KB; anything far larger is not one.
-constexpr qint64 kMaxFileBytes = 1 << 20;
+constexpr size_t kMaxFileBytes = size_t(1) << 20;
+// Characters of a damaged line the message shows.
+constexpr size_t kExcerptChars = 72;
 
 const char* const kEol = "\n";
 
@@ -86,8 +89,8 @@ bool CheckGatheredFile() {
     }
     if (s_damagedLine != 0) {
         Report::Message("Line " + std::to_string(s_damagedLine) + " of the configuration file is not valid:" +
-                         kEol + s_damagedText + kEol + kEol +
-                         "Cannot restore Q7 from a damaged configuration file.");
+                        kEol + LineExcerpt(s_damagedText, kExcerptChars) + kEol + kEol +
+                        "Cannot restore Q7 from a damaged configuration file.");
         return false;
     }
     if (s_order.empty()) {
@@ -208,6 +211,63 @@ bool WriteByBlocks() {
 }
 
 }  // namespace
+
+std::string LineExcerpt(const std::string& line, size_t maxChars) {
+    auto escape = [](const char* form, uint32_t value) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, form, static_cast<unsigned>(value));
+        return std::string(buf);
+    };
+    std::string out;
+    size_t shown = 0;
+    size_t i = 0;
+    while (i < line.size()) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        // One character of valid UTF-8: its length and code point (0 length: not valid).
+        size_t len = 0;
+        uint32_t cp = 0;
+        if (b < 0x80) {
+            len = 1, cp = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            len = 2, cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3, cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4, cp = b & 0x07;
+        }
+        for (size_t k = 1; len && k < len; ++k) {
+            const auto c = static_cast<unsigned char>(i + k < line.size() ? line[i + k] : 0);
+            if ((c & 0xC0) != 0x80) {
+                len = 0;
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) len = 0;
+
+        std::string piece;
+        size_t width = 1;
+        if (len == 0) {
+            piece = escape("\\x%02X", b);  // a byte that is no text
+            width = piece.size();
+            len = 1;
+        } else if (cp < 0x80 ? (cp >= 0x20 && cp < 0x7F) : QChar::isPrint(char32_t(cp))) {
+            piece = line.substr(i, len);
+        } else {
+            piece = cp < 0x80 ? escape("\\x%02X", cp) : escape("\\u%04X", cp);  // control characters
+            width = piece.size();
+        }
+        if (shown + width > maxChars) {
+            out += "\xE2\x80\xA6";  // the line goes on
+            break;
+        }
+        out += piece;
+        shown += width;
+        i += len;
+    }
+    return out;
+}
 
 bool ParseByte(const std::string& field, uint8_t& value) {
     value = 255;
@@ -362,22 +422,19 @@ bool RestoreFromPath(const std::string& path) {
     FileInstream = {};
 
     if (IsMainFirmware()) {
-        QFile file(QString::fromStdString(path));
-        const bool opened = file.open(QIODevice::ReadOnly);
-        if (opened && file.size() > kMaxFileBytes) {
-            Report::Message(std::string("This is not a valid Q7Config file!") + kEol + "Restore canceled.");
-        } else if (!opened) {
-            Report::Message("The configuration file could not be opened." + std::string(kEol) +
-                             file.errorString().toStdString());
-        } else {
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError) {
-                Report::Message("The configuration file could not be read." + std::string(kEol) +
-                                 file.errorString().toStdString());
-            } else {
-                FileInstream.data.assign(bytes.constData(), size_t(bytes.size()));
+        // A device or a pipe is refused unopened, and no more than the limit is ever read.
+        std::string reason;
+        switch (platform::ReadFileBounded(path, kMaxFileBytes, FileInstream.data, &reason)) {
+            case platform::ReadResult::Read:
                 FileInstream.open = true;
-            }
+                break;
+            case platform::ReadResult::TooLarge:
+                Report::Message(std::string("This is not a valid Q7Config file!") + kEol +
+                                "Restore canceled.");
+                break;
+            default:
+                Report::Message("The configuration file could not be opened." + std::string(kEol) + reason);
+                break;
         }
     }
 

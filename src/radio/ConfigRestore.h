@@ -55,6 +55,11 @@ bool DoMemLine(bool write);
 bool ParseMemLine(uint8_t& bank, uint8_t& address, uint8_t& value);
 bool ParseByte(const std::string& field, uint8_t& value);
 
+// A line of a file as a message may quote it: at most `maxChars` characters, printable, each
+// control character and each byte that is no UTF-8 text written as an escape ("\x00", "\xFF",
+// "\u202E"), and "…" after it when the line goes on.
+std::string LineExcerpt(const std::string& line, size_t maxChars);
+
 // Restarts the radio's MCU ("LDD20000;").
 void ResetMcu();
 

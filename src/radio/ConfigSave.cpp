@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "platform/Files.h"
 #include "platform/LocalTime.h"
 #include "platform/Serial.h"
 #include "platform/Services.h"
@@ -121,26 +122,23 @@ bool SaveEEPROMData() {
 
 bool SaveToPath(const std::string& path) {
     Globals::m_dwCrc32 = 0;
-    filestream = std::make_unique<QSaveFile>(QString::fromStdString(path));
-    // Unbuffered, so a short write (full disk) is seen at once and the file is never committed cut off.
-    const bool opened = filestream->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    filestream = {};
+    filestream.open = true;
     bool ok = false;
     if (!IsMainFirmware()) {
         m_ErrorText = "The Q7 is not running its main firmware.";
-    } else if (!opened) {
-        m_ErrorText = "Cannot create the file: " + filestream->errorString().toStdString();
     } else {
         Globals::SetStatusText("Saving Q7 Configuration", false);
         OpenProgressWindow("Saving Q7 Configuration", int(GetMemoryByteCount()));
         ok = SaveCreationTime() && SaveQ7ZovuVersionInfo() && SaveFirmwareRevisionInfo() && SaveQ7SerialNumber() &&
              SaveEEPROMData();
-        if (ok && !filestream->commit()) {
-            m_ErrorText = "Cannot write the file: " + filestream->errorString().toStdString();
+        std::string reason;
+        if (ok && !platform::WriteFileAtomic(path, filestream.data, &reason)) {
+            m_ErrorText = "The file could not be written: " + reason;
             ok = false;
         }
     }
-    if (!ok && filestream->isOpen()) filestream->cancelWriting();
-    filestream.reset();
+    filestream = {};
     // Auto-information and the extended mode go back as they were, however the save ended.
     LeaveHiddenCommandMode();
     if (ok)

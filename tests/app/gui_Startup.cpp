@@ -1,5 +1,7 @@
 // The program's start-up and shutdown as a user meets them: the licence on the first run, the
 // working folders, the first log lines, and every preference kept from one run to the next.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -279,6 +281,44 @@ TEST_F(StartupTest, ADamagedPreferencesFileStartsWithDefaults) {
         w->Close();
         Settle();
         EXPECT_NE(ReadPrefsFile().find("\nMacro1Button\nMacro 1\n"), std::string::npos);
+    }
+}
+
+// A pipe (which would hold the start-up until something wrote to it) or a huge file in the
+// preferences file's place: the start-up goes on with the defaults and says why in the log.
+TEST_F(StartupTest, WhatIsNoPreferencesFileIsNotReadAndTheLogSaysWhy) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+        bool rewritten;  // the closing writes the preferences in its place
+    } cases[] = {
+        {"a pipe",
+         [] {
+             QDir().mkpath(QFileInfo(PrefsPath()).absolutePath());
+             ASSERT_EQ(mkfifo(PrefsPath().toLocal8Bit().constData(), 0600), 0);
+         },
+         "It is not a regular file.", false},
+        {"a huge file", [] { WritePrefsFile("First\n1\n" + std::string(EasyPrefs::kMaxFileBytes, '\n')); },
+         "It is larger than 1 MiB.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(PrefsPath());
+        c.make();
+        ProgramRun run;
+        Window1* w = run.Start(ProgramRun::Licence::Accept);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(run.licenceShown);  // "First" was not read
+        EXPECT_NE(w->StatusField->Text().find("The preferences file \"" + PrefsPath().toStdString() +
+                                              "\" could not be read: " + c.reason +
+                                              " The default settings are used."),
+                  std::string::npos)
+            << w->StatusField->Text();
+        w->Close();
+        Settle();
+        const QFileInfo after(PrefsPath());
+        EXPECT_EQ(after.isFile() && after.size() < 100000, c.rewritten);
     }
 }
 

@@ -2,8 +2,11 @@
 // writing, and files that are damaged or hold line breaks.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <csignal>
 #include <string>
 
@@ -38,6 +41,10 @@ protected:
         QFile f(QString::fromStdString(path_));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    mode_t Mode() const {
+        struct stat st {};
+        return ::lstat(path_.c_str(), &st) == 0 ? st.st_mode : 0;
     }
     std::string ReadRaw() const {
         QFile f(QString::fromStdString(path_));
@@ -219,6 +226,66 @@ TEST_F(EasyPrefsTest, AFailedWriteKeepsThePreviousFile) {
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadRaw(), "Tab\n2\n");
+}
+
+// The file holds the FTP password: a new one is its owner's alone, whatever the umask; a mode
+// the user gave the file is kept.
+TEST_F(EasyPrefsTest, ANewFileIsTheOwnersAloneAndAnExistingOneKeepsItsMode) {
+    const mode_t was = umask(022);
+    EasyPrefs::InitPrefFile(kName);  // missing: created empty
+    EXPECT_EQ(ReadRaw(), "");
+    EXPECT_EQ(Mode() & 0777, 0600u);
+    QFile::remove(QString::fromStdString(path_));
+    EasyPrefs::SetPrefString("FTPPassword", "secret");
+    ASSERT_TRUE(EasyPrefs::WritePrefsFile());  // missing again: written new
+    EXPECT_EQ(Mode() & 0777, 0600u);
+    for (const mode_t chosen : {mode_t(0640), mode_t(0644)}) {
+        ASSERT_EQ(chmod(path_.c_str(), chosen), 0);
+        EasyPrefs::SetPrefNumber("Tab", chosen);
+        ASSERT_TRUE(EasyPrefs::WritePrefsFile());
+        EXPECT_EQ(Mode() & 0777, chosen);
+        EXPECT_NE(ReadRaw().find("Tab\n" + std::to_string(chosen) + "\n"), std::string::npos);
+    }
+    umask(was);
+}
+
+// What is no preferences file is not read (a pipe would block, a device would stream), and the
+// reason is kept for the user; a link planted at the file's place is replaced, not written through.
+TEST_F(EasyPrefsTest, WhatIsNoPreferencesFileIsNotReadNorWrittenThrough) {
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    Reset();
+    EasyPrefs::InitPrefFile(kName);
+    EXPECT_EQ(EasyPrefs::prefProblem, "It is not a regular file.");
+    EXPECT_EQ(EasyPrefs::GetPrefString("PortName", "dflt"), "dflt");
+    EXPECT_FALSE(EasyPrefs::WritePrefsFile());
+    EXPECT_TRUE(S_ISFIFO(Mode()));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path_)));
+
+    WriteRaw("PortName\nttyUSB0\n" + std::string(EasyPrefs::kMaxFileBytes, '\n'));
+    Reset();
+    EasyPrefs::InitPrefFile(kName);
+    EXPECT_EQ(EasyPrefs::prefProblem, "It is larger than 1 MiB.");
+    EXPECT_EQ(EasyPrefs::GetPrefString("PortName", "dflt"), "dflt");
+    Load("PortName\nttyUSB0\n");
+    EXPECT_EQ(EasyPrefs::prefProblem, "");
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path_)));
+
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.path().toStdString() + "/shared";
+    {
+        QFile f(QString::fromStdString(outside));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("theirs\n");
+    }
+    ASSERT_EQ(symlink(outside.c_str(), path_.c_str()), 0);
+    EasyPrefs::SetPrefString("FTPPassword", "secret");
+    ASSERT_TRUE(EasyPrefs::WritePrefsFile());
+    QFile f(QString::fromStdString(outside));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "theirs\n");
+    EXPECT_TRUE(S_ISREG(Mode()));
+    EXPECT_EQ(Mode() & 0777, 0600u);
+    EXPECT_NE(ReadRaw().find("secret"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // for each set of options, Cancel and Finish, the trace, the check before a run, several runs in
 // one opening, the summary file's failures, the bounded menu stepping, a late reply meeting the
 // TUNE switch, a forced teardown, Help, and the main window's two transmit gain buttons.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include "TxGainTestSupport.h"
 #include "app/UniHelpGlobals.h"
 #include "platform/HelpViewer.h"
+#include "support/ChildTest.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 
 using namespace txgaintest;
@@ -330,6 +334,35 @@ TEST_F(TxGainTest, ASummaryThatCannotBeWrittenIsReportedWithItsReadings) {
     EXPECT_FALSE(RadioLink::Busy());
 }
 
+// A full disk when the wizard closes: the earlier summary is there byte for byte, and the user
+// is told, with the readings.
+TEST_F(TxGainTest, ASummaryOnAFullDiskKeepsTheEarlierOneAndIsReported) {
+    if (const auto folder = testsupport::ChildArgument()) {
+        Globals::m_TxGainFolderPath = *folder + "/";
+        WizardScript script;
+        script.Opened().Calibrate(0).HighSwrAt(tx, 3750000).WaitForRunEnd().Finish();
+        testsupport::LimitFileSize(64);  // the new summary is longer
+        Play(script);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string reading = "01900 LP " + q7sim::SimTransmit::TxGainText(1900000, 0);
+        EXPECT_EQ(boxes[0], "The transmit gain summary could not be written to \"" + SummaryPath() +
+                                "\": File too large.\n\nThe readings were:\n" + reading + "\n");
+        EXPECT_TRUE(Contains(ActivityLog(), "Tx gain " + reading)) << ActivityLog();
+        return;
+    }
+    const std::string earlier =
+        "Q7 Tx Gain Calibration data written on 2026/12/24 18:00:00\nQ7 Serial Number 01234\n"
+        "01900 LP 42\n\n";
+    {
+        QFile f(QString::fromStdString(SummaryPath()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier.data(), qint64(earlier.size()));
+    }
+    EXPECT_TRUE(testsupport::RunThisTestInChild(dir.path().toStdString()));
+    EXPECT_EQ(ReadFile(SummaryPath()), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Q7 Tx Gain SN 01234.txt"});
+}
+
 // The serial number read when the wizard closes fails: the summary goes under the number read
 // earlier, with a warning, so "Display Tx Gain Summary" finds it; with none read earlier it goes
 // under 00000.
@@ -615,6 +648,42 @@ TEST_F(TxGainTest, AMissingSummaryFileIsReportedByItsName) {
     Window1::Instance()->TxGainSummaryButton_Action();
     EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: File not found! (Q7 Tx Gain SN 01234.txt)"});
     EXPECT_TRUE(Window1::Instance()->TabPanel1->Enabled());
+}
+
+// What took the summary's name and is no summary: not opened (a pipe would hold the window), or
+// not read past the limit; the user is told why and nothing is shown.
+TEST_F(TxGainTest, WhatIsNoSummaryIsNotShown) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "It is not a regular file."},
+        {"a device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+         "It is not a regular file."},
+        {"a huge file",
+         [](const std::string& p) {
+             QFile f(QString::fromStdString(p));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize((qint64(1) << 20) + 1));
+         },
+         "It is larger than 1 MiB."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        QFile::remove(QString::fromStdString(SummaryPath()));
+        c.make(SummaryPath());
+        Window1::Instance()->TxGainSummaryButton_Action();
+        EXPECT_EQ(boxes, std::vector<std::string>{
+                             "ERROR: The transmit gain summary (Q7 Tx Gain SN 01234.txt) cannot "
+                             "be shown. " +
+                             std::string(c.reason)});
+        EXPECT_FALSE(TextFileDisplayWindow::HasInstance() && TextFileDisplayWindow::Instance()->Visible());
+        EXPECT_TRUE(Window1::Instance()->TabPanel1->Enabled());
+    }
+    QFile::remove(QString::fromStdString(SummaryPath()));
 }
 
 TEST_F(TxGainTest, TheSummaryIsAvailableWhenTheFileOfTheSerialNumberExists) {

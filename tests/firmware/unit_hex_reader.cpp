@@ -1,12 +1,14 @@
 // The Intel HEX reader and the whole-file checks built on it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 
 #include "HexFiles.h"
-#include "support/RecordingReporter.h"
 #include "app/Globals.h"
 #include "firmware/loaders/MCULoader.h"
+#include "support/RecordingReporter.h"
 
 using namespace hexfiles;
 
@@ -23,6 +25,29 @@ protected:
         return Path(name);
     }
 };
+
+// Only a regular file of at most 16 MiB is opened; what else has the name is "cannot be read".
+TEST_F(HexReaderTest, WhatIsNoFirmwareFileIsNotOpened) {
+    ASSERT_EQ(mkfifo(Path("fifo.hex").c_str(), 0600), 0);  // no writer: opening it would wait
+    const std::string big = Write(":00000001FF\n", "big.hex");
+    ASSERT_EQ(truncate(big.c_str(), (off_t(16) << 20) + 1), 0);
+    const std::string largest = Write(":00000001FF\n", "largest.hex");
+    ASSERT_EQ(truncate(largest.c_str(), off_t(16) << 20), 0);
+    const struct {
+        std::string path;
+        bool opened;
+    } cases[] = {{Path("fifo.hex"), false},
+                 {"/dev/zero", false},
+                 {dir.path().toStdString(), false},
+                 {big, false},
+                 {largest, true},
+                 {Path("missing.hex"), false}};
+    for (const auto& c : cases) {
+        IntelHexReader r;
+        EXPECT_EQ(r.Start(c.path), c.opened) << c.path;
+        EXPECT_EQ(MCULoader::CheckHexFile(c.path).opened, c.opened) << c.path;
+    }
+}
 
 TEST_F(HexReaderTest, DataRecordBytesAddressAndChecksumByte) {
     IntelHexReader r;

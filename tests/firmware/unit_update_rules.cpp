@@ -1,6 +1,7 @@
 // The firmware update's pure rules: the newest file of each family in the folder, revision
 // comparison, the program version file, and which listed server names may be used.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -135,6 +136,11 @@ TEST(VersionCheck, ReadsOnlyTheFilesFirst64KiB) {
     ASSERT_TRUE(VersionCheck::ReadFile(path, keys));
     EXPECT_EQ(keys.available, "1.0");
     EXPECT_FALSE(VersionCheck::ReadFile(dir.filePath("none").toStdString(), keys));
+    // A pipe in its place (no writer: opening it would wait) and a device are not read.
+    const std::string fifo = dir.filePath("fifo").toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(VersionCheck::ReadFile(fifo, keys));
+    EXPECT_FALSE(VersionCheck::ReadFile("/dev/zero", keys));
 }
 
 TEST(ListedNames, OnlyPlainNamesOfAFirmwareFamily) {

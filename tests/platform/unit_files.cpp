@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 
 #include "platform/Files.h"
 #include "support/OrdinaryUser.h"
@@ -35,7 +36,7 @@ TEST_F(FilesTest, WritesAndReadsBytesUnchanged) {
     ASSERT_TRUE(WriteFileAtomic(path("b.bin"), "new"));
     EXPECT_EQ(read(path("b.bin")), "new");
     // No temporary files are left behind.
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
@@ -59,7 +60,7 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(ok);
     EXPECT_FALSE(err.empty());
     EXPECT_EQ(read(target), "old contents");
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 // Tries the write as an ordinary user; the superuser would write into a read-only folder.
@@ -87,7 +88,7 @@ TEST_F(FilesTest, ReadOnlyFolderKeepsTheOldFile) {
     EXPECT_EQ(writeAsUser(target, "newer"), "failed with a reason");
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(read(target), "new");
-    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(FilesTest, MissingFolderOrFileFailsWithAReason) {
@@ -122,6 +123,118 @@ TEST_F(FilesTest, LinesWithAnyLineEnding) {
     }
     ASSERT_TRUE(WriteLinesAtomic(path("w.txt"), {"x", "y"}, "\r\n"));
     EXPECT_EQ(read(path("w.txt")), "x\r\ny\r\n");
+}
+
+mode_t ModeOf(const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode;
+}
+
+// A link planted where the program writes: the link is replaced, what it points to is untouched.
+TEST_F(FilesTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.path().toStdString() + "/victim";
+    ASSERT_TRUE(WriteFileAtomic(outside, "precious"));
+    chmod(outside.c_str(), 0644);
+    const std::string target = path("prefs");
+    ASSERT_EQ(symlink(outside.c_str(), target.c_str()), 0);
+
+    std::string err;
+    ASSERT_TRUE(WriteFileAtomic(target, "new", &err, 0600)) << err;
+    EXPECT_EQ(read(outside), "precious");
+    EXPECT_EQ(ModeOf(outside) & 0777, 0644u);
+    EXPECT_TRUE(S_ISREG(ModeOf(target)));
+    EXPECT_EQ(ModeOf(target) & 0777, 0600u);  // a new file: not the mode of the link's target
+    EXPECT_EQ(read(target), "new");
+
+    // A dangling link: nothing is created where it points.
+    const std::string dangling = path("dangling");
+    const std::string nowhere = elsewhere.path().toStdString() + "/created";
+    ASSERT_EQ(symlink(nowhere.c_str(), dangling.c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(dangling, "x", &err)) << err;
+    EXPECT_FALSE(FileExists(nowhere));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"victim"});
+}
+
+TEST_F(FilesTest, ANewFileGetsItsModeAndAnExistingFileKeepsIts) {
+    const mode_t was = umask(022);
+    const struct {
+        const char* name;
+        int existing;  // -1: no file before
+        unsigned newMode;
+        unsigned expected;
+    } cases[] = {
+        {"new private", -1, 0600, 0600},      {"new ordinary", -1, 0666, 0644},  // less the umask
+        {"kept 0640", 0640, 0600, 0640},      {"kept 0644", 0644, 0600, 0644},
+        {"kept read-only", 0400, 0666, 0400},
+    };
+    for (const auto& c : cases) {
+        const std::string target = path(c.name);
+        if (c.existing >= 0) {
+            ASSERT_TRUE(WriteFileAtomic(target, "old"));
+            ASSERT_EQ(chmod(target.c_str(), mode_t(c.existing)), 0);
+        }
+        std::string err;
+        ASSERT_TRUE(WriteFileAtomic(target, "new", &err, c.newMode)) << c.name << ": " << err;
+        EXPECT_EQ(ModeOf(target) & 0777, c.expected) << c.name;
+        EXPECT_EQ(read(target), "new") << c.name;
+    }
+    umask(was);
+}
+
+// A folder, a pipe or a device at the target is not replaced.
+TEST_F(FilesTest, WhatIsNoRegularFileAtTheTargetIsRefused) {
+    const std::string folder = path("folder");
+    ASSERT_TRUE(CreateFolders(folder));
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& target : {folder, fifo}) {
+        std::string err;
+        EXPECT_FALSE(WriteFileAtomic(target, "x", &err)) << target;
+        EXPECT_FALSE(err.empty()) << target;
+    }
+    EXPECT_TRUE(FolderExists(folder));
+    EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);  // the pipe
+}
+
+// Only a regular file is read, and never more than the limit and one byte.
+TEST_F(FilesTest, ReadsAreBoundedAndRefuseWhatIsNoRegularFile) {
+    ASSERT_TRUE(WriteFileAtomic(path("eight"), "12345678"));
+    ASSERT_EQ(symlink(path("eight").c_str(), path("link").c_str()), 0);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);  // no writer: opening it would wait
+    const struct {
+        std::string path;
+        size_t limit;
+        ReadResult result;
+        const char* contents;
+    } cases[] = {
+        {path("eight"), 8, ReadResult::Read, "12345678"},
+        {path("eight"), 7, ReadResult::TooLarge, ""},
+        {path("link"), 8, ReadResult::Read, "12345678"},
+        {path("missing"), 8, ReadResult::Missing, ""},
+        {tmp.path().toStdString(), 8, ReadResult::NotAFile, ""},
+        {path("fifo"), 8, ReadResult::NotAFile, ""},
+        {"/dev/zero", kDefaultReadLimit, ReadResult::NotAFile, ""},
+        // Its size says 0 but it holds more: the limit holds all the same.
+        {"/proc/self/status", 16, ReadResult::TooLarge, ""},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = "stale", err;
+        EXPECT_EQ(ReadFileBounded(c.path, c.limit, bytes, &err), c.result) << c.path;
+        EXPECT_EQ(bytes, c.contents) << c.path;
+        EXPECT_EQ(err.empty(), c.result == ReadResult::Read) << c.path << ": " << err;
+    }
+    std::string bytes, err;
+    EXPECT_EQ(ReadFileBounded(path("eight"), 7, bytes, &err), ReadResult::TooLarge);
+    EXPECT_EQ(err, "It is larger than 7 bytes.");
+    EXPECT_EQ(ReadFileBounded("/dev/zero", 7, bytes, &err), ReadResult::NotAFile);
+    EXPECT_EQ(err, "It is not a regular file.");
+    EXPECT_EQ(ReadFileBounded("/proc/self/status", kDefaultReadLimit, bytes, &err), ReadResult::Read) << err;
+    EXPECT_NE(bytes.find("Name:"), std::string::npos);
+    EXPECT_EQ(SizeText(size_t(1) << 20), "1 MiB");
+    EXPECT_EQ(SizeText(64 * 1024), "64 KiB");
 }
 
 TEST_F(FilesTest, FoldersAndDeleting) {

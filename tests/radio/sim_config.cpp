@@ -1,6 +1,8 @@
 // Configuration save and restore end to end against the simulated radio, below MCU firmware
 // 3.83 (byte commands in hidden command mode) and from 3.83 (block commands).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include "radio/ConfigDialogs.h"
 #include "radio/ConfigRestore.h"
 #include "radio/ConfigSave.h"
+#include "support/ChildTest.h"
 
 namespace cfg = SaveRestoreQ7Config;
 using CmdList = std::vector<std::string>;
@@ -212,6 +215,56 @@ TEST_P(ConfigSim, CorruptFilesAreRefusedBeforeTheRadioIsTouched) {
     for (int a = 0; a < 252; ++a) ASSERT_EQ(sim.Eeprom(0, a), cfgtest::PatternValue(0, a));
 }
 
+// A device, a pipe or an endless file chosen as the configuration file: refused with a message,
+// in bounded time and memory, the radio untouched.
+TEST_P(ConfigSim, WhatIsNoConfigurationFileIsRefusedUnreadOrAfterTheLimit) {
+    ASSERT_EQ(symlink("/dev/zero", PathOf("zero.Q7Config").c_str()), 0);
+    ASSERT_EQ(mkfifo(PathOf("pipe.Q7Config").c_str(), 0600), 0);  // no writer: opening it would wait
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.Q7Config"));
+    WriteFile(PathOf("huge.Q7Config"), std::string((1 << 20) + 1, '\n'));
+    WriteFile(PathOf("limit.Q7Config"), std::string(1 << 20, '\n'));
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"zero.Q7Config", "The configuration file could not be opened.\nIt is not a regular file."},
+        {"pipe.Q7Config", "The configuration file could not be opened.\nIt is not a regular file."},
+        {"folder.Q7Config", "The configuration file could not be opened.\nIt is a folder."},
+        {"missing.Q7Config", "The configuration file could not be opened.\nNo such file or directory."},
+        {"huge.Q7Config", "This is not a valid Q7Config file!\nRestore canceled."},
+        // As large as may be: read, and refused for what it holds.
+        {"limit.Q7Config",
+         "The configuration file is incomplete.\n\nCannot restore Q7 from an incomplete configuration file."},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        sim.ClearLogs();
+        EXPECT_FALSE(RestoreFrom(PathOf(c.name))) << c.name;
+        EXPECT_EQ(AllMessages(), c.message + " | ") << c.name;
+        EXPECT_TRUE(Commands().empty()) << c.name;
+        EXPECT_NE(Log().rfind("Configuration was not restored"), std::string::npos) << c.name;
+    }
+}
+
+// A full disk: the save says why it failed, and the earlier file is there byte for byte.
+TEST_P(ConfigSim, AFullDiskKeepsTheEarlierFileAndSaysWhy) {
+    if (const auto folder = testsupport::ChildArgument()) {
+        testsupport::LimitFileSize(1000);  // the file is about 20 KB
+        EXPECT_FALSE(cfg::Save([&](const std::string&) { return *folder + "/keep.Q7Config"; }));
+        EXPECT_NE(Log().find("Configuration was not saved - The file could not be written: File too large."),
+                  std::string::npos)
+            << Log();
+        EXPECT_TRUE(messages.empty()) << AllMessages();
+        return;
+    }
+    const std::string path = PathOf("keep.Q7Config");
+    const std::string earlier = "*Q7 Configuration saved on 2015/01/01 at 00:00:00\r\nMEM 000.000 = 001\r\n";
+    WriteFile(path, earlier);
+    EXPECT_TRUE(testsupport::RunThisTestInChild(dir.path().toStdString()));
+    EXPECT_EQ(ReadFile(path), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.Q7Config"});
+}
+
 TEST_P(ConfigSim, ARadioThatStopsAnsweringEndsTheSaveAndKeepsTheEarlierFile) {
     const std::string path = PathOf("keep.Q7Config");
     WriteFile(path, "earlier file\r\n");
@@ -227,7 +280,8 @@ TEST_P(ConfigSim, ARadioThatStopsAnsweringEndsTheSaveAndKeepsTheEarlierFile) {
     const std::string why = Revision() < 383 ? "No valid answer from the Q7 to the read of EEPROM address "
                                              : "The Q7 did not answer the read of EEPROM address ";
     EXPECT_NE(Log().find("Configuration was not saved - " + why + address + "."), std::string::npos) << Log();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.Q7Config"});  // no leftovers
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"keep.Q7Config"});  // no leftovers
     // The radio's settings were sent back (whether it heard them or not).
     const std::string written = Written();
     EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI1;");
@@ -305,7 +359,7 @@ TEST_P(ConfigSim, OutsideMainFirmwareNothingIsSaved) {
     Globals::m_FirmwareStatus = "BootLoader";
     EXPECT_FALSE(SaveAs("boot"));
     EXPECT_EQ(suggestedName, "20161120T153045.Q7Config");
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_NE(Log().find("Configuration was not saved - The Q7 is not running its main firmware."),
               std::string::npos)
         << Log();
@@ -314,7 +368,7 @@ TEST_P(ConfigSim, OutsideMainFirmwareNothingIsSaved) {
 TEST_P(ConfigSim, CancelledSaveSendsTheSettingsBackAndWritesNothing) {
     sim.ClearLogs();
     EXPECT_FALSE(SaveAs(""));
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     const CmdList cmds = Commands();
     ASSERT_FALSE(cmds.empty());
     EXPECT_EQ(cmds.back(), "AI1;");

@@ -56,20 +56,54 @@ TEST(ConfigLines, SavedFileNamesEndInTheExtension) {
 }
 
 TEST(ConfigLines, WriteLineEndsEveryLineWithCrLfAndCountsItInTheCrc) {
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath("x.Q7Config");
-    SRC::filestream = std::make_unique<QSaveFile>(path);
-    ASSERT_TRUE(SRC::filestream->open(QIODevice::WriteOnly));
+    SRC::filestream = {};
+    SRC::filestream.open = true;
     Globals::m_dwCrc32 = 0;
     EXPECT_TRUE(SRC::WriteLine("abc"));
     EXPECT_TRUE(SRC::WriteCrcLine());
-    ASSERT_TRUE(SRC::filestream->commit());
-    SRC::filestream.reset();
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().toStdString(), "abc\r\nCRC32 = 0xCADBBE3D\r\n");
+    EXPECT_EQ(SRC::filestream.data, "abc\r\nCRC32 = 0xCADBBE3D\r\n");
     // Without an open file a write fails (and says so).
+    SRC::filestream = {};
     EXPECT_FALSE(SRC::WriteLine("x"));
+    EXPECT_TRUE(SRC::filestream.data.empty());
+}
+
+// What a message quotes of a damaged line: bounded, printable, and still telling.
+TEST(ConfigLines, LineExcerptIsShortAndPrintable) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const struct {
+        const char* name;
+        std::string line;
+        size_t max;
+        std::string shown;
+    } cases[] = {
+        {"plain", "MEM 000.252 = 001", 72, "MEM 000.252 = 001"},
+        {"exactly the limit", "abcdef", 6, "abcdef"},
+        {"cut", "abcdefg", 6, "abcdef" + ellipsis},
+        {"control bytes", std::string("a\0b\tc\x7F", 6), 72, "a\\x00b\\x09c\\x7F"},
+        {"not UTF-8", "a\xFF\xC3(b", 72, "a\\xFF\\xC3(b"},
+        {"overlong and surrogate", "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80", 72,
+         "\\xC0\\xAF\\xE0\\x80\\xAF\\xED\\xA0\\x80"},
+        {"unended sequence", "ok\xE2\x82", 72, "ok\\xE2\\x82"},
+        {"letters beyond ASCII", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC", 72, "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"},
+        {"a right-to-left override",
+         "a\xE2\x80\xAE"
+         "b",
+         72, "a\\u202Eb"},
+        {"C1 control",
+         "a\xC2\x85"
+         "b",
+         72, "a\\u0085b"},
+        {"an escape is not split", std::string("abcd\0", 5), 6, "abcd" + ellipsis},
+        {"empty", "", 72, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SRC::LineExcerpt(c.line, c.max), c.shown) << c.name;
+    // A megabyte of damage becomes a line of the message.
+    std::string huge(1 << 20, '\0');
+    for (size_t i = 0; i < huge.size(); i += 3) huge[i] = '\xFF';
+    const std::string shown = SRC::LineExcerpt(huge, 72);
+    EXPECT_LE(shown.size(), 72u + ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
 }
 
 TEST(ConfigParse, ParseByte) {
@@ -234,6 +268,20 @@ TEST_F(ConfigCheck, RefusesDamagedFilesWithAMessage) {
         EXPECT_FALSE(Check(c.file())) << c.name;
         EXPECT_NE(AllMessages().find(c.message), std::string::npos) << c.name << ": " << AllMessages();
     }
+}
+
+// A damaged line of a megabyte, NUL and bytes that are no text included: the message quotes a
+// short printable piece of it, with its number.
+TEST_F(ConfigCheck, ADamagedLineIsQuotedShortAndPrintable) {
+    std::string damage = "MEM 000.010 = 9";
+    damage += std::string("\0\xFF\x1B[2J", 6);
+    damage += std::string(1 << 20, 'x');
+    EXPECT_FALSE(Check(WithLine(6 + 10, damage, false)));
+    ASSERT_EQ(messages.size(), 1u) << AllMessages().size();
+    EXPECT_EQ(messages[0],
+              "Line 17 of the configuration file is not valid:\nMEM 000.010 = 9\\x00\\xFF\\x1B[2J" +
+                  std::string(72 - 30, 'x') +
+                  "\xE2\x80\xA6\n\nCannot restore Q7 from a damaged configuration file.");
 }
 
 TEST_F(ConfigCheck, CrcFailureTellsTheValueTheLineShouldCarry) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -119,6 +122,53 @@ TEST_F(ConfigMessageX11, RestoreEndedByASilentRadioWaitsForOK) {
     const std::string written = Written();
     EXPECT_EQ(written.find("LDD20000;"), std::string::npos);  // no restart of a half-written radio
     EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI2;");
+}
+
+// A file damaged by a megabyte-long line of control bytes and bytes that are no text: the box
+// comes at once with the line's number and a short printable piece of it, and the radio hears
+// nothing.
+TEST_F(ConfigMessageX11, ADamagedLineIsShownAsAShortPrintableExcerpt) {
+    auto body = cfgtest::BodyLines(kSerial);
+    std::string damage = "MEM 001.017 = ";
+    for (int i = 0; i < 1000000; ++i) damage += char(i % 7 == 0 ? 0 : i % 7 == 1 ? 0xFF : 'A' + i % 26);
+    body[6 + 252 + 17] = damage;
+    auto lines = body;
+    lines.push_back(cfgtest::CrcLineFor(body));
+    {
+        QFile f(QString::fromStdString(PathOf("damaged.Q7Config")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::string text = cfgtest::Join(lines);
+        f.write(text.data(), qint64(text.size()));
+    }
+    sim.ClearLogs();
+    // A picture of the box when asked for one.
+    const QString shots = QProcessEnvironment::systemEnvironment().value("Q7_SCREENSHOT_DIR");
+    QTimer grab;
+    grab.setInterval(20);
+    QObject::connect(&grab, &QTimer::timeout, [&] {
+        QMessageBox* box = testsupport::ShownMessageBox();
+        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+        box->grab().save(shots + "/config_damaged_line.png");
+        grab.stop();
+    });
+    if (!shots.isEmpty()) grab.start();
+    EXPECT_FALSE(RunWatched([&] { return cfg::Restore([&] { return PathOf("damaged.Q7Config"); }); }));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(exposed);
+    EXPECT_FALSE(vanished);
+    EXPECT_TRUE(pressedBeforeEnd);
+    std::string excerpt = "MEM 001.017 = ";
+    for (int i = 0; excerpt.size() < 72; ++i) {
+        const std::string piece = i % 7 == 0   ? "\\x00"
+                                  : i % 7 == 1 ? "\\xFF"
+                                               : std::string(1, char('A' + i % 26));
+        if (excerpt.size() + piece.size() > 72) break;
+        excerpt += piece;
+    }
+    EXPECT_EQ(text, "Line 276 of the configuration file is not valid:\n" + excerpt +
+                        "\xE2\x80\xA6\n\nCannot restore Q7 from a damaged configuration file.");
+    EXPECT_TRUE(sim.Commands().empty());
+    EXPECT_NE(Log().find("Configuration was not restored"), std::string::npos) << Log();
 }
 
 TEST_F(ConfigMessageX11, SaveEndedByASilentRadioWaitsForOKAndWritesNoFile) {

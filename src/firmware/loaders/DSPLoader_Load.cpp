@@ -40,12 +40,16 @@ bool IsHexName(const std::string& name) {
     return name.size() >= 3 && RadioText::lower(name.substr(name.size() - 3)) == "hex";
 }
 
-// The file's length in bytes, or -1 when there is no readable file at the path.
+// The largest firmware file the download takes.
+constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
+
+// The file's length in bytes, or -1 when there is no readable regular file of at most 16 MiB
+// at the path.
 int64_t FileLength(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return -1;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return -1;
+    if (ec || size > kMaxFileBytes) return -1;
     std::ifstream f(path, std::ios::binary);
     if (!f.is_open()) return -1;
     return int64_t(size);
@@ -117,10 +121,11 @@ bool PrepareHex(const std::string& name, const std::string& partName) {
 }
 
 bool LoadFile2(const std::string& name) {
-    std::ifstream file(Globals::m_FolderPath + name, std::ios::binary);
-    if (!file.is_open()) return false;
+    // Looked at before it is opened, so a pipe in its place cannot hold the load.
     const int64_t total = FileLength(Globals::m_FolderPath + name);
     if (total < 0) return false;
+    std::ifstream file(Globals::m_FolderPath + name, std::ios::binary);
+    if (!file.is_open()) return false;
     // Only the file's data is sent: exactly its length, in blocks of at most 96 bytes.
     std::vector<uint8_t> block(kBinaryBlock);
     int64_t sent = 0;

@@ -1,10 +1,14 @@
 #include "firmware/loaders/IntelHexReader.h"
 
+#include <sys/stat.h>
+
 #include "radio/Report.h"
 
 namespace {
 constexpr int kEnd = -1;
-}
+// The largest firmware file the download takes; a real one is a few hundred kilobytes.
+constexpr off_t kMaxFileBytes = off_t(16) << 20;
+}  // namespace
 
 bool IntelHexReader::Start(const std::string& path) {
     Close();
@@ -17,6 +21,10 @@ bool IntelHexReader::Start(const std::string& path) {
     recordLine_ = 0;
     failureLine_ = 0;
     failureText_.clear();
+    // Only a regular file is opened: opening a pipe would wait for a writer, a device would
+    // never end.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return false;
     stream_.open(path, std::ios::in | std::ios::binary);
     if (!stream_.is_open()) return false;
     m_fIsReadOK = true;

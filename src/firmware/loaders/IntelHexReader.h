@@ -20,7 +20,7 @@ public:
     IntelHexReader& operator=(const IntelHexReader&) = delete;
 
     // Opens the file and begins at its first record with no address offset. False, with nothing
-    // reported, when it cannot be opened.
+    // reported, when it cannot be opened, is no regular file or is larger than 16 MiB.
     bool Start(const std::string& path);
     void Close();
     bool IsOpen() const { return stream_.is_open(); }

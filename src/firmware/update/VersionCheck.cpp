@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/PrefKeys.h"
+#include "platform/Files.h"
 #include "radio/RadioText.h"
 
 namespace VersionCheck {
@@ -59,6 +60,8 @@ Keys Parse(const std::string& text) {
 }
 
 bool ReadFile(const std::string& path, Keys& keys) {
+    // A pipe in its place would hold the open until something writes to it.
+    if (!platform::RegularFileExists(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string text(kMaxFileBytes, '\0');

@@ -17,7 +17,7 @@ struct Keys {
 // given on more than one line takes its last value.
 Keys Parse(const std::string& text);
 
-// Reads at most kMaxFileBytes of the file; false when it cannot be opened.
+// Reads at most kMaxFileBytes of the file; false when it is no regular file or cannot be opened.
 bool ReadFile(const std::string& path, Keys& keys);
 
 // Compares two dot-separated versions field by field as numbers (a missing or non-numeric field

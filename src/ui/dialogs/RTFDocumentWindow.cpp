@@ -1,18 +1,23 @@
 #include "ui/dialogs/RTFDocumentWindow.h"
 
-#include <QFile>
 #include <QTextDocument>
 
 #include "app/Globals.h"
+#include "platform/Files.h"
 #include "platform/Rtf.h"
 #include "platform/Services.h"
 
+namespace {
+// Our documents are some tens of kilobytes; a file far larger is not one of them.
+constexpr size_t kMaxDocumentBytes = size_t(4) << 20;
+}  // namespace
+
 bool LoadHelpDocument(const std::string& name, QTextDocument& doc) {
-    QFile file(QString::fromStdString(Globals::appHelpFolder + name));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
+    std::string bytes;
+    if (!platform::ReadFileBytes(Globals::appHelpFolder + name, bytes, nullptr, kMaxDocumentBytes))
+        return false;
     // Not RTF or damaged: shown as far as it can be read.
-    (void)platform::RtfToDocument(bytes.toStdString(), doc);
+    (void)platform::RtfToDocument(bytes, doc);
     return true;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// Running the current test again in a child process of its own, for what must not touch the
+// test run itself: a file size limit (a full disk) applies to the whole process.
+//
+//   TEST(Suite, Name) {
+//       if (const auto folder = testsupport::ChildArgument()) {
+//           ...            // the child: set up, testsupport::LimitFileSize(...), write, check
+//           return;
+//       }
+//       ...                // the parent: prepare, then
+//       ASSERT_TRUE(testsupport::RunThisTestInChild(folder));
+//       ...                // and look at what the child left
+//   }
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+// Runs the current test (and only it) again in a new process of this test executable, which
+// sees `argument` through ChildArgument(). True when the child's test ran and passed; its
+// output is copied to this test's output either way.
+bool RunThisTestInChild(const std::string& argument);
+
+// The argument in such a child; nothing in an ordinary test run.
+std::optional<std::string> ChildArgument();
+
+// From now on no file of this process may grow past `bytes` (as on a full disk); a write past
+// it fails with EFBIG instead of ending the process with SIGXFSZ. For a child only.
+void LimitFileSize(size_t bytes);
+
+}  // namespace testsupport
