@@ -1,13 +1,15 @@
 // Help from the modal tool windows on a real X server, with the simulated radio: the Help button
-// opens the help viewer beside the window, clear of it and on the screen, and while the tool
-// window stays open and modal the user clicks in the viewer's contents, goes back and home,
-// scrolls its page and closes it with its close box. Help left open when the tool window closes
-// goes with it.
+// (or, in a window without one, its Help menu) opens the help viewer beside the window, clear of it and on
+// the screen, and while the tool window stays open and modal the user clicks in the viewer's contents, goes
+// back and home, scrolls its page and closes it with its close box. Help left open when the tool window
+// closes goes with it.
 //
 // With Q7_SCREENSHOT_DIR set, the screen with each viewer beside its window is saved there.
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -20,7 +22,9 @@
 #include "calibration/TCXO.h"
 #include "calibration/TxGainTestSupport.h"
 #include "clock/SetTime.h"
+#include "editors/banner/BannerWindow.h"
 #include "editors/cw-memories/CWMemoryEdit.h"
+#include "filters/FilterConfig.h"
 #include "platform/HelpViewer.h"
 #include "support/WindowSystem.h"
 
@@ -29,18 +33,39 @@ namespace {
 using testsupport::ClickIn;
 using testsupport::WaitFor;
 
+// Help asked for by its Help button, pressed with the mouse.
+std::function<void(platform::Window&)> ByButton(std::function<platform::Control*()> button) {
+    return [button](platform::Window&) { ClickIn(button()->widget()); };
+}
+
+// Help asked for by "Q7Vuridud Help" in the window's own Help menu, chosen with the mouse.
+void ByMenu(platform::Window& w) {
+    QMenuBar* bar = w.MenuBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    QAction* title = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "Help") title = a;
+    ASSERT_TRUE(title && title->menu());
+    ClickIn(bar, bar->actionGeometry(title).center());
+    QMenu* menu = title->menu();
+    ASSERT_TRUE(WaitFor([menu] { return testsupport::Exposed(menu); }));
+    for (QAction* a : menu->actions())
+        if (a->text() == "Q7Vuridud Help") ClickIn(menu, menu->actionGeometry(a).center());
+}
+
 struct ToolWindow {
     const char* name;
-    std::string page;                           // the page its Help shows
-    std::function<void(Window1&)> open;         // the main window's button; blocks while it is up
-    std::function<platform::Window*()> window;  // the window while it exists
-    std::function<platform::Control*()> help;   // its Help button
-    std::function<void()> cancel;               // closes it as its Cancel does
+    std::string page;                                // the page its Help shows
+    std::function<void(Window1&)> open;              // the main window's button; blocks while it is up
+    std::function<platform::Window*()> window;       // the window while it exists
+    std::function<bool()> ready;                     // done with its opening, its Help can be asked for
+    std::function<void(platform::Window&)> askHelp;  // as the user asks for it
+    std::function<void()> cancel;                    // closes it as its Cancel does
 
-    // The window once it is up, on screen, with its Help enabled.
+    // The window once it is up, on screen and ready.
     platform::Window* Shown() const {
         platform::Window* w = window();
-        return w && w->IsModal() && testsupport::Exposed(w->widget()) && help()->Enabled() ? w : nullptr;
+        return w && w->IsModal() && testsupport::Exposed(w->widget()) && ready() ? w : nullptr;
     }
 };
 
@@ -52,17 +77,31 @@ std::function<platform::Window*()> Existing() {
 std::vector<ToolWindow> ToolWindows() {
     return {
         {"clock", "Configuration-Time.htm", [](Window1& m) { m.SetTimeButton_Action(); }, Existing<SetTime>(),
-         [] { return SetTime::Instance()->HelpButton; }, [] { SetTime::Instance()->CancelButton->Push(); }},
+         [] { return SetTime::Instance()->HelpButton->Enabled(); },
+         ByButton([] { return SetTime::Instance()->HelpButton; }),
+         [] { SetTime::Instance()->CancelButton->Push(); }},
         {"CW memories", "EditCWMemories.htm", [](Window1& m) { m.EditCWMemoriesButton_Action(); },
-         Existing<CWMemoryEdit>(), [] { return CWMemoryEdit::Instance()->HelpButton; },
+         Existing<CWMemoryEdit>(), [] { return CWMemoryEdit::Instance()->HelpButton->Enabled(); },
+         ByButton([] { return CWMemoryEdit::Instance()->HelpButton; }),
          [] { CWMemoryEdit::Instance()->CancelButton->Push(); }},
         {"transmit gain", "TxGainCalibration.htm", [](Window1& m) { m.CalibrateButton_Action(); },
-         Existing<WizardWindow1>(), [] { return WizardWindow1::Instance()->HelpButton(); },
+         Existing<WizardWindow1>(), [] { return WizardWindow1::Instance()->HelpButton()->Enabled(); },
+         ByButton([] { return WizardWindow1::Instance()->HelpButton(); }),
          [] { WizardWindow1::Instance()->CancelButton()->Push(); }},
         {"RF gain", "RFGainCal.htm", [](Window1& m) { m.CalibrateRFButton_Action(); }, Existing<RFWizard>(),
-         [] { return RFWizard::Instance()->HelpButton; }, [] { RFWizard::Instance()->CancelButton->Push(); }},
+         [] { return RFWizard::Instance()->HelpButton->Enabled(); },
+         ByButton([] { return RFWizard::Instance()->HelpButton; }),
+         [] { RFWizard::Instance()->CancelButton->Push(); }},
         {"reference oscillator", "Tcxo.htm", [](Window1& m) { m.EnterTCXOBUTTON_Action(); }, Existing<TCXO>(),
-         [] { return TCXO::Instance()->HelpButton; }, [] { TCXO::Instance()->CancelButton->Push(); }},
+         [] { return true; }, ByButton([] { return TCXO::Instance()->HelpButton; }),
+         [] { TCXO::Instance()->CancelButton->Push(); }},
+        // No Help button of their own: the Help menu of their menu bar.
+        {"crystal filters", "Q7Zovu.htm", [](Window1& m) { m.EditFiltersButton_Action(); },
+         Existing<FilterConfig>(), [] { return !FilterConfig::Instance()->ExchangeRunning(); }, ByMenu,
+         [] { FilterConfig::Instance()->PushButton1->Push(); }},
+        {"banner", "Q7Zovu.htm", [](Window1& m) { m.EditBannerButton_Action(); }, Existing<BannerWindow>(),
+         [] { return BannerWindow::Instance()->BannerRead(); }, ByMenu,
+         [] { BannerWindow::Instance()->PushButton2->Push(); }},
     };
 }
 
@@ -99,6 +138,7 @@ protected:
         UniHelpGlobals::UniHelp.reset();
         Window1* main = Window1::Instance();
         main->CalibrateRFButton->SetEnabled(true);
+        platform::SetTimeScale(0.01);  // the protocols' long fixed waits
         main->Show();
         ASSERT_TRUE(WaitFor([main] { return testsupport::Exposed(main->widget()); }));
     }
@@ -137,7 +177,7 @@ TEST_F(HelpFromModalWindows, TheViewerCanBeUsedAndClosedWhileTheToolWindowStaysO
         SCOPED_TRACE(tool.name);
         bool reachedTheEnd = false;
         const bool came = WithToolWindow(tool, [&](platform::Window& w) {
-            ClickIn(tool.help()->widget());
+            tool.askHelp(w);
             ASSERT_TRUE(WaitFor([] { return ShownViewer() != nullptr; })) << "no viewer came on screen";
             platform::HelpViewer* v = ShownViewer();
             QPointer<platform::HelpViewer> alive(v);
@@ -167,8 +207,9 @@ TEST_F(HelpFromModalWindows, TheViewerCanBeUsedAndClosedWhileTheToolWindowStaysO
             // The longest page, opened from its book, scrolled down by a click below the slider.
             QTreeWidgetItem* book = ContentsItem(tree, "Getting Started");
             ASSERT_NE(book, nullptr);
-            QTest::mouseDClick(v->windowHandle(), Qt::LeftButton, {},
-                               tree->viewport()->mapTo(v, tree->visualItemRect(book).center()));
+            if (!book->isExpanded())  // the page shown first may be in it
+                QTest::mouseDClick(v->windowHandle(), Qt::LeftButton, {},
+                                   tree->viewport()->mapTo(v, tree->visualItemRect(book).center()));
             EXPECT_TRUE(WaitFor([&] { return book->isExpanded(); }, 10000)) << "the book did not open";
             ASSERT_GT(book->childCount(), 0);
             ClickIn(tree->viewport(), tree->visualItemRect(book->child(0)).center());
@@ -198,8 +239,8 @@ TEST_F(HelpFromModalWindows, HelpLeftOpenGoesWithItsToolWindow) {
     for (const ToolWindow& tool : ToolWindows()) {
         SCOPED_TRACE(tool.name);
         QPointer<platform::HelpViewer> viewer;
-        const bool came = WithToolWindow(tool, [&](platform::Window&) {
-            ClickIn(tool.help()->widget());
+        const bool came = WithToolWindow(tool, [&](platform::Window& w) {
+            tool.askHelp(w);
             ASSERT_TRUE(WaitFor([] { return ShownViewer() != nullptr; })) << "no viewer came on screen";
             viewer = ShownViewer();
         });
