@@ -41,9 +41,10 @@ struct Seen {
 };
 
 // Runs `show` (which may wait in the box's modal loop); once `box` gives a window the X server
-// shows, notes where it is, then `answer` closes it.
-Seen Watch(const std::function<platform::Window*()>& box, const std::function<void()>& show,
-           const std::function<void(platform::Window&)>& answer) {
+// shows, notes where it is (and, with Q7_SCREENSHOT_DIR set, saves the screen as `name`), then
+// `answer` closes it.
+Seen Watch(const std::string& name, const std::function<platform::Window*()>& box,
+           const std::function<void()>& show, const std::function<void(platform::Window&)>& answer) {
     Seen s;
     auto look = [&] {
         platform::Window* w = box();
@@ -51,6 +52,7 @@ Seen Watch(const std::function<platform::Window*()>& box, const std::function<vo
         s.seen = true;
         s.frame = w->widget()->frameGeometry();
         s.owner = w->widget()->windowHandle()->transientParent();
+        testsupport::SaveScreen("box-" + name);
         answer(*w);
     };
     QTimer poll;
@@ -113,7 +115,8 @@ TEST_F(BoxesOverWindows, TheFolderQuestionComesOverTheMainWindow) {
     main->FolderPath->SetFocus();
     main->FolderPath->SetText(missing);
     const Seen s = Watch(
-        Open<MyYesWindow>(), [&] { QTest::keyClick(main->widget()->windowHandle(), Qt::Key_Return); },
+        "folder question", Open<MyYesWindow>(),
+        [&] { QTest::keyClick(main->widget()->windowHandle(), Qt::Key_Return); },
         [](platform::Window& w) { static_cast<MyYesWindow&>(w).CancelButton->Push(); });
     EXPECT_TRUE(Over(s, *main));
     EXPECT_EQ(main->FolderPath->Text(), before);  // Cancel: the folder is not made
@@ -140,7 +143,7 @@ TEST_F(BoxesOverWindows, TheProgramsOtherBoxesComeOverTheMainWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(Over(Watch(c.box, c.show, closeIt), *main));
+        EXPECT_TRUE(Over(Watch(c.name, c.box, c.show, closeIt), *main));
     }
 }
 
@@ -155,11 +158,12 @@ TEST_F(BoxesOverWindows, FromInsideAModalToolWindowTheBoxesComeOverIt) {
         tool->SetTop(200);
         WaitFor([&] { return tool->widget()->frameGeometry().x() == 420; }, 10000);
         question = Watch(
-            Open<MyYesWindow>(), [] { Report::Question("Do you want to create this folder?", "/x"); },
+            "question over a tool window", Open<MyYesWindow>(),
+            [] { Report::Question("Do you want to create this folder?", "/x"); },
             [](platform::Window& w) { static_cast<MyYesWindow&>(w).CancelButton->Push(); });
         EXPECT_TRUE(Over(question, *tool));
         notice = Watch(
-            Open<MyMsgBoxWin>(), [] { Report::Notice("The Q7 is busy."); },
+            "notice over a tool window", Open<MyMsgBoxWin>(), [] { Report::Notice("The Q7 is busy."); },
             [](platform::Window& w) { w.Close(); });
         EXPECT_TRUE(Over(notice, *tool));
         tool->CancelButton->Push();
