@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -54,7 +55,11 @@ std::string HelpEngine::PageFile(const std::string& name) const {
 
 void HelpEngine::Run(const std::string& pageFile) {
     CloseViewer();
-    auto* v = new HelpViewer(*this, pageFile);
+    // While a modal window is up it blocks every window but its own.
+    QWidget* owner = qobject_cast<QApplication*>(QCoreApplication::instance())
+                         ? QApplication::activeModalWidget()
+                         : nullptr;
+    auto* v = new HelpViewer(*this, pageFile, owner);
     viewer_ = v;
     v->show();
     v->raise();
@@ -116,7 +121,10 @@ const int kFileRole = Qt::UserRole + 1;
 
 }  // namespace
 
-HelpViewer::HelpViewer(const HelpEngine& engine, const std::string& pageFile) : engine_(engine) {
+HelpViewer::HelpViewer(const HelpEngine& engine, const std::string& pageFile, QWidget* owner)
+    : QMainWindow(owner ? owner->window() : nullptr, Qt::Window),
+      engine_(engine),
+      owner_(owner ? owner->window() : nullptr) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(engine.HelpTitle));
     folder_ = QString::fromStdString(engine.HelpFolder);
@@ -257,10 +265,77 @@ HelpViewer::HelpViewer(const HelpEngine& engine, const std::string& pageFile) : 
         setGeometry(UniHelpGlobals::UHelpLeft, UniHelpGlobals::UHelpTop, UniHelpGlobals::UHelpWidth,
                     UniHelpGlobals::UHelpHeight);
     }
+    if (owner_) {
+        placeBesideOwner();
+        owner_->installEventFilter(this);
+    }
     ShowPage(pageFile);
 }
 
 HelpViewer::~HelpViewer() = default;
+
+QRect HelpViewer::PlaceBeside(const QRect& owner, const QSize& size, const QRect& area) {
+    constexpr int kGap = 8;
+    // Smaller than this and the contents and the page no longer sit side by side readably.
+    const int minW = std::min(size.width(), 420), minH = std::min(size.height(), 260);
+    const int w0 = std::min(size.width(), area.width()), h0 = std::min(size.height(), area.height());
+    auto within = [](int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); };
+    enum class Side { Right, Left, Below, Above };
+    QRect best;
+    auto consider = [&](Side side, const QRect& room) {
+        const int w = std::min(w0, room.width()), h = std::min(h0, room.height());
+        if (w < minW || h < minH || qint64(w) * h <= qint64(best.width()) * best.height()) return;
+        QRect r(0, 0, w, h);
+        switch (side) {
+            case Side::Right:
+                r.moveLeft(room.left());
+                break;
+            case Side::Left:
+                r.moveRight(room.right());
+                break;
+            case Side::Below:
+                r.moveTop(room.top());
+                break;
+            case Side::Above:
+                r.moveBottom(room.bottom());
+                break;
+        }
+        if (side == Side::Right || side == Side::Left)
+            r.moveTop(within(owner.top(), room.top(), room.bottom() + 1 - h));
+        else
+            r.moveLeft(within(owner.left(), room.left(), room.right() + 1 - w));
+        best = r;
+    };
+    consider(Side::Right, QRect(QPoint(owner.right() + 1 + kGap, area.top()), area.bottomRight()));
+    consider(Side::Left, QRect(area.topLeft(), QPoint(owner.left() - 1 - kGap, area.bottom())));
+    consider(Side::Below, QRect(QPoint(area.left(), owner.bottom() + 1 + kGap), area.bottomRight()));
+    consider(Side::Above, QRect(area.topLeft(), QPoint(area.right(), owner.top() - 1 - kGap)));
+    if (!best.isNull()) return best;
+    // No room beside it anywhere: the screen's edge farther from it, so it covers the least.
+    QRect r(0, 0, w0, h0);
+    const bool right = area.right() - owner.right() >= owner.left() - area.left();
+    r.moveLeft(right ? area.right() + 1 - w0 : area.left());
+    r.moveTop(within(owner.top(), area.top(), area.bottom() + 1 - h0));
+    return r;
+}
+
+void HelpViewer::placeBesideOwner() {
+    QScreen* screen = owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // Not yet framed by the window system: its frame is taken to be as large as its owner's.
+    const QRect ownerFrame = owner_->frameGeometry(), ownerInner = owner_->geometry();
+    const QMargins frame(ownerInner.left() - ownerFrame.left(), ownerInner.top() - ownerFrame.top(),
+                         ownerFrame.right() - ownerInner.right(), ownerFrame.bottom() - ownerInner.bottom());
+    const QSize outer = size().grownBy(frame);
+    const QRect placed = PlaceBeside(ownerFrame, outer, screen->availableGeometry()).marginsRemoved(frame);
+    setGeometry(placed);
+}
+
+bool HelpViewer::eventFilter(QObject* o, QEvent* e) {
+    // The window it belongs to has gone (not only been minimised): so does the viewer.
+    if (o == owner_ && e->type() == QEvent::Hide && !e->spontaneous()) close();
+    return QMainWindow::eventFilter(o, e);
+}
 
 void HelpViewer::loadPages() {
     pages_.clear();
@@ -500,7 +575,9 @@ void HelpViewer::updateButtons() {
 }
 
 void HelpViewer::storeGeometry() {
-    if (!isVisible()) return;
+    // Beside a modal window it stands where that window puts it; the next viewer's place is not
+    // that one.
+    if (!isVisible() || owner_) return;
     const QRect g = geometry();
     UniHelpGlobals::UHelpLeft = g.x();
     UniHelpGlobals::UHelpTop = g.y();

@@ -1,7 +1,13 @@
 #pragma once
 // The help viewer window of HelpEngine: contents, index and search beside the page, with
 // back, forward and home buttons above it.
+//
+// A viewer asked for while a modal window is up is a window of that modal window (no other window
+// takes input then): it opens beside it, clear of its buttons, and closes when it closes. Such a
+// viewer leaves the place and size kept for the next viewer as they were.
 #include <QMainWindow>
+#include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -20,8 +26,17 @@ class HelpEngine;
 
 class HelpViewer : public QMainWindow {
 public:
-    HelpViewer(const HelpEngine& engine, const std::string& pageFile);
+    // `owner`: the modal window the viewer belongs to, or nullptr.
+    HelpViewer(const HelpEngine& engine, const std::string& pageFile, QWidget* owner = nullptr);
     ~HelpViewer() override;
+
+    QWidget* Owner() const { return owner_; }
+
+    // Where a viewer of `size` (its frame) goes beside the owner's frame within `area` (the
+    // screen's free area): right of it, left, below or above, wherever it is largest, made
+    // smaller to fit but not below a readable size; with no such room, at the screen's edge away
+    // from the owner.
+    static QRect PlaceBeside(const QRect& owner, const QSize& size, const QRect& area);
 
     // The page shown (absolute file path) and the history.
     std::string CurrentPage() const;
@@ -47,6 +62,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -68,7 +84,10 @@ private:
     void storeGeometry();
     const Page* pageFor(const QString& file) const;
 
+    void placeBesideOwner();
+
     const HelpEngine& engine_;
+    QPointer<QWidget> owner_;
     std::vector<Page> pages_;
     QString folder_;
     QString home_;

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "platform/Internal.h"
+#include "platform/Window.h"
 
 namespace platform {
 
@@ -66,10 +67,13 @@ void MsgBox(const std::string& text) {
         return;
     }
     ModalBoxScope up;
+    // No parent widget: a box that belonged to a window would go with it, and the box stays until
+    // the user's answer. It stands over the window all the same.
     QMessageBox box;
     box.setWindowTitle(QCoreApplication::applicationName());
     box.setText(qs(text));
     box.setStandardButtons(QMessageBox::Ok);
+    Window::OwnBox(&box);
     box.exec();
 }
 
@@ -89,8 +93,7 @@ int MsgBoxWithButtons(const ButtonBox& box) {
     const QMessageBox::Icon icon = box.icon == BoxIcon::Stop      ? QMessageBox::Critical
                                    : box.icon == BoxIcon::Caution ? QMessageBox::Warning
                                                                   : QMessageBox::Information;
-    QMessageBox dialog(icon, QCoreApplication::applicationName(), qs(box.text), QMessageBox::NoButton,
-                       QApplication::activeWindow());
+    QMessageBox dialog(icon, QCoreApplication::applicationName(), qs(box.text), QMessageBox::NoButton);
     if (!box.explanation.empty()) dialog.setInformativeText(qs(box.explanation));
     std::vector<QPushButton*> buttons;
     for (int i = 0; i < count; ++i) {
@@ -100,17 +103,36 @@ int MsgBoxWithButtons(const ButtonBox& box) {
     }
     dialog.setDefaultButton(buttons[size_t(valid(box.defaultButton))]);
     dialog.setEscapeButton(buttons[size_t(valid(box.cancelButton))]);
+    Window::OwnBox(&dialog);
     dialog.exec();
     for (int i = 0; i < count; ++i)
         if (dialog.clickedButton() == buttons[size_t(i)]) return i;
     return valid(box.cancelButton);
 }
 
+namespace {
+
+// Qt's file dialog, standing over the window it concerns (without a parent widget, as the message
+// box); "" when cancelled.
+QString RunFileDialog(const std::string& title, const QString& start, const std::string& filter,
+                      QFileDialog::FileMode mode, QFileDialog::AcceptMode accept) {
+    QFileDialog dialog(nullptr, qs(title), start, qs(filter));
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+    Window::OwnBox(&dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+}  // namespace
+
 std::string GetOpenFile(const std::string& title, const std::string& folder, const std::string& filter) {
     if (fileHook()) return fileHook()(FileDialogKind::Open, title, folder, filter);
     if (offscreen()) return {};
     ModalBoxScope up;
-    return ss(QFileDialog::getOpenFileName(nullptr, qs(title), qs(folder), qs(filter)));
+    return ss(RunFileDialog(title, qs(folder), filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen));
 }
 
 std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName) {
@@ -119,7 +141,7 @@ std::string GetSaveFile(const std::string& title, const std::string& folder, con
     ModalBoxScope up;
     QString start = qs(folder);
     if (!defaultName.empty()) start = QDir(start).filePath(qs(defaultName));
-    return ss(QFileDialog::getSaveFileName(nullptr, qs(title), start));
+    return ss(RunFileDialog(title, start, {}, QFileDialog::AnyFile, QFileDialog::AcceptSave));
 }
 
 std::string SelectFolder(const std::string& title, const std::string& folder) {
@@ -128,7 +150,7 @@ std::string SelectFolder(const std::string& title, const std::string& folder) {
         r = fileHook()(FileDialogKind::Folder, title, folder, {});
     else if (!offscreen()) {
         ModalBoxScope up;
-        r = ss(QFileDialog::getExistingDirectory(nullptr, qs(title), qs(folder)));
+        r = ss(RunFileDialog(title, qs(folder), {}, QFileDialog::Directory, QFileDialog::AcceptOpen));
     }
     return r.empty() ? r : withSlash(r);
 }

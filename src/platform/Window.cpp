@@ -10,6 +10,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 
@@ -302,6 +303,65 @@ void Window::CenterOnParent(Window* parent) {
     setGeom(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 3, w, h);
 }
 
+void Window::SetShownOverOwner(bool on) { overOwner_ = on; }
+
+namespace {
+
+// Some part of it is on one of the screens (the main window is held far below them during
+// start-up).
+bool onAScreen(const QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s->geometry().intersects(frame)) return true;
+    return false;
+}
+
+bool canOwn(const QWidget* w, const QWidget* box) {
+    return w && w != box && w->isWindow() && w->isVisible() && !w->isMinimized() && onAScreen(w);
+}
+
+void setTransientParent(QWidget* box, QWidget* owner) {
+    box->winId();  // the window system's window, so that it can be told its owner before it shows
+    if (QWindow* handle = box->windowHandle())
+        handle->setTransientParent(owner ? owner->window()->windowHandle() : nullptr);
+}
+
+}  // namespace
+
+QWidget* Window::BoxOwner(const QWidget* box) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (canOwn(modal, box)) return modal;
+    QWidget* active = QApplication::activeWindow();
+    if (Window* w = detail::windowForWidget(active); w && w->overOwner_) active = w->owner_;
+    if (canOwn(active, box)) return active;
+    for (Window* w : liveWindows())
+        if (!w->closed_ && !w->closing_ && !w->overOwner_ && canOwn(w->main_, box)) return w->main_;
+    return nullptr;
+}
+
+void Window::OwnBox(QWidget* dialog) {
+    if (dialog) setTransientParent(dialog, BoxOwner(dialog));
+}
+
+void Window::placeOverOwner() {
+    QWidget* over = BoxOwner(main_);
+    owner_ = over;
+    QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect avail = screen->availableGeometry();
+        // The frame's margins are known once the window has been on screen; before that, none.
+        const QRect inner = main_->geometry();
+        const QRect outer = main_->frameGeometry();
+        QRect frame(QPoint(), outer.size());
+        frame.moveCenter((over ? over->frameGeometry() : avail).center());
+        frame.moveLeft(std::max(avail.left(), std::min(frame.left(), avail.right() + 1 - frame.width())));
+        frame.moveTop(std::max(avail.top(), std::min(frame.top(), avail.bottom() + 1 - frame.height())));
+        const QPoint content = frame.topLeft() + (inner.topLeft() - outer.topLeft());
+        setGeom(content.x(), content.y() + menuBarHeight(), Width(), Height());
+    }
+    setTransientParent(main_, over);
+}
+
 void Window::prepareShow() {
     if (!everShown_) {
         everShown_ = true;
@@ -309,6 +369,8 @@ void Window::prepareShow() {
         if (designH_ == 0) designH_ = Height();
     }
     applyFlags();
+    // Flags set anew make a new window of the window system: its owner is told after them.
+    if (overOwner_ && main_ && !main_->isVisible()) placeOverOwner();
 }
 
 void Window::Show() {

@@ -59,6 +59,9 @@ public:
     QMenuBar* MenuBar() const;
     void SetMenuBarVisible(bool on);
     void CenterOnParent(Window* parent);  // parent nullptr: centre on the main screen
+    // A box (question, notice, message): each time it comes on screen it is centred over the
+    // window it concerns (BoxOwner), all of it on that window's screen, and stays above it.
+    void SetShownOverOwner(bool on);
 
     // Showing and closing.
     void Show();       // non-modal; brings an open window to the front
@@ -118,6 +121,14 @@ public:
     // True while a window is open that is shown or has not been shown yet (one being prepared).
     static bool AnyOpen();
 
+    // The window a box concerns: the modal window on top, else the program's active window (for
+    // a box, the window it stands over), else the first of the program's windows on screen (the
+    // main window); nullptr when none is on screen. `box` itself is never the answer.
+    static QWidget* BoxOwner(const QWidget* box = nullptr);
+    // For a dialog of Qt's own (a message box, a file dialog) about to be shown: it stands above
+    // the window it concerns, and Qt's dialog placement centres it over that window.
+    static void OwnBox(QWidget* dialog);
+
 private:
     friend class Control;
     friend class WindowEventFilter;
@@ -135,6 +146,9 @@ private:
     QEventLoop* modalLoop_ = nullptr;
     int designW_ = 0, designH_ = 0;
     QObject* filter_ = nullptr;
+    bool overOwner_ = false;
+    QPointer<QWidget> owner_;  // the window a box was last placed over
+    void placeOverOwner();
     void applyFlags();
     bool everShown_ = false;
     bool deleteScheduled_ = false;

@@ -1,7 +1,11 @@
 // The help viewer with the program's own pages: placement beside the main window, one viewer at
 // a time, contents, index, search with highlights, history, and every page the program names.
+// Help asked for while a modal window is up belongs to that window.
+#include <QMainWindow>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "StartupTestSupport.h"
 #include "app/UniHelpGlobals.h"
@@ -123,6 +127,54 @@ TEST_F(HelpEngineTest, TheApplicationsOpeningSetsTheHelpFolderAndMakesTheEngineA
     EXPECT_EQ(UniHelpGlobals::UHelpTop, 120 + 80);
     EXPECT_EQ(UniHelpGlobals::UHelpWidth, 800);
     EXPECT_EQ(UniHelpGlobals::UHelpHeight, 400);
+}
+
+// A modal window blocks every window that is not its own: the viewer is one of its windows, beside
+// it, and goes when it closes. The place and size kept for the next viewer stay as they were.
+TEST_F(HelpEngineTest, HelpAskedForFromAModalWindowBelongsToItAndClosesWithIt) {
+    auto* tool = new platform::Window();
+    tool->SetFrame(platform::FrameKind::Document);
+    tool->SetBounds(200, 150, 460, 300);
+    QPointer<platform::HelpViewer> viewer;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        Engine()->Run(Page("Configuration-Time.htm"));
+        viewer = Engine()->Viewer();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->Owner(), tool->widget());
+        EXPECT_EQ(viewer->parentWidget(), tool->widget());
+        EXPECT_TRUE(viewer->isWindow());
+        EXPECT_FALSE(viewer->frameGeometry().intersects(tool->widget()->frameGeometry()));
+        EXPECT_TRUE(tool->widget()->screen()->availableGeometry().contains(viewer->frameGeometry()));
+        // Its own behaviour is the viewer's as ever.
+        viewer->Home();
+        EXPECT_NE(viewer->CurrentPage().find("RZ8Vuridud.html"), std::string::npos);
+        viewer->setGeometry(30, 40, 500, 300);
+        viewer->close();
+        Settle();
+        EXPECT_TRUE(viewer.isNull());
+        EXPECT_TRUE(tool->IsModal());
+
+        Engine()->Run(Page("Configuration-Time.htm"));
+        viewer = Engine()->Viewer();
+        tool->Close();
+    });
+    tool->ShowModal();
+    Settle();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(viewer.isNull());
+    EXPECT_EQ(Engine()->Viewer(), nullptr);
+    EXPECT_EQ(QRect(UniHelpGlobals::UHelpLeft, UniHelpGlobals::UHelpTop, UniHelpGlobals::UHelpWidth,
+                    UniHelpGlobals::UHelpHeight),
+              QRect(100, 100, 800, 400));
+
+    // With no modal window up the viewer is a window of its own, where the globals say.
+    Engine()->Run(Page("Configuration-Time.htm"));
+    ASSERT_NE(Engine()->Viewer(), nullptr);
+    EXPECT_EQ(Engine()->Viewer()->Owner(), nullptr);
+    EXPECT_EQ(Engine()->Viewer()->parentWidget(), nullptr);
+    EXPECT_EQ(Engine()->Viewer()->geometry(), QRect(100, 100, 800, 400));
 }
 
 TEST_F(HelpEngineTest, ContentsIndexSearchAndHistory) {

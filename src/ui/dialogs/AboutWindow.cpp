@@ -17,7 +17,7 @@ std::string shortVersion() {
 AboutWindow::AboutWindow() {
     Layout();
     CreateControls();
-    CenterOnParent(nullptr);
+    SetShownOverOwner(true);
 }
 
 void AboutWindow::Layout() {

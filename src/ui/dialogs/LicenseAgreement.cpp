@@ -15,7 +15,7 @@ LicenseAgreement::LicenseAgreement() {
     Layout();
     CreateControls();
     Open = [this] { Event_Open(); };
-    CenterOnParent(nullptr);
+    SetShownOverOwner(true);
 }
 
 void LicenseAgreement::Layout() {

@@ -6,7 +6,7 @@ MessageChoice::MessageChoice() {
     Layout();
     CreateControls();
     CloseEvent = [this] { Event_Close(); };
-    CenterOnParent(Window1::HasInstance() ? Window1::Instance() : nullptr);
+    SetShownOverOwner(true);
 }
 
 void MessageChoice::Layout() {

@@ -7,7 +7,7 @@ MessageWindow::MessageWindow() {
     Layout();
     CreateControls();
     Open = [this] { Event_Open(); };
-    CenterOnParent(nullptr);
+    SetShownOverOwner(true);
 }
 
 void MessageWindow::Layout() {

@@ -5,7 +5,7 @@
 MyMsgBoxWin::MyMsgBoxWin() {
     Layout();
     CreateControls();
-    CenterOnParent(nullptr);
+    SetShownOverOwner(true);
 }
 
 void MyMsgBoxWin::Layout() {

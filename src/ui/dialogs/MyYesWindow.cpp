@@ -8,6 +8,7 @@ MyYesWindow::MyYesWindow() {
     CreateControls();
     Open = [this] { Event_Open(); };
     Activate_ = [this] { Event_Activate(); };
+    SetShownOverOwner(true);
 }
 
 void MyYesWindow::Layout() {

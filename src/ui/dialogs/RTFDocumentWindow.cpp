@@ -25,7 +25,7 @@ RTFDocumentWindow::RTFDocumentWindow() {
     Layout();
     CreateControls();
     Open = [this] { Event_Open(); };
-    CenterOnParent(nullptr);
+    SetShownOverOwner(true);
 }
 
 void RTFDocumentWindow::Layout() {

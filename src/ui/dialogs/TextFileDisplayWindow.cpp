@@ -7,6 +7,7 @@ TextFileDisplayWindow::TextFileDisplayWindow() {
     CreateControls();
     KeyDown = [this](const std::string& key, int qtKey) { return Event_KeyDown(key, qtKey); };
     Open = [this] { Event_Open(); };
+    SetShownOverOwner(true);
 }
 
 void TextFileDisplayWindow::Layout() {
