@@ -1,6 +1,5 @@
 #include "radio/ConfigDialogs.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 
 #include "app/Globals.h"
 #include "platform/Services.h"
+#include "platform/Window.h"
 #include "radio/ConfigSave.h"
 
 namespace SaveRestoreQ7Config {
@@ -29,18 +29,23 @@ std::string ChooseConfigSavePath(const std::string& defaultName) {
     for (;;) {
         // The dialog's own overwrite question would be about the name as typed; the file is
         // written under the name with its extension, so that is the one asked about.
-        const QString chosen = QFileDialog::getSaveFileName(
-            QApplication::activeWindow(), "Save As", QDir(start).filePath(suggested), QString(), nullptr,
-            QFileDialog::DontConfirmOverwrite);
+        QFileDialog dialog(nullptr, "Save As", QDir(start).filePath(suggested));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        platform::Window::OwnBox(&dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        const QString chosen = dialog.selectedFiles().first();
         if (chosen.isEmpty()) return {};
         const QString path = QString::fromStdString(WithConfigExtension(chosen.toStdString()));
         const QFileInfo info(path);
         if (!info.exists()) return path.toStdString();
-        const auto answer = QMessageBox::question(
-            QApplication::activeWindow(), "Save As",
-            QString("\"%1\" already exists. Do you want to replace it?").arg(info.fileName()),
-            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
-        if (answer == QMessageBox::Yes) return path.toStdString();
+        QMessageBox question(QMessageBox::Question, "Save As",
+                             QString("\"%1\" already exists. Do you want to replace it?").arg(info.fileName()),
+                             QMessageBox::Yes | QMessageBox::Cancel);
+        question.setDefaultButton(QMessageBox::Cancel);
+        platform::Window::OwnBox(&question);
+        if (question.exec() == QMessageBox::Yes) return path.toStdString();
         start = info.absolutePath();
         suggested = info.fileName();
     }
@@ -66,7 +71,8 @@ bool AskRestoreDespiteSerialNumber() {
                         "reconfigure your crystal filters, " + eol + "perform synthesizer calibration, " + eol +
                         "perform optional wattmeter calibration, " + eol + "and perform Tx Gain calibration." +
                         eol + eol,
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton);
+    platform::Window::OwnBox(&box);
     box.setInformativeText("Press No to abandon restore" + eol + "Press Yes to continue anyway.");
     QPushButton* no = box.addButton("No", QMessageBox::RejectRole);
     box.addButton("Yes", QMessageBox::AcceptRole);
