@@ -32,7 +32,8 @@ using hexfiles::Bytes;
 
 namespace {
 
-const std::string kRefused = "The Q7 is busy with an operation. Please wait until it has finished before quitting.";
+const std::string kRefused =
+    "The Q7 is busy with an operation. Please wait until it has finished before quitting.";
 
 // Counts the quit requests that reach the application object.
 class QuitRequestCounter : public QObject {
@@ -141,7 +142,8 @@ protected:
             {"View > Trace on", [] { Choose("ViewTrace"); }},
             {"View > Trace off", [] { Choose("ViewTrace"); }},
             {"Help > About", [] { Choose("HelpAboutQ7Zovu"); }},
-            {"the about box's OK", [] {
+            {"the about box's OK",
+             [] {
                  if (AboutWindow::HasInstance()) AboutWindow::Instance()->OKButton->Push();
              }},
             {"Window > Minimize", [] { Choose("WindowMinimize"); }},
