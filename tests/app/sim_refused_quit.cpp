@@ -3,9 +3,10 @@
 // main window's close box, and a quit request of Qt's own. Each is refused with the busy notice;
 // the send goes on to its end. Then the user closes the notice and goes on using the program:
 // View > Advanced Mode on, the Command Tester tab (laid out for advanced mode) and back, Trace on
-// and off, the about box, Minimize and back, Advanced Mode off. Through all of it the program
-// keeps running: the main window stays open, no quit is under way or waiting (no quit timer, no
-// quit request), and the preferences file is never written (the main window never closed).
+// and off, the about box opened and closed while the main window is minimised, the main window
+// back, Advanced Mode off. Through all of it the program keeps running: the main window stays
+// open, no quit is under way or waiting (no quit timer, no quit request), and the preferences
+// file is never written (the main window never closed).
 #include <QCloseEvent>
 #include <QFile>
 #include <QMainWindow>
@@ -142,11 +143,12 @@ protected:
             {"View > Trace on", [] { Choose("ViewTrace"); }},
             {"View > Trace off", [] { Choose("ViewTrace"); }},
             {"Help > About", [] { Choose("HelpAboutQ7Zovu"); }},
+            {"Window > Minimize", [] { Choose("WindowMinimize"); }},
+            // A window closing while the main window is minimised is not the last one.
             {"the about box's OK",
              [] {
                  if (AboutWindow::HasInstance()) AboutWindow::Instance()->OKButton->Push();
              }},
-            {"Window > Minimize", [] { Choose("WindowMinimize"); }},
             {"the main window back", [this] { w->Restore(); }},
             {"View > Advanced Mode off", [] { Choose("ViewAdvancedMode"); }},
         };
