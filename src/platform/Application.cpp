@@ -13,7 +13,30 @@ namespace platform {
 
 namespace {
 Application* gApp = nullptr;
-}
+
+// Qt's own requests to quit (the session's end sends one, and so does a quit asked through Qt
+// alone) are the program's Quit, refused whole or carried out whole. Left to Qt, a request closes
+// the first window it finds shown, through that window's close box, however CancelQuit would
+// have answered.
+class QuitRequests : public QObject {
+public:
+    QuitRequests(QObject* parent, Application* app) : QObject(parent), app_(app) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Quit || o != QCoreApplication::instance()) return false;
+        // The program's own quit, with its windows closed, ends the run through Qt.
+        if (app_->Quitting()) return false;
+        app_->Quit();
+        // A platform that asks learns whether the program ends.
+        e->setAccepted(app_->Quitting());
+        return true;
+    }
+
+private:
+    Application* app_;
+};
+}  // namespace
 
 Application::Application() {
     gApp = this;
@@ -23,6 +46,7 @@ Application::Application() {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         auto* holder = new QObject(app);
         filter_ = holder;
+        app->installEventFilter(new QuitRequests(holder, this));
         QObject::connect(app, &QGuiApplication::applicationStateChanged, holder,
                          [this](Qt::ApplicationState s) {
                              const bool active = s == Qt::ApplicationActive;

@@ -17,7 +17,8 @@ public:
     // Runs Open from the event loop (a zero-delay timer) and then the loop itself.
     int Run();
     // Unless CancelQuit refuses, closes every window (last opened first; their CancelClose may
-    // refuse, which stops the quitting), then leaves the event loop.
+    // refuse, which stops the quitting), then leaves the event loop. A quit request of Qt's own
+    // (QEvent::Quit: the session's end) comes here too. A refusal leaves nothing to happen later.
     void Quit();
     bool Quitting() const { return quitting_; }
 

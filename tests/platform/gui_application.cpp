@@ -113,6 +113,60 @@ TEST(App, MenuQuitIsRefusedWholeOrClosesEveryWindowAndEndsTheRun) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A quit request of Qt's own (the session's end sends one; so does a quit asked through Qt alone)
+// is the program's Quit. While CancelQuit refuses, no window is closed nor even asked; once it
+// no longer refuses, every window closes and the run ends. Left to Qt, each request closed the
+// first window it found shown, through that window's close box, whatever CancelQuit would say.
+TEST(App, AQuitRequestOfQtsOwnIsRefusedWholeOrClosesEveryWindow) {
+    Application app;
+    app.SetAutoQuit(true);
+    bool busy = true;
+    int quitAsked = 0, closeAsked = 0;
+    app.CancelQuit = [&] {
+        ++quitAsked;
+        return busy;
+    };
+    std::vector<std::string> closed;
+    int windowsAfterRefusal = -1, quitAskedAfterRefusal = -1, closeAskedAfterRefusal = -1;
+    bool quittingAfterRefusal = true;
+    // Only a safety net, so a run that never ends fails instead of hanging.
+    QTimer never;
+    never.setSingleShot(true);
+    QObject::connect(&never, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    never.start(30000);
+    app.Open = [&] {
+        for (const char* name : {"main", "notice"}) {
+            auto* w = new Window();
+            w->CancelClose = [&closeAsked] {
+                ++closeAsked;
+                return false;
+            };
+            w->CloseEvent = [&closed, name] { closed.push_back(name); };
+            w->Show();
+        }
+        QEvent request(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &request);
+        // After whatever the request left for the next turn of the loop.
+        QTimer::singleShot(0, [&] {
+            windowsAfterRefusal = int(Window::AllWindows().size());
+            quitAskedAfterRefusal = quitAsked;
+            closeAskedAfterRefusal = closeAsked;
+            quittingAfterRefusal = app.Quitting();
+            busy = false;
+            QEvent again(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &again);
+        });
+    };
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(quitAskedAfterRefusal, 1);
+    EXPECT_EQ(closeAskedAfterRefusal, 0);
+    EXPECT_EQ(windowsAfterRefusal, 2);
+    EXPECT_FALSE(quittingAfterRefusal);
+    EXPECT_EQ(closed, (std::vector<std::string>{"notice", "main"}));
+    EXPECT_TRUE(Window::AllWindows().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Closing one window while another of ours is still being prepared (not shown yet, as the main
 // window during start-up) does not end the run.
 TEST(App, AutoQuitWaitsForAWindowNotShownYet) {
