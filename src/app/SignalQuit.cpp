@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -171,12 +170,6 @@ void Install(std::function<void(int signal)> onSignal) {
         *gOnSignal = std::move(onSignal);
         gHandOverOpen = true;
     }
-    // Tests of the limit itself shorten it, and those of the orderly quit lengthen it so that a
-    // busy machine's slowness cannot end their quit.
-    if (const char* env = std::getenv("Q7_STOP_LIMIT_MS")) {
-        const int ms = std::atoi(env);
-        if (ms > 0) gLimitMs = ms;
-    }
     if (gPipe[0] < 0) {
         if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
         // Both made now, not when a signal comes: nothing the end needs can fail then.
@@ -207,6 +200,10 @@ void Uninstall() {
 int Received() { return gFirst.load(); }
 
 int LimitMs() { return gLimitMs; }
+
+void SetLimitMsForTesting(int ms) {
+    if (ms > 0) gLimitMs = ms;
+}
 
 const char* Name(int signal) {
     switch (signal) {

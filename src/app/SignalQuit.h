@@ -30,6 +30,8 @@ void Uninstall();
 int Received();
 // The limit in force (kLimitMs unless a test has set another).
 int LimitMs();
+// For the test build only: another limit (ms > 0), before Install.
+void SetLimitMsForTesting(int ms);
 // The name of a stop signal, "SIGTERM" for SIGTERM.
 const char* Name(int signal);
 

@@ -3,9 +3,10 @@
 // transmission, a transmit gain run or a firmware send, and the test ends the program the way the
 // system does: a stop signal, two at once (a logout), a display that goes away. However it ends,
 // the radio ends unkeyed and told to stop sending text by itself; an orderly quit is told from the
-// limit by what only it does (the preferences written, the wizard's restore). Whatever ends the
-// program, nothing reaches the radio after its last steps, and an end of transmission goes out
-// once.
+// limit by what only it does (the preferences written, the wizard's restore). The tests run the
+// program's test build, which takes its test settings (the limit, the time scale) from the
+// environment; the program itself takes none. Whatever ends the program, nothing reaches the
+// radio after its last steps, and an end of transmission goes out once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -146,6 +147,10 @@ protected:
     std::string stallFile;
     // When set, the program's drains never return once this file appears.
     std::string noDrainFile;
+    // The executable started: the test build, unless a test runs the program itself.
+    std::string program = Q7_TEST_BUILD;
+    // More of the program's environment.
+    std::vector<std::string> moreEnv;
 
     void TearDown() override {
         if (pid > 0) {
@@ -193,11 +198,12 @@ protected:
         env.push_back("Q7_STOP_LIMIT_MS=" + std::to_string(stopLimitMs));
         if (!stallFile.empty()) env.push_back("Q7_STALL_FILE=" + stallFile);
         if (!noDrainFile.empty()) env.push_back("Q7_NO_DRAIN_FILE=" + noDrainFile);
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         // The toolkit's objects left at exit() are not what these tests look at; every other
         // finding is written to the program's output, which ExpectNoFindings reads.
         env.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
-        pid = Spawn({Q7_PROGRAM}, env, OutputPath());
-        ASSERT_GT(pid, 0) << "could not start " << Q7_PROGRAM;
+        pid = Spawn({program}, env, OutputPath());
+        ASSERT_GT(pid, 0) << "could not start " << program;
     }
 
     std::string OutputPath() const { return outputDir.filePath("program-output.txt").toStdString(); }
@@ -596,6 +602,35 @@ const NeverDrains kNeverDrains[] = {
 
 INSTANTIATE_TEST_SUITE_P(StuckPort, ProgramProcessNeverDrains, ::testing::ValuesIn(kNeverDrains),
                          [](const ::testing::TestParamInfo<NeverDrains>& info) { return info.param.name; });
+
+// The program a user runs takes no test setting from its environment: with a limit of 1 ms and a
+// hundredth of the protocol waits asked there, a stop signal still ends it by its own quit.
+TEST_F(ProgramProcess, TheProgramItselfTakesNoTestSettingsFromItsEnvironment) {
+    program = Q7_PROGRAM;
+    moreEnv = {"Q7_TIME_SCALE=0.01"};
+    StartTransmission(q7sim::SimTerminal::Mode::RTTY, 1);
+    if (HasFatalFailure()) return;
+    const size_t from = sim.Commands().size();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitForExit()) << "the program did not end";
+    EXPECT_EQ(ExitStatus(), 128 + SIGTERM) << Output();
+    EXPECT_TRUE(PrefsWritten()) << "not the program's own quit:\n" << Output();
+    EXPECT_FALSE(EndedByTheLimit()) << Output();
+    ExpectTransmissionEnded(from);
+    ExpectNoFindings();
+}
+
+// Nor can it: the names of the test settings are nowhere in the program, only in its test build.
+TEST(ProgramItself, HoldsNoTestSettingName) {
+    const std::string program = FileText(Q7_PROGRAM);
+    const std::string testBuild = FileText(Q7_TEST_BUILD);
+    ASSERT_FALSE(program.empty());
+    for (const char* name : {"Q7_STOP_LIMIT_MS", "Q7_TIME_SCALE"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Contains(program, name));
+        EXPECT_TRUE(Contains(testBuild, name)) << "the test build does not take it";
+    }
+}
 
 // The radio link's last words, written by the second of two stop signals while the main thread
 // goes on writing (tests/app/LastWordsProcess.cpp), many times over, with the main thread's
