@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,9 +26,30 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// How long the radio's last steps may take to go out, the port to be had included; a few bytes
+// take far less at any line rate. The keeper (below) allows them a little more before it ends
+// the process without them.
+constexpr auto kLastStepsTime = std::chrono::milliseconds(2000);
+constexpr auto kKeeperGrace = std::chrono::milliseconds(500);
+
 int gPipe[2] = {-1, -1};
 std::atomic<int> gFirst{0};
 int gLimitMs = kLimitMs;
+
+// The keeper: ends the process at the time it was given, whatever the other threads are stuck in
+// (a drain that never returns, a lock such a call holds). Armed at the first signal and again as
+// the last steps begin; an earlier time wins. Never destroyed: its thread waits on it until the
+// process is gone, and the process's exit() must not wait for that thread.
+struct Keeper {
+    std::mutex mutex;
+    std::condition_variable wake;
+    Clock::time_point at = Clock::time_point::max();
+    int status = 0;
+};
+Keeper& TheKeeper() {
+    static Keeper* keeper = new Keeper();
+    return *keeper;
+}
 
 // The hand-over to the event loop: open from Install to EndHandOver. The lock keeps the
 // application from going while the watching thread queues a call on it.
@@ -63,6 +84,32 @@ int nextSignal(int timeoutMs) {
     }
 }
 
+void keep() {
+    Keeper& k = TheKeeper();
+    std::unique_lock lock(k.mutex);
+    for (;;) {
+        if (k.at == Clock::time_point::max()) {
+            k.wake.wait(lock);
+        } else if (Clock::now() >= k.at) {
+            // Says nothing: standard error may be what holds the other thread.
+            ::_exit(k.status);
+        } else {
+            k.wake.wait_until(lock, k.at);
+        }
+    }
+}
+
+void armKeeper(Clock::time_point at, int status) {
+    Keeper& k = TheKeeper();
+    {
+        std::lock_guard lock(k.mutex);
+        if (at >= k.at) return;
+        k.at = at;
+        k.status = status;
+    }
+    k.wake.notify_all();
+}
+
 void handOver(int sig) {
     std::lock_guard lock(gHandOverMutex);
     if (!gHandOverOpen) return;  // the program is already ending by itself
@@ -76,11 +123,16 @@ void handOver(int sig) {
     }
 }
 
-// The radio's last steps, then the end: nothing else stands between them. What ended the
-// program goes to standard error, which a desktop session keeps in its log.
+// The radio's last steps as the port's last words, then the end: no thread writes to the radio
+// after them. What ended the program goes to standard error, which a desktop session keeps in
+// its log.
 [[noreturn]] void endNow(int sig, const char* why) {
-    RadioLink::WriteLastSteps();
-    std::fprintf(stderr, "q7zadovuv: %s: the radio's last steps are written, the program ends now.\n", why);
+    const auto by = Clock::now() + kLastStepsTime;
+    armKeeper(by + kKeeperGrace, 128 + sig);
+    const bool written = RadioLink::WriteFinalSteps(by);
+    std::fprintf(
+        stderr, "q7zadovuv: %s: %s, the program ends now.\n", why,
+        written ? "the radio's last steps are written" : "the radio's last steps could not be written");
     std::fflush(stderr);
     ::_exit(128 + sig);
 }
@@ -89,10 +141,12 @@ void watch() {
     const int first = nextSignal(-1);
     if (first <= 0) return;
     gFirst = first;
+    const auto limit = Clock::now() + std::chrono::milliseconds(gLimitMs);
+    // Whatever this thread comes to wait on, the process is gone soon after the limit.
+    armKeeper(limit + kLastStepsTime + kKeeperGrace, 128 + first);
     handOver(first);
     // The program's own quit normally ends the process well before the limit. A later signal
     // only shortens the wait: the last steps still go out first.
-    const auto limit = Clock::now() + std::chrono::milliseconds(gLimitMs);
     char atLimit[64];
     std::snprintf(atLimit, sizeof atLimit, "still running %g s after %s", gLimitMs / 1000.0, Name(first));
     for (;;) {
@@ -116,14 +170,11 @@ void Install(std::function<void(int signal)> onSignal) {
         *gOnSignal = std::move(onSignal);
         gHandOverOpen = true;
     }
-    // Tests of the limit itself shorten it, and those of the orderly quit lengthen it so that a
-    // busy machine's slowness cannot end their quit.
-    if (const char* env = std::getenv("Q7_STOP_LIMIT_MS")) {
-        const int ms = std::atoi(env);
-        if (ms > 0) gLimitMs = ms;
-    }
     if (gPipe[0] < 0) {
         if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        // Both made now, not when a signal comes: nothing the end needs can fail then.
+        TheKeeper();
+        std::thread(keep).detach();
         std::thread(watch).detach();
     }
     struct sigaction sa {};
@@ -149,6 +200,10 @@ void Uninstall() {
 int Received() { return gFirst.load(); }
 
 int LimitMs() { return gLimitMs; }
+
+void SetLimitMsForTesting(int ms) {
+    if (ms > 0) gLimitMs = ms;
+}
 
 const char* Name(int signal) {
     switch (signal) {

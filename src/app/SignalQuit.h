@@ -7,7 +7,9 @@
 // signal to the event loop and then waits: should the program still be running when the limit is
 // over (its main thread stuck, or an operation that never lets the radio go), or should another
 // signal come meanwhile (a logout sends SIGTERM and SIGHUP at once), it writes the radio's last
-// steps (RadioLink) itself and ends the process.
+// steps (RadioLink) as the port's last words and ends the process. A second thread, which waits
+// on nothing but its clock, keeps that end: should the last steps never be done (a port that
+// never drains), it ends the process itself, shortly after the limit.
 #include <functional>
 
 namespace SignalQuit {
@@ -28,6 +30,8 @@ void Uninstall();
 int Received();
 // The limit in force (kLimitMs unless a test has set another).
 int LimitMs();
+// For the test build only: another limit (ms > 0), before Install.
+void SetLimitMsForTesting(int ms);
 // The name of a stop signal, "SIGTERM" for SIGTERM.
 const char* Name(int signal);
 

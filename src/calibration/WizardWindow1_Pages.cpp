@@ -129,13 +129,14 @@ void WizardWindow1::Event_Close() {
 void WizardWindow1::ForceReceive() {
     KillIntervalTimer();
     m_fRequestInProgress = false;
-    RadioLink::SetLastStep("transmit gain", "");
-    if (!m_link.Active()) return;
+    // The run's last step stays set until its "RX;" has gone: the program's last words at this
+    // moment still let TUNE go.
     platform::Serial& port = RadioLink::Port();
-    if (port.IsOpen()) {
-        port.Write("RX;");
+    if (m_link.Active() && port.IsOpen()) {
+        RadioLink::WriteStep("transmit gain", "RX;");
         port.XmitWait();
     }
+    RadioLink::SetLastStep("transmit gain", "");
 }
 
 bool WizardWindow1::Event_KeyDown(const std::string& key, int qtKey) {

@@ -225,13 +225,22 @@ bool Serial::Write(const std::string& bytes) {
 
 bool Serial::writeAll(const std::string& bytes) {
     std::lock_guard lock(mutex_);
-    if (fd_ < 0) {
-        error_ = "Port not open";
+    // Checked once the lock is ours: a writer that waited for it while the last words went out
+    // finds them out.
+    if (writesEnded_) {
+        error_ = "The port takes no more writes";
         return false;
     }
     // Generous: ten bits per byte at the line rate, twice over, plus two seconds.
     const int64_t budget = 2000 + int64_t(bytes.size()) * 10 * 1000 * 2 / std::max(baud_, 1);
-    const int64_t deadline = NowMs() + budget;
+    return writeLocked(bytes, NowMs() + budget);
+}
+
+bool Serial::writeLocked(const std::string& bytes, int64_t deadline) {
+    if (fd_ < 0) {
+        error_ = "Port not open";
+        return false;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -265,6 +274,23 @@ bool Serial::writeAll(const std::string& bytes) {
     }
     scheduleRaise();
     return true;
+}
+
+bool Serial::WriteLast(const std::string& bytes, std::chrono::steady_clock::time_point deadline) {
+    // Set before the lock is asked for: every writer that gets the lock from now on, one already
+    // waiting for it included, finds the port closed to writes, so the lock comes to us at the
+    // latest when the write under way now is done.
+    writesEnded_ = true;
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_until(deadline)) return false;
+    if (bytes.empty()) return true;
+    // On NowMs's clock.
+    const bool ok = writeLocked(
+        bytes, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.time_since_epoch()).count());
+    if (fd_ >= 0) ::tcdrain(fd_);
+    lock.unlock();
+    if (ok && Written) Written(bytes);
+    return ok;
 }
 
 void Serial::XmitWait() {

@@ -4,6 +4,8 @@
 // loop. A socket notifier on the main thread fills the buffer and raises DataAvailable; data
 // the handler leaves stays in the buffer. Every call is guarded by one mutex so a second
 // thread may use the port. Protocol data is raw bytes in std::string; bytes above 127 are kept.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,8 +43,15 @@ public:
     int Baud() const;
     void SetRTS(bool on);
 
-    // Writes all bytes (blocking until the driver took them).
+    // Writes all bytes (blocking until the driver took them). False once the port's last words
+    // are out (WriteLast).
     bool Write(const std::string& bytes);
+    // The port's last words before the process ends: writes the bytes and waits until they have
+    // gone, all under one hold, and from then on refuses every write, from any thread, for good;
+    // a writer already waiting for the port gives way to them. Gives up the waiting for the port
+    // and the writing at `deadline`; the drain itself may never return on a device that stopped
+    // taking bytes, so the caller keeps its own limit. False when the bytes did not all go out.
+    bool WriteLast(const std::string& bytes, std::chrono::steady_clock::time_point deadline);
     void XmitWait();  // waits until everything written has been sent (tcdrain)
     // Bytes the port has put on the line since it was made, over every device it had open.
     uint64_t TotalWritten() const;
@@ -70,7 +79,8 @@ public:
 
 private:
     bool writeAll(const std::string& bytes);
-    void fill();  // caller holds mutex_
+    bool writeLocked(const std::string& bytes, int64_t deadlineMs);  // caller holds mutex_
+    void fill();                                                     // caller holds mutex_
     void onReadable();
     bool applySettings();  // caller holds mutex_
     void applyRTS();       // caller holds mutex_
@@ -78,7 +88,8 @@ private:
     void dropNotifier();   // caller holds mutex_
     void hangUp(int err);  // caller holds mutex_
     bool raise();          // main thread, without the lock; false when *this was destroyed
-    mutable std::recursive_mutex mutex_;
+    mutable std::recursive_timed_mutex mutex_;
+    std::atomic<bool> writesEnded_{false};  // the last words are out, or going out
     int fd_ = -1;
     std::string path_;
     std::string error_;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -15,15 +14,8 @@ namespace platform {
 namespace {
 const auto kStart = std::chrono::steady_clock::now();
 
-double InitialScale() {
-    const char* env = std::getenv("Q7_TIME_SCALE");
-    if (env) {
-        double v = std::atof(env);
-        if (v > 0.0 && v <= 1.0) return v;
-    }
-    return 1.0;
-}
-std::atomic<double> gScale{InitialScale()};
+// 1.0 unless a test sets another (SetTimeScale); the program reads no setting of its own for it.
+std::atomic<double> gScale{1.0};
 std::atomic<int64_t> gSkippedUs{0};
 
 // Holds: only tests make them, so the program's clock takes the lock only once one was made.

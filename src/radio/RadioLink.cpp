@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -32,8 +33,15 @@ struct Link {
 // they may be written from another thread (a stop signal's) or at exit. Never destroyed, so the
 // step at exit finds them whatever static objects are gone by then.
 struct LastSteps {
-    std::mutex mutex;
-    std::vector<std::pair<std::string, std::string>> steps;  // user, bytes
+    struct Step {
+        std::string user;
+        std::string bytes;
+        Repeat repeat = Repeat::Always;
+        bool written = false;  // a Once step that has gone out
+    };
+    // Timed: the program's last words give up on a lock held by a call that never returns.
+    std::timed_mutex mutex;
+    std::vector<Step> steps;
     bool atExit = false;
 };
 
@@ -56,7 +64,25 @@ Link& TheLink() {
     return *link;
 }
 
-void WriteLastStepsAtExit() { WriteLastSteps(); }
+// At exit the process is going: what it writes are its last words. A few bytes take far less
+// at any line rate.
+constexpr auto kLastWordsAtExit = std::chrono::seconds(2);
+
+void WriteLastStepsAtExit() { WriteFinalSteps(std::chrono::steady_clock::now() + kLastWordsAtExit); }
+
+// The bytes of the steps still owed: all but the Once steps that have gone out. The caller holds
+// the last steps' lock, as for the marking once they have gone.
+std::string OwedLocked(const LastSteps& last) {
+    std::string bytes;
+    for (const auto& step : last.steps)
+        if (!step.written) bytes += step.bytes;
+    return bytes;
+}
+
+void MarkWrittenLocked(LastSteps& last) {
+    for (auto& step : last.steps)
+        if (step.repeat == Repeat::Once) step.written = true;
+}
 
 bool Take(Holder holder, WhenBusy whenBusy) {
     Link& link = TheLink();
@@ -83,29 +109,56 @@ void Shutdown() {
     delete link;
 }
 
-void SetLastStep(const std::string& user, const std::string& bytes) {
+void SetLastStep(const std::string& user, const std::string& bytes, Repeat repeat) {
     LastSteps& last = TheLastSteps();
     std::lock_guard lock(last.mutex);
     auto& steps = last.steps;
-    steps.erase(std::remove_if(steps.begin(), steps.end(), [&](const auto& s) { return s.first == user; }),
+    steps.erase(std::remove_if(steps.begin(), steps.end(), [&](const auto& s) { return s.user == user; }),
                 steps.end());
     if (bytes.empty()) return;
-    steps.emplace_back(user, bytes);
+    steps.push_back({user, bytes, repeat, false});
     if (!last.atExit) {
         last.atExit = true;
         std::atexit(WriteLastStepsAtExit);
     }
 }
 
+bool WriteStep(const std::string& user, const std::string& bytes) {
+    LastSteps& last = TheLastSteps();
+    std::lock_guard lock(last.mutex);
+    auto& steps = last.steps;
+    const auto step = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return s.user == user; });
+    const bool gone = step != steps.end() && step->written;
+    if (step != steps.end()) steps.erase(step);
+    if (gone) return true;  // the last steps have said it already
+    Link* link = gLink.load();
+    return link && link->port.Write(bytes);
+}
+
 void WriteLastSteps() {
     LastSteps& last = TheLastSteps();
     std::lock_guard lock(last.mutex);
     Link* link = gLink.load();
-    if (last.steps.empty() || !link || !link->port.IsOpen()) return;
-    std::string bytes;
-    for (const auto& step : last.steps) bytes += step.second;
-    link->port.Write(bytes);
+    if (!link || !link->port.IsOpen()) return;
+    const std::string bytes = OwedLocked(last);
+    if (bytes.empty()) return;
+    if (link->port.Write(bytes)) MarkWrittenLocked(last);
     link->port.XmitWait();
+}
+
+bool WriteFinalSteps(std::chrono::steady_clock::time_point deadline) {
+    LastSteps& last = TheLastSteps();
+    std::unique_lock lock(last.mutex, std::defer_lock);
+    // Held by a call that does not return (a drain that never ends): the process ends without
+    // its last words, which could not have gone out on that line anyway.
+    if (!lock.try_lock_until(deadline)) return false;
+    Link* link = gLink.load();
+    if (!link) return true;
+    const std::string bytes = link->port.IsOpen() ? OwedLocked(last) : std::string();
+    // Also with nothing owed: the port takes no write from now on.
+    const bool ok = link->port.WriteLast(bytes, deadline);
+    if (ok) MarkWrittenLocked(last);
+    return ok || bytes.empty();
 }
 
 bool Busy() {

@@ -14,6 +14,7 @@
 // Incoming data: while a Hold is held, nothing is handed out (the bytes are the polling
 // exchange's). While a Request runs, its own handler gets them. Otherwise the most recent live
 // Listener (the terminal, the command tester, ...) gets them; with none, they wait in the port.
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -34,12 +35,33 @@ void Shutdown();
 // toolkit ends the process through exit() when the display goes away, and a stop signal that
 // the closing cannot honour in time ends it hard. A user that keeps the radio keyed while it
 // works (the terminal during a data transmission, a transmit gain run) sets the bytes that
-// unkey it, and clears them once the radio is safe again. They are written at exit, by
-// Shutdown, and by WriteLastSteps.
+// unkey it before it keys the radio, and clears them once the radio is safe again. They are
+// written at exit, by Shutdown, by WriteLastSteps and, as the program's last words, by
+// WriteFinalSteps.
+
+// How often a last step goes out.
+enum class Repeat {
+    Always,  // each time the last steps are written ("RX;": harmless twice, and safe again)
+    Once,    // only by whichever writes it first, the last steps or the user's own WriteStep (an
+             // end of transmission: the radio must hear one per transmission)
+};
 // Sets the last step of `user` (empty bytes clear it). Main thread.
-void SetLastStep(const std::string& user, const std::string& bytes);
-// Writes every last step that is set, synchronously, and keeps them set. Any thread.
+void SetLastStep(const std::string& user, const std::string& bytes, Repeat repeat = Repeat::Always);
+// The user's own ending of what its last step stands for: writes `bytes` and clears the step in
+// one go, under the lock the last steps are written under. Last steps written at that moment
+// either come first (a Once step is then not written again, and after the final steps the port
+// refuses the write) or find the step cleared. True when the radio has the bytes. Main thread.
+bool WriteStep(const std::string& user, const std::string& bytes);
+// Writes every last step that is set, synchronously, and keeps them set (a Once step until it
+// has gone out). Any thread.
 void WriteLastSteps();
+// The program's last words to the radio, for the moment before the process ends: writes every
+// last step that is set and waits until they have gone, and closes the port to writes for good,
+// all under one hold, so nothing from any thread reaches the radio after them. Gives up waiting
+// at `deadline` (the link held by a call that does not return, a line that takes nothing); the
+// drain may still never return, so the caller keeps its own limit. True unless the steps owed
+// could not be written. Any thread.
+bool WriteFinalSteps(std::chrono::steady_clock::time_point deadline);
 
 // What a control the user worked on says when it refuses because the link is in use.
 inline constexpr const char* kBusyMessage =

@@ -55,13 +55,13 @@ void SetRunning(bool on) { gRunning = on; }
 
 bool Running() { return gRunning && gLink.Active(); }
 
-bool WriteToRadio(const std::string& bytes) {
+bool WriteToRadio(const std::string& bytes, const char* lastStep) {
     // Only under the terminal's own request: nothing may land between another user's command
     // and its reply.
     if (!gLink.Active()) return false;
     platform::Serial& port = RadioLink::Port();
     if (!port.IsOpen()) return false;
-    return port.Write(bytes);
+    return lastStep ? RadioLink::WriteStep(lastStep, bytes) : port.Write(bytes);
 }
 
 void InitializeTerminal() {

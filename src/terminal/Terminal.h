@@ -107,7 +107,9 @@ void SetLinkHandler(RadioLink::Handler onData);
 void DropLink();
 bool HoldsLink();
 // Writes to the radio, only while the terminal holds the link; false when nothing was written.
-bool WriteToRadio(const std::string& bytes);
+// With `lastStep`, the bytes end what that last step of the terminal stands for: they are
+// written and the step cleared in one go (RadioLink::WriteStep).
+bool WriteToRadio(const std::string& bytes, const char* lastStep = nullptr);
 // The terminal runs: started with the radio by the tab and not stopping. Only then does
 // transmit go on and do the send path's timers start again.
 void SetRunning(bool on);
@@ -137,7 +139,8 @@ void WakeupTransmit();
 void PostSend();
 std::string ConsumeChars(int64_t count);
 bool SendText(const std::string& text);
-bool SendKyCommand(const std::string& command);
+// `lastStep` as for WriteToRadio.
+bool SendKyCommand(const std::string& command, const char* lastStep = nullptr);
 void DropCarrier();
 void SetXmitAllowed(bool on);
 void StopTransmitting();

@@ -30,12 +30,17 @@ void setStatus(const std::string& text) {
 
 bool polls() { return Globals::m_dwMcuRevision >= kTextBufferRevision; }
 
+constexpr const char* kLastStep = "terminal";
+
 // Should the program end without stopping the terminal, the radio still hears the end of a data
-// transmission that is on the air.
+// transmission that is on the air, and only once: the program's last steps at the moment the
+// terminal stops do not repeat the terminal's own.
 void keepEndOfTransmission() {
-    RadioLink::SetLastStep("terminal", gDataSentAfterEot && m_fCharsSentAfterEot
-                                           ? std::string("KY ") + kEndOfTransmission + ";"
-                                           : std::string());
+    RadioLink::SetLastStep(kLastStep,
+                           gDataSentAfterEot && m_fCharsSentAfterEot
+                               ? std::string("KY ") + kEndOfTransmission + ";"
+                               : std::string(),
+                           RadioLink::Repeat::Once);
 }
 
 void startTimer(platform::Timer* t) {
@@ -117,11 +122,11 @@ bool SendText(const std::string& text) {
     return SendKyCommand("KY " + text + ";");
 }
 
-bool SendKyCommand(const std::string& command) {
+bool SendKyCommand(const std::string& command, const char* lastStep) {
     if (m_fDiagnosticSpew) AppendToOutput(command, kDiagnosticColour);
     if (Globals::m_Verbose) setStatus(command);
     if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main)) return false;
-    if (!WriteToRadio(command)) return false;
+    if (!WriteToRadio(command, lastStep)) return false;
     // Every report still awaited now was polled before this command.
     ForgetLostReports();
     m_staleReports = m_pollsAwaited.size();
@@ -133,7 +138,7 @@ void DropCarrier() {
     // transmits in the mode the text went out in.
     const bool dataTransmission = isDataMode(TransmissionMode()) || gDataSentAfterEot;
     if (dataTransmission && m_fCharsSentAfterEot && m_fTransmitAllowed) {
-        SendKyCommand(std::string("KY ") + kEndOfTransmission + ";");
+        SendKyCommand(std::string("KY ") + kEndOfTransmission + ";", kLastStep);
         m_fCharsSentAfterEot = false;
         gDataSentAfterEot = false;
         keepEndOfTransmission();

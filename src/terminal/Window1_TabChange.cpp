@@ -81,10 +81,10 @@ void Window1::StartTerminal() {
         Terminal::WriteToRadio("AI0;");
         startTimer(TerminalTBtimer);
     } else {
-        Terminal::WriteToRadio("TT1;AI0;");
         // Should the program end without stopping the terminal, the radio still stops sending
-        // its decoded text by itself.
+        // its decoded text by itself: kept before the radio starts.
         RadioLink::SetLastStep("terminal text", "TT0;");
+        Terminal::WriteToRadio("TT1;AI0;");
     }
     Terminal::EnableControls(true);
     Terminal::InitializeTerminal();
@@ -109,7 +109,7 @@ void Window1::StopTerminal() {
     // not left for the next user of the link.
     Terminal::SetLinkHandler({});
     if (Globals::m_dwMcuRevision < Terminal::kTextBufferRevision) {
-        if (Terminal::WriteToRadio("TT0;")) Serial1.XmitWait();
+        if (Terminal::WriteToRadio("TT0;", "terminal text")) Serial1.XmitWait();
         RadioLink::SetLastStep("terminal text", "");
         platform::DoEvents(25);
         if (Serial1.IsOpen()) Serial1.ReadAll();

@@ -10,7 +10,10 @@
 // It writes "driver: done" to standard error once it has done its part. When Q7_STALL_FILE names
 // a file, the driver then waits for that file to appear and from then on keeps the program's main
 // thread busy for good ("driver: stalled"), as a long exchange would: only what the program does on
-// its other threads still happens.
+// its other threads still happens. When Q7_NO_DRAIN_FILE names a file, once it exists, no drain of
+// the program's (tcdrain) returns any more, as on a USB adapter that stopped taking bytes: a
+// pseudo-terminal's own drain returns at once, whatever its other side does.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -28,6 +31,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+extern "C" int tcdrain(int fd) {
+    using Drain = int (*)(int);
+    static const Drain real = reinterpret_cast<Drain>(::dlsym(RTLD_NEXT, "tcdrain"));
+    const char* file = std::getenv("Q7_NO_DRAIN_FILE");
+    if (file && *file && ::access(file, F_OK) == 0) {
+        for (;;) ::pause();
+    }
+    return real(fd);
+}
 
 namespace {
 

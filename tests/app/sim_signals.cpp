@@ -3,21 +3,29 @@
 // transmission, a transmit gain run or a firmware send, and the test ends the program the way the
 // system does: a stop signal, two at once (a logout), a display that goes away. However it ends,
 // the radio ends unkeyed and told to stop sending text by itself; an orderly quit is told from the
-// limit by what only it does (the preferences written, the wizard's restore).
+// limit by what only it does (the preferences written, the wizard's restore). The tests run the
+// program's test build, which takes its test settings (the limit, the time scale) from the
+// environment; the program itself takes none. Whatever ends the program, nothing reaches the
+// radio after its last steps, and an end of transmission goes out once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -56,6 +64,65 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Starts `argv[0]` with this environment, its standard output and error going to `outPath`.
+pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& outPath) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// This process's environment without the variables that start with one of `dropped`.
+std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> dropped) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        bool keep = true;
+        for (const char* d : dropped)
+            if (v.rfind(d, 0) == 0) keep = false;
+        if (keep) env.push_back(v);
+    }
+    return env;
+}
+
+std::string FileText(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// Everything written to the simulated radio's line so far has been taken off it: a fence written
+// behind it has come through. What the radio answered, to the fence and to a program that has
+// ended without reading it, is taken back off the line, so the next program opening it finds
+// nothing there. (The line's other writer, the program, has ended.)
+bool LineTaken(q7sim::Simulator& sim, const std::string& fence) {
+    const int fd = ::open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const size_t from = sim.Commands().size();
+    const bool taken = ::write(fd, fence.data(), fence.size()) == ssize_t(fence.size()) &&
+                       sim.WaitForCommand(fence, kLimitMs, from) && WaitUntil([&] {
+                           ::tcflush(fd, TCIFLUSH);
+                           return sim.WaitUntilSent(5);
+                       });
+    ::tcflush(fd, TCIFLUSH);
+    ::close(fd);
+    return taken;
+}
+
+// What the program wrote to the radio, up to the fence.
+std::string BeforeFence(const std::string& bytes, const std::string& fence) {
+    return bytes.substr(0, bytes.find(fence));
+}
+
 // The settings a transmit gain run keeps and gives back (not the text-to-terminal output and the
 // second display, which it switches off for good).
 std::string KeptSettings(const q7sim::SimTransmit::Settings& s) {
@@ -78,6 +145,12 @@ protected:
     int status = 0;
     // When set, the user inside the program keeps its main thread busy once this file appears.
     std::string stallFile;
+    // When set, the program's drains never return once this file appears.
+    std::string noDrainFile;
+    // The executable started: the test build, unless a test runs the program itself.
+    std::string program = Q7_TEST_BUILD;
+    // More of the program's environment.
+    std::vector<std::string> moreEnv;
 
     void TearDown() override {
         if (pid > 0) {
@@ -110,51 +183,31 @@ protected:
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("\nwinLEFT\n");
     }
 
-    // Starts q7zadovuv with the user inside it doing `drive`, on the given Qt platform, with the
-    // given limit after a stop signal.
+    // Starts the program with the user inside it doing `drive`, on the given Qt platform, with
+    // the given limit after a stop signal.
     void Start(const std::string& drive, const std::string& platform = "offscreen",
                int stopLimitMs = kLongStopLimitMs) {
         ASSERT_TRUE(outputDir.isValid());
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            for (const char* dropped :
-                 {"Q7_SERIAL_PORTS=", "LD_PRELOAD=", "Q7_DRIVE=", "QT_QPA_PLATFORM=", "ASAN_OPTIONS=",
-                  "Q7_TIME_SCALE=", "Q7_STOP_LIMIT_MS=", "Q7_STALL_FILE="})
-                if (v.rfind(dropped, 0) == 0) goto next;
-            env.push_back(v);
-        next:;
-        }
+        std::vector<std::string> env = EnvironmentWithout(
+            {"Q7_SERIAL_PORTS=", "LD_PRELOAD=", "Q7_DRIVE=", "QT_QPA_PLATFORM=", "ASAN_OPTIONS=",
+             "Q7_TIME_SCALE=", "Q7_STOP_LIMIT_MS=", "Q7_STALL_FILE=", "Q7_NO_DRAIN_FILE="});
         env.push_back("Q7_SERIAL_PORTS=" + sim.SlavePath());
         env.push_back(std::string("LD_PRELOAD=") + Q7_PROCESS_DRIVER);
         env.push_back("Q7_DRIVE=" + drive);
         env.push_back("QT_QPA_PLATFORM=" + platform);
         env.push_back("Q7_STOP_LIMIT_MS=" + std::to_string(stopLimitMs));
         if (!stallFile.empty()) env.push_back("Q7_STALL_FILE=" + stallFile);
+        if (!noDrainFile.empty()) env.push_back("Q7_NO_DRAIN_FILE=" + noDrainFile);
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         // The toolkit's objects left at exit() are not what these tests look at; every other
         // finding is written to the program's output, which ExpectNoFindings reads.
         env.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
-        std::vector<char*> envp;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-
-        const std::string out = OutputPath();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::string program = Q7_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(rc, 0) << "could not start " << program;
+        pid = Spawn({program}, env, OutputPath());
+        ASSERT_GT(pid, 0) << "could not start " << program;
     }
 
     std::string OutputPath() const { return outputDir.filePath("program-output.txt").toStdString(); }
-    std::string Output() const {
-        QFile f(QString::fromStdString(OutputPath()));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-    }
+    std::string Output() const { return FileText(OutputPath()); }
 
     // Waits for the program to end; false (and the program killed) when it does not.
     bool WaitForExit() {
@@ -163,13 +216,37 @@ protected:
         return ended;
     }
 
+    static void Touch(const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
     // From now on the program's main thread does nothing more: a stop signal's hand-over to the
     // event loop is never taken.
     void StallTheMainThread() {
-        QFile f(QString::fromStdString(stallFile));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
+        Touch(stallFile);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(WaitUntil([this] { return Contains(Output(), "driver: stalled"); })) << Output();
+    }
+
+    // The port stops as a USB adapter that stopped taking bytes does: the radio reads nothing
+    // more, the line is full, so a write waits in vain, and no drain returns.
+    void StopTheLine() {
+        sim.SetReading(false);
+        const int fd = ::open(sim.SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        // Until it takes nothing more, in ever smaller pieces, and again after the system has had
+        // a moment to move what it took on to the reading side's own buffer.
+        const std::string filler(4096, ' ');
+        for (bool took = true; took;) {
+            took = false;
+            for (size_t piece : {4096, 256, 16, 1})
+                while (::write(fd, filler.data(), piece) > 0) took = true;
+            ASSERT_EQ(errno, EAGAIN) << strerror(errno);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::close(fd);
+        Touch(noDrainFile);
     }
 
     // The program's exit status, or -1 when it did not end through exit.
@@ -189,12 +266,12 @@ protected:
     }
 
     // The terminal has handed its text to the radio, which transmits it in this mode.
-    void StartTransmission(q7sim::SimTerminal::Mode mode) {
+    void StartTransmission(q7sim::SimTerminal::Mode mode, int stopLimitMs = kLongStopLimitMs) {
         topics->terminal->SetMode(mode);
         WritePrefs(5);
         if (HasFatalFailure()) return;
         const size_t before = topics->terminal->KyTexts().size();
-        Start("terminal");
+        Start("terminal", "offscreen", stopLimitMs);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(WaitUntil([&] { return topics->terminal->KyTexts().size() > before; }))
             << "no transmission started; the program said:\n"
@@ -213,9 +290,16 @@ protected:
             << Output();
     }
 
-    // The radio, once it has sent what it holds, transmits no more, and sends no text by itself.
+    // The radio, once it has sent what it holds, transmits no more, and sends no text by itself;
+    // it was told the end of transmission once. The program has ended.
     void ExpectTransmissionEnded(size_t from) {
         EXPECT_TRUE(WaitForCommand("KY " + kEot, from)) << "no end of transmission";
+        ASSERT_TRUE(LineTaken(sim, "ZZ;"));
+        const std::vector<std::string> commands = sim.Commands();
+        EXPECT_EQ(std::count(commands.begin() + std::ptrdiff_t(std::min(from, commands.size())),
+                             commands.end(), "KY " + kEot + ";"),
+                  1)
+            << "the end of transmission did not go out once";
         topics->terminal->Drain();
         EXPECT_FALSE(topics->terminal->Keyed());
         EXPECT_EQ(sim.TextToTerminal(), 0) << "the radio still sends its decoded text by itself";
@@ -467,6 +551,176 @@ TEST_F(ProgramProcess, ALostDisplayStillEndsTheTransmission) {
     ASSERT_TRUE(WaitForExit()) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status)) << Output();
     ExpectTransmissionEnded(from);
+}
+
+// A port that never drains (a USB adapter that stopped taking bytes: the radio reads nothing, the
+// line is full, no drain returns) holds whatever writes to it, the program's own quit or its last
+// steps. The limit still ends the program, shortly after it is over.
+struct NeverDrains {
+    const char* name;
+    enum { Rtty, Tune } what;
+    bool mainThreadBusy;
+    bool secondSignal;  // SIGHUP right after SIGTERM: the last steps go out at once, in vain
+};
+
+void PrintTo(const NeverDrains& t, std::ostream* os) { *os << t.name; }
+
+class ProgramProcessNeverDrains : public ProgramProcess, public ::testing::WithParamInterface<NeverDrains> {};
+
+TEST_P(ProgramProcessNeverDrains, TheLimitStillEndsTheProgram) {
+    const NeverDrains& t = GetParam();
+    constexpr int kShortLimitMs = 1500;
+    noDrainFile = outputDir.filePath("no-drain").toStdString();
+    if (t.mainThreadBusy) stallFile = outputDir.filePath("stall").toStdString();
+    sim.SetRevision('M', 452);
+    if (t.what == NeverDrains::Tune)
+        StartTuneKeying(kShortLimitMs);
+    else
+        StartTransmission(q7sim::SimTerminal::Mode::RTTY, kShortLimitMs);
+    if (HasFatalFailure()) return;
+    if (t.mainThreadBusy) StallTheMainThread();
+    if (HasFatalFailure()) return;
+    StopTheLine();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    if (t.secondSignal) {
+        ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    }
+    ASSERT_TRUE(WaitForExit()) << "the program did not end:\n" << Output();
+    EXPECT_TRUE(ExitStatus() == 128 + SIGTERM || (t.secondSignal && ExitStatus() == 128 + SIGHUP))
+        << ExitStatus() << Output();
+    ExpectNoFindings();
+}
+
+const NeverDrains kNeverDrains[] = {
+    {"Rtty", NeverDrains::Rtty, false, false},
+    {"Rtty_MainThreadBusy", NeverDrains::Rtty, true, false},
+    {"Tune", NeverDrains::Tune, false, false},
+    {"Tune_MainThreadBusy", NeverDrains::Tune, true, false},
+    {"Tune_MainThreadBusy_SecondSignal", NeverDrains::Tune, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(StuckPort, ProgramProcessNeverDrains, ::testing::ValuesIn(kNeverDrains),
+                         [](const ::testing::TestParamInfo<NeverDrains>& info) { return info.param.name; });
+
+// The program a user runs takes no test setting from its environment: with a limit of 1 ms and a
+// hundredth of the protocol waits asked there, a stop signal still ends it by its own quit.
+TEST_F(ProgramProcess, TheProgramItselfTakesNoTestSettingsFromItsEnvironment) {
+    program = Q7_PROGRAM;
+    moreEnv = {"Q7_TIME_SCALE=0.01"};
+    StartTransmission(q7sim::SimTerminal::Mode::RTTY, 1);
+    if (HasFatalFailure()) return;
+    const size_t from = sim.Commands().size();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitForExit()) << "the program did not end";
+    EXPECT_EQ(ExitStatus(), 128 + SIGTERM) << Output();
+    EXPECT_TRUE(PrefsWritten()) << "not the program's own quit:\n" << Output();
+    EXPECT_FALSE(EndedByTheLimit()) << Output();
+    ExpectTransmissionEnded(from);
+    ExpectNoFindings();
+}
+
+// Nor can it: the names of the test settings are nowhere in the program, only in its test build.
+TEST(ProgramItself, HoldsNoTestSettingName) {
+    const std::string program = FileText(Q7_PROGRAM);
+    const std::string testBuild = FileText(Q7_TEST_BUILD);
+    ASSERT_FALSE(program.empty());
+    for (const char* name : {"Q7_STOP_LIMIT_MS", "Q7_TIME_SCALE"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Contains(program, name));
+        EXPECT_TRUE(Contains(testBuild, name)) << "the test build does not take it";
+    }
+}
+
+// The radio link's last words, written by the second of two stop signals while the main thread
+// goes on writing (tests/app/LastWordsProcess.cpp), many times over, with the main thread's
+// writes at several paces: nothing reaches the radio after the last steps, and the terminal's end
+// of transmission, which the main thread writes too at that moment, goes out once.
+class LastWords : public ::testing::Test {
+protected:
+    q7sim::Simulator sim;
+    QTemporaryDir outputDir;
+
+    // Runs one process to its end by SIGTERM and SIGHUP at once, once the radio has `started`,
+    // and gives what it wrote to the radio; nothing when it did not run or end as it should.
+    std::optional<std::string> Run(const std::string& mode, int pauseUs, const std::string& started) {
+        sim.ClearLogs();
+        const std::string out = outputDir.filePath("last-words.txt").toStdString();
+        const pid_t pid = Spawn({Q7_LAST_WORDS, sim.SlavePath(), mode, std::to_string(pauseUs)},
+                                EnvironmentWithout({}), out);
+        if (pid <= 0) {
+            ADD_FAILURE() << "could not start " << Q7_LAST_WORDS;
+            return std::nullopt;
+        }
+        int status = 0;
+        const bool ready = WaitUntil([&] { return Contains(sim.ReceivedBytes(), started); });
+        ::kill(pid, SIGTERM);
+        ::kill(pid, SIGHUP);
+        const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        const std::string said = FileText(out);
+        const bool byTheSignal = WIFEXITED(status) && (WEXITSTATUS(status) == 128 + SIGTERM ||
+                                                       WEXITSTATUS(status) == 128 + SIGHUP);
+        const bool taken = LineTaken(sim, "ZZ;");
+        if (!ready || !ended || !byTheSignal || !Contains(said, "the radio's last steps are written") ||
+            !taken) {
+            ADD_FAILURE() << (ready ? "" : "it never wrote " + started + "; ")
+                          << (ended ? "" : "it did not end; ") << (taken ? "" : "the line was not taken; ")
+                          << "it said:\n"
+                          << said;
+            return std::nullopt;
+        }
+        return BeforeFence(sim.ReceivedBytes(), "ZZ;");
+    }
+};
+
+TEST_F(LastWords, NothingReachesTheRadioAfterTheLastSteps) {
+    for (int pauseUs : {0, 50, 200}) {
+        int failed = 0;
+        std::string lastFailed;
+        constexpr int kTrials = 20;
+        for (int trial = 0; trial < kTrials; ++trial) {
+            SCOPED_TRACE("\"TX;\" every " + std::to_string(pauseUs) + " us, trial " + std::to_string(trial));
+            const std::optional<std::string> ran = Run("keying", pauseUs, "TX;");
+            if (!ran) return;
+            const std::string& line = *ran;
+            // The last steps are the one "RX;", and the last bytes on the line.
+            const size_t rx = line.find("RX;");
+            if (rx == std::string::npos || rx + 3 != line.size()) {
+                ++failed;
+                lastFailed =
+                    rx == std::string::npos ? "no \"RX;\"" : "after \"RX;\": " + line.substr(rx + 3, 60);
+            }
+        }
+        EXPECT_EQ(failed, 0) << "bytes after the last steps in " << failed << " of " << kTrials
+                             << " trials, \"TX;\" every " << pauseUs << " us; " << lastFailed;
+    }
+}
+
+TEST_F(LastWords, TheEndOfTransmissionGoesOutOnce) {
+    const std::string eot = "KY " + kEot + ";";
+    int failed = 0;
+    int trials = 0;
+    std::string lastFailed;
+    for (int pauseUs : {0, 10, 20, 40, 60, 80, 100, 120, 160, 200, 250, 320}) {
+        for (int trial = 0; trial < 20; ++trial, ++trials) {
+            SCOPED_TRACE("the main thread's end of transmission " + std::to_string(pauseUs) +
+                         " us after the first signal, trial " + std::to_string(trial));
+            const std::optional<std::string> line = Run("eot", pauseUs, "KY a;");
+            if (!line) return;
+            if (*line != "KY a;" + eot) {
+                ++failed;
+                lastFailed = *line;
+                std::replace(lastFailed.begin(), lastFailed.end(), kEot[0], '^');
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0) << "not one end of transmission in " << failed << " of " << trials
+                         << " trials; the radio got (^ for the end-of-transmission character): "
+                         << lastFailed;
 }
 
 }  // namespace

@@ -276,6 +276,66 @@ TEST_F(SerialTest, ClosedPortReadsNothingAndRefusesWrites) {
     port_.XmitWait();
 }
 
+// The port's last words go out, or, on a line that takes nothing (its far end stopped reading),
+// are given up at their deadline; either way the port takes no write after them, from any thread,
+// and still reads.
+TEST(SerialLastWords, AfterThemThePortTakesNoWrite) {
+    struct Case {
+        const char* name;
+        bool lineFull;
+    };
+    for (const Case& c : {Case{"a line that takes them", false}, Case{"a line that takes nothing", true}}) {
+        SCOPED_TRACE(c.name);
+        int master = -1, slave = -1;
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+        Serial port;
+        ASSERT_TRUE(port.Open(name)) << port.LastError();
+        if (c.lineFull) {
+            // Until it takes nothing more, in ever smaller pieces, and again after the system
+            // has had a moment to move what it took on to the far end's own buffer.
+            const std::string filler(4096, ' ');
+            for (bool took = true; took;) {
+                took = false;
+                for (size_t piece : {4096, 256, 16, 1})
+                    while (::write(slave, filler.data(), piece) > 0) took = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        } else {
+            ASSERT_TRUE(port.Write("FA1;")) << port.LastError();
+        }
+        const bool said =
+            port.WriteLast("RX;", std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        EXPECT_EQ(said, !c.lineFull) << port.LastError();
+        const uint64_t written = port.TotalWritten();
+        EXPECT_FALSE(port.Write("TX;"));
+        bool otherThread = true;
+        std::thread([&] { otherThread = port.Write("TX;"); }).join();
+        EXPECT_FALSE(otherThread);
+        EXPECT_EQ(port.TotalWritten(), written);
+        if (!c.lineFull) {
+            std::string got;
+            char buf[16];
+            for (int i = 0; i < 3000 && got.size() < 7; ++i) {
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, size_t(n));
+                else
+                    platform::Sleep(1);
+            }
+            EXPECT_EQ(got, "FA1;RX;");
+        }
+        EXPECT_EQ(::write(master, "IF;", 3), 3);
+        for (int i = 0; i < 3000 && port.BytesAvailable() < 3; ++i) platform::Sleep(1);
+        EXPECT_EQ(port.ReadAll(), "IF;");
+        port.Close();
+        ::close(slave);
+        ::close(master);
+    }
+}
+
 TEST_F(SerialTest, SecondThreadUsesThePortWhileTheMainThreadWrites) {
     std::string farEndData;
     for (int i = 0; i < 3000; ++i) farEndData.push_back(char(i * 7 % 256));

@@ -1,7 +1,11 @@
-// The radio link: one user at a time, and who receives the bytes the radio sends unasked.
+// The radio link: one user at a time, who receives the bytes the radio sends unasked, and the
+// last steps the radio is told should the program end.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RadioTestSupport.h"
@@ -41,7 +45,17 @@ protected:
     }
     std::vector<std::string> taken_;
     int got_ = 0;
+
+    // What the port has put on the line since `written` (a TotalWritten), once the radio has it.
+    std::string HeardSince(uint64_t written, uint64_t receivedBefore) {
+        const uint64_t count = Port().TotalWritten() - written;
+        EXPECT_TRUE(sim.WaitUntilReceived(receivedBefore + count, 10000));
+        const std::string all = sim.ReceivedBytes();
+        return all.substr(all.size() - std::min<size_t>(all.size(), count));
+    }
 };
+
+const std::string kEot = std::string("KY ") + char(4) + ";";
 
 TEST_F(RadioLinkTest, OneUserAtATime) {
     struct Case {
@@ -145,6 +159,98 @@ TEST_F(RadioLinkTest, AnOperationKeepsItsRepliesFromTheListeners) {
     Reset();
     Arrive("FA6;");
     EXPECT_EQ(taken_, std::vector<std::string>{"tester:FA6;"});
+}
+
+// A last step goes out each time the last steps are written, or, set Once (an end of
+// transmission), only from whichever writes it first: the last steps or its user's WriteStep.
+TEST_F(RadioLinkTest, LastStepsGoOutAsOftenAsTheyAreOwed) {
+    using RadioLink::Repeat;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string heard;
+    };
+    const Case cases[] = {
+        {"an Always step, at each writing",
+         [] {
+             RadioLink::SetLastStep("tune", "RX;");
+             RadioLink::WriteLastSteps();
+             RadioLink::WriteLastSteps();
+         },
+         "RX;RX;"},
+        {"a Once step written by the last steps, not by its user again",
+         [] {
+             RadioLink::SetLastStep("terminal", kEot, Repeat::Once);
+             RadioLink::WriteLastSteps();
+             RadioLink::WriteLastSteps();
+             EXPECT_TRUE(RadioLink::WriteStep("terminal", kEot));
+             RadioLink::WriteLastSteps();
+         },
+         kEot},
+        {"a Once step written by its user, not by the last steps again",
+         [] {
+             RadioLink::SetLastStep("terminal", kEot, Repeat::Once);
+             EXPECT_TRUE(RadioLink::WriteStep("terminal", kEot));
+             RadioLink::WriteLastSteps();
+         },
+         kEot},
+        {"a Once step set again (a new text), owed again",
+         [] {
+             RadioLink::SetLastStep("terminal", kEot, Repeat::Once);
+             RadioLink::WriteLastSteps();
+             RadioLink::SetLastStep("terminal", kEot, Repeat::Once);
+             RadioLink::WriteLastSteps();
+         },
+         kEot + kEot},
+        {"an Always step written by its user is cleared",
+         [] {
+             RadioLink::SetLastStep("tune", "RX;");
+             EXPECT_TRUE(RadioLink::WriteStep("tune", "RX;"));
+             RadioLink::WriteLastSteps();
+         },
+         "RX;"},
+        {"a user's WriteStep with no step set still writes",
+         [] { EXPECT_TRUE(RadioLink::WriteStep("terminal", kEot)); }, kEot},
+        {"each step in the order set, a Once one among them once",
+         [] {
+             RadioLink::SetLastStep("terminal text", "TT0;");
+             RadioLink::SetLastStep("terminal", kEot, Repeat::Once);
+             RadioLink::WriteLastSteps();
+             RadioLink::WriteLastSteps();
+         },
+         "TT0;" + kEot + "TT0;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t written = Port().TotalWritten();
+        const uint64_t received = sim.TotalReceived();
+        c.run();
+        EXPECT_EQ(HeardSince(written, received), c.heard);
+        for (const char* user : {"tune", "terminal", "terminal text"}) RadioLink::SetLastStep(user, "");
+    }
+}
+
+// The final steps are the port's last words: nothing written after them reaches the radio, from
+// this thread or another, and a Once step among them is not written again by its user.
+TEST_F(RadioLinkTest, TheFinalStepsAreThePortsLastWords) {
+    RadioLink::SetLastStep("tune", "RX;");
+    RadioLink::SetLastStep("terminal", kEot, RadioLink::Repeat::Once);
+    const uint64_t written = Port().TotalWritten();
+    const uint64_t received = sim.TotalReceived();
+    EXPECT_TRUE(RadioLink::WriteFinalSteps(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    const uint64_t afterFinal = Port().TotalWritten();
+    EXPECT_FALSE(Port().Write("TX;"));
+    bool otherThread = true;
+    std::thread([&otherThread] { otherThread = Port().Write("TX;"); }).join();
+    EXPECT_FALSE(otherThread);
+    EXPECT_TRUE(RadioLink::WriteStep("terminal", kEot)) << "the radio has had it";
+    EXPECT_FALSE(RadioLink::WriteStep("tune", "RX;"));
+    RadioLink::WriteLastSteps();
+    EXPECT_EQ(Port().TotalWritten(), afterFinal);
+    EXPECT_EQ(HeardSince(written, received), "RX;" + kEot);
+    for (const char* user : {"tune", "terminal"}) RadioLink::SetLastStep(user, "");
+    // The next test gets a port of its own.
+    RadioLink::Shutdown();
 }
 
 }  // namespace

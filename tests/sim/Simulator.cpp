@@ -232,6 +232,14 @@ void Simulator::StallOnce(int ms) {
     stallMs_ = ms;
 }
 
+void Simulator::SetReading(bool on) {
+    {
+        std::lock_guard lock(m_);
+        reading_ = on;
+    }
+    Wake();
+}
+
 void Simulator::Wake() {
     if (wakeWrite_ >= 0) {
         const char c = 1;
@@ -716,6 +724,7 @@ void Simulator::Run() {
         {
             std::lock_guard lock(m_);
             if (stop_) return;
+            wantIn = reading_;
             const int64_t now = platform::UnheldMicroseconds();
             RunTimers(now);
             MovePending(now);

@@ -115,6 +115,9 @@ public:
     // The radio's thread stops for this long before it next takes bytes off the line, as on a
     // machine too busy to run it.
     void StallOnce(int ms);
+    // Off: the radio's side stops taking bytes off the line, as a device that stopped reading;
+    // what the program writes stays on the line, which fills up. On again: it reads on.
+    void SetReading(bool on);
 
     // ----- radio state -----
     void SetPresent(bool on);  // false: switched off, never answers
@@ -363,6 +366,7 @@ private:
     bool clockHeld_ = false;     // this radio holds the program's clock now
     int64_t heldLineUs_ = 0;     // line time of the bytes paced during the hold
     int stallMs_ = 0;            // StallOnce
+    bool reading_ = true;        // SetReading
     uint64_t programWrote_ = 0;  // bytes the program reported, counted as totalReceived_ is
     // Under m_: lets the program's clock go on once the radio has taken all the program wrote
     // and is about to write (or has written) the last of its answer.
