@@ -78,34 +78,19 @@ struct Way {
     bool noticeByCloseBox;
 };
 
-class RefusedQuit : public LoaderSimTest {
+class RefusedQuit : public AllFirmwareSimTest {
 protected:
     Window1* w = nullptr;
-    Bytes mcu = McuImage(16, 31);
-    FpfFile fpf = MakeFpf(24, 32);
-    Bytes boot = hexfiles::Pattern(96 * 3 + 17, 33);
-    Bytes dsp1 = hexfiles::Pattern(700, 34);
-    Bytes dsp2 = hexfiles::Pattern(500, 35);
-    Bytes table = hexfiles::Pattern(300, 36);
+
+    RefusedQuit() : AllFirmwareSimTest(31) {}
 
     void SetUp() override {
         radiotest::EnsureMainWindow();
-        LoaderSimTest::SetUp();
+        AllFirmwareSimTest::SetUp();
         AppReporter::Install();
         w = Window1::Instance();
         SetAdvancedMode(false);
         Globals::mstartup = false;
-        Write("hmcu0460.hex", McuHex(mcu));
-        Write("hfpf0130.hex", fpf.text);
-        Write("tboot0102.hex", DataHex(boot));
-        Write("hdsp0310.hex", DataHex(dsp1));
-        Write("haux0310.hex", DataHex(dsp2));
-        Write("dtbl0138.hex", DataHex(table));
-        Write("Q7VuridudVersionInfo.txt", "OSX_M=0.9;\n");
-        loaders.SetRevisionAfterLoad('M', 460);
-        loaders.SetRevisionAfterLoad('F', 130);
-        loaders.SetRevisionAfterLoad('D', 310);
-        loaders.SetRevisionAfterLoad('A', 310);
     }
     void TearDown() override {
         SetAdvancedMode(false);
@@ -113,21 +98,13 @@ protected:
         MenuBar1::Item("ViewTrace")->SetChecked(false);
         if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
         if (AboutWindow::HasInstance()) AboutWindow::Instance()->Close();
-        LoaderSimTest::TearDown();
+        AllFirmwareSimTest::TearDown();
     }
 
     void SetAdvancedMode(bool on) {
         Globals::m_AdvancedMode = on;
         MenuBar1::Item("ViewAdvancedMode")->SetChecked(on);
         if (w) w->SetAdvancedControls(on);
-    }
-
-    void OlderRadio() {
-        sim.SetMode(q7sim::FirmwareMode::Main);
-        sim.SetRevision('M', 452);
-        sim.SetRevision('F', 122);
-        sim.SetRevision('D', 231);
-        sim.SetRevision('A', 231);
     }
 
     // What a user does once the send is over and the notice is closed, each step from the event

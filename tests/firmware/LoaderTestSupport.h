@@ -153,4 +153,48 @@ protected:
     static int64_t NowMs() { return platform::Microseconds() / 1000; }
 };
 
+// The firmware folder holds a newer file of every part (MCU 4.60, FPF 1.30, DSP 3.10 with its
+// boot loader and table) and the radio, once OlderRadio has set it, runs older main firmware: what
+// a "Send All Firmware To Q7" finds before it loads every part. The loads leave the radio at the
+// folder's revisions.
+class AllFirmwareSimTest : public LoaderSimTest {
+protected:
+    Bytes mcu;
+    FpfFile fpf;
+    Bytes boot, dsp1, dsp2, table;
+
+    // `seed` makes each test file's images its own.
+    explicit AllFirmwareSimTest(unsigned seed)
+        : mcu(McuImage(16, seed)),
+          fpf(MakeFpf(24, seed + 1)),
+          boot(hexfiles::Pattern(96 * 3 + 17, seed + 2)),
+          dsp1(hexfiles::Pattern(700, seed + 3)),
+          dsp2(hexfiles::Pattern(500, seed + 4)),
+          table(hexfiles::Pattern(300, seed + 5)) {}
+
+    void SetUp() override {
+        LoaderSimTest::SetUp();
+        Write("hmcu0460.hex", McuHex(mcu));
+        Write("hfpf0130.hex", fpf.text);
+        Write("tboot0102.hex", DataHex(boot));
+        Write("hdsp0310.hex", DataHex(dsp1));
+        Write("haux0310.hex", DataHex(dsp2));
+        Write("dtbl0138.hex", DataHex(table));
+        Write("Q7VuridudVersionInfo.txt", "OSX_M=0.9;\n");
+        loaders.SetRevisionAfterLoad('M', 460);
+        loaders.SetRevisionAfterLoad('F', 130);
+        loaders.SetRevisionAfterLoad('D', 310);
+        loaders.SetRevisionAfterLoad('A', 310);
+    }
+
+    // The radio as it was before the send: main firmware with the older revisions.
+    void OlderRadio() {
+        sim.SetMode(q7sim::FirmwareMode::Main);
+        sim.SetRevision('M', 452);
+        sim.SetRevision('F', 122);
+        sim.SetRevision('D', 231);
+        sim.SetRevision('A', 231);
+    }
+};
+
 }  // namespace loadertest

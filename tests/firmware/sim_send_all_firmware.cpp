@@ -17,48 +17,24 @@ using hexfiles::Bytes;
 
 namespace {
 
-class SendAllFirmware : public LoaderSimTest {
+class SendAllFirmware : public AllFirmwareSimTest {
 protected:
     radiotest::MsgBoxRecorder boxes;
     size_t boxesBefore = 0;
     Window1* w = nullptr;
-    Bytes mcu = McuImage(16, 21);
-    FpfFile fpf = MakeFpf(24, 22);
-    Bytes boot = hexfiles::Pattern(96 * 3 + 17, 23);
-    Bytes dsp1 = hexfiles::Pattern(700, 24);
-    Bytes dsp2 = hexfiles::Pattern(500, 25);
-    Bytes table = hexfiles::Pattern(300, 26);
+
+    SendAllFirmware() : AllFirmwareSimTest(21) {}
 
     void SetUp() override {
         radiotest::EnsureMainWindow();
-        LoaderSimTest::SetUp();
+        AllFirmwareSimTest::SetUp();
         AppReporter::Install();
         w = Window1::Instance();
         Globals::m_AdvancedMode = false;
         Globals::mstartup = false;
         w->SetAdvancedControls(false);
-        Write("hmcu0460.hex", McuHex(mcu));
-        Write("hfpf0130.hex", fpf.text);
-        Write("tboot0102.hex", DataHex(boot));
-        Write("hdsp0310.hex", DataHex(dsp1));
-        Write("haux0310.hex", DataHex(dsp2));
-        Write("dtbl0138.hex", DataHex(table));
-        Write("Q7VuridudVersionInfo.txt", "OSX_M=0.9;\n");
-        loaders.SetRevisionAfterLoad('M', 460);
-        loaders.SetRevisionAfterLoad('F', 130);
-        loaders.SetRevisionAfterLoad('D', 310);
-        loaders.SetRevisionAfterLoad('A', 310);
         // The line at its rate both ways, as a real serial line is.
         sim.SetPacing(true, true);
-    }
-
-    // The radio as it was before the send: main firmware with the older revisions.
-    void OlderRadio() {
-        sim.SetMode(q7sim::FirmwareMode::Main);
-        sim.SetRevision('M', 452);
-        sim.SetRevision('F', 122);
-        sim.SetRevision('D', 231);
-        sim.SetRevision('A', 231);
     }
 
     // One send, pressed as the user does once the radio and the folder have been read.
