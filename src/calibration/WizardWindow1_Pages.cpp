@@ -130,13 +130,13 @@ void WizardWindow1::ForceReceive() {
     KillIntervalTimer();
     m_fRequestInProgress = false;
     // The run's last step stays set until its "RX;" has gone: the program's last words at this
-    // moment still let TUNE go.
+    // moment still let TUNE go, and so do they later when this "RX;" could not be written.
     platform::Serial& port = RadioLink::Port();
     if (m_link.Active() && port.IsOpen()) {
-        RadioLink::WriteStep("transmit gain", "RX;");
-        port.XmitWait();
+        if (RadioLink::WriteStep("transmit gain", "RX;")) port.XmitWait();
+    } else {
+        RadioLink::SetLastStep("transmit gain", "");
     }
-    RadioLink::SetLastStep("transmit gain", "");
 }
 
 bool WizardWindow1::Event_KeyDown(const std::string& key, int qtKey) {

@@ -128,11 +128,14 @@ bool WriteStep(const std::string& user, const std::string& bytes) {
     std::lock_guard lock(last.mutex);
     auto& steps = last.steps;
     const auto step = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return s.user == user; });
-    const bool gone = step != steps.end() && step->written;
-    if (step != steps.end()) steps.erase(step);
-    if (gone) return true;  // the last steps have said it already
+    if (step != steps.end() && step->written) {
+        steps.erase(step);
+        return true;  // the last steps have said it already
+    }
     Link* link = gLink.load();
-    return link && link->port.Write(bytes);
+    if (!link || !link->port.Write(bytes)) return false;  // still owed: the step stays
+    if (step != steps.end()) steps.erase(step);
+    return true;
 }
 
 void WriteLastSteps() {

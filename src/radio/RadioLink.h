@@ -50,7 +50,8 @@ void SetLastStep(const std::string& user, const std::string& bytes, Repeat repea
 // The user's own ending of what its last step stands for: writes `bytes` and clears the step in
 // one go, under the lock the last steps are written under. Last steps written at that moment
 // either come first (a Once step is then not written again, and after the final steps the port
-// refuses the write) or find the step cleared. True when the radio has the bytes. Main thread.
+// refuses the write) or find the step cleared. True when the radio has the bytes; when they
+// could not be written the step stays set, so the last steps still carry them. Main thread.
 bool WriteStep(const std::string& user, const std::string& bytes);
 // Writes every last step that is set, synchronously, and keeps them set (a Once step until it
 // has gone out). Any thread.

@@ -138,10 +138,11 @@ void DropCarrier() {
     // transmits in the mode the text went out in.
     const bool dataTransmission = isDataMode(TransmissionMode()) || gDataSentAfterEot;
     if (dataTransmission && m_fCharsSentAfterEot && m_fTransmitAllowed) {
-        SendKyCommand(std::string("KY ") + kEndOfTransmission + ";", kLastStep);
+        // Written, it is no longer owed; not written, it stays the program's last step.
+        const bool sent = SendKyCommand(std::string("KY ") + kEndOfTransmission + ";", kLastStep);
         m_fCharsSentAfterEot = false;
         gDataSentAfterEot = false;
-        keepEndOfTransmission();
+        if (sent) keepEndOfTransmission();
     }
 }
 

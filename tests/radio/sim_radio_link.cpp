@@ -209,6 +209,16 @@ TEST_F(RadioLinkTest, LastStepsGoOutAsOftenAsTheyAreOwed) {
              RadioLink::WriteLastSteps();
          },
          "RX;"},
+        {"a user's WriteStep that cannot go out leaves its step owed",
+         [this] {
+             RadioLink::SetLastStep("tune", "RX;");
+             const std::string path = Port().Path();
+             Port().Close();
+             EXPECT_FALSE(RadioLink::WriteStep("tune", "RX;"));
+             ASSERT_TRUE(Port().Open(path));
+             RadioLink::WriteLastSteps();
+         },
+         "RX;"},
         {"a user's WriteStep with no step set still writes",
          [] { EXPECT_TRUE(RadioLink::WriteStep("terminal", kEot)); }, kEot},
         {"each step in the order set, a Once one among them once",
