@@ -43,6 +43,41 @@ std::string randomSuffix() {
     return s;
 }
 
+// The target of a write: its file name and folder, and what is there now. A link is not
+// followed: the rename replaces the link itself. False, with the reason, when nothing may be
+// written there.
+struct Target {
+    std::string base, folder;
+    bool keepMode = false;  // a regular file is there, whose permission bits the new one takes
+    struct stat old {};
+};
+
+bool examineTarget(const std::string& path, Target& t, std::string* error) {
+    const size_t slash = path.rfind('/');
+    t.base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (t.base.empty() || t.base == "." || t.base == "..") {
+        setError(error, "No file name.");
+        return false;
+    }
+    t.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (::lstat(path.c_str(), &t.old) == 0) {
+        if (S_ISDIR(t.old.st_mode)) {
+            setError(error, "It is a folder.");
+            return false;
+        }
+        if (S_ISREG(t.old.st_mode)) {
+            t.keepMode = true;
+        } else if (!S_ISLNK(t.old.st_mode)) {
+            setError(error, "It is not a regular file.");
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        setError(error, systemReason(errno));
+        return false;
+    }
+    return true;
+}
+
 bool writeAll(int fd, const char* data, size_t size, int& err) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -63,45 +98,40 @@ bool writeAll(int fd, const char* data, size_t size, int& err) {
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error,
-                     unsigned newFileMode) {
-    const size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty() || base == "." || base == "..") {
-        setError(error, "No file name.");
-        return false;
+int CreateNewFile(const std::string& stem, const std::string& suffix, unsigned mode, std::string& path) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        path = stem + randomSuffix() + suffix;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                              mode_t(mode & 0777));
+        if (fd >= 0) return fd;
+        if (errno != EEXIST && errno != EINTR) break;
     }
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const int err = errno;
+    path.clear();
+    errno = err;
+    return -1;
+}
 
-    // What is at the target now. A link is not followed: the rename replaces the link itself.
-    struct stat old {};
-    bool keepMode = false;
-    if (::lstat(path.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) {
-            setError(error, "It is a folder.");
-            return false;
-        }
-        if (S_ISREG(old.st_mode)) {
-            keepMode = true;
-        } else if (!S_ISLNK(old.st_mode)) {
-            setError(error, "It is not a regular file.");
-            return false;
-        }
-    } else if (errno != ENOENT) {
+bool CanWriteFile(const std::string& path, std::string* error) {
+    Target t;
+    if (!examineTarget(path, t, error)) return false;
+    const std::string folder = t.folder.empty() ? std::string(".") : t.folder;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         setError(error, systemReason(errno));
         return false;
     }
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error,
+                     unsigned newFileMode) {
+    Target t;
+    if (!examineTarget(path, t, error)) return false;
 
     // Short enough for any file system's name limit, hidden, next to the target.
-    const std::string stem = "." + base.substr(0, 200) + ".";
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 50 && fd < 0; ++attempt) {
-        temp = (slash == std::string::npos ? std::string() : folder) + stem + randomSuffix() + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                    keepMode ? 0600 : mode_t(newFileMode & 0777));
-        if (fd < 0 && errno != EEXIST && errno != EINTR) break;
-    }
+    const int fd = CreateNewFile(t.folder + "." + t.base.substr(0, 200) + ".", ".tmp",
+                                 t.keepMode ? 0600 : newFileMode, temp);
     if (fd < 0) {
         setError(error, systemReason(errno));
         return false;
@@ -109,7 +139,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
 
     int err = 0;
     bool ok = true;
-    if (keepMode && ::fchmod(fd, old.st_mode & 0777) != 0) err = errno, ok = false;
+    if (t.keepMode && ::fchmod(fd, t.old.st_mode & 0777) != 0) err = errno, ok = false;
     if (ok) ok = writeAll(fd, bytes.data(), bytes.size(), err);
     if (ok && ::fsync(fd) != 0) err = errno, ok = false;
     if (::close(fd) != 0 && ok) err = errno, ok = false;
@@ -120,7 +150,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(t.folder.empty() ? "." : t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -18,6 +18,13 @@ namespace platform {
 // temporary file behind.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr,
                      unsigned newFileMode = 0666);
+// Whether WriteFileAtomic could write `path` now: nothing but a regular file or a link is
+// there, and its folder takes new files. false with the reason in *error.
+bool CanWriteFile(const std::string& path, std::string* error = nullptr);
+// A new file `stem` + a part nobody can foresee + `suffix`, created anew (never a file or a
+// link that was there) with `mode` less the umask and open for writing; its descriptor, with its
+// path in `path`, or -1 with errno set.
+int CreateNewFile(const std::string& stem, const std::string& suffix, unsigned mode, std::string& path);
 // The lines joined with `eol` after each one.
 bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines,
                       const std::string& eol = "\n", std::string* error = nullptr);

@@ -1,10 +1,7 @@
 #include "firmware/update/FTP.h"
 
-#include <fcntl.h>
-
 #include <QCryptographicHash>
 #include <QFile>
-#include <QRandomGenerator>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -18,6 +15,7 @@
 #include "app/PrefKeys.h"
 #include "firmware/loaders/MCULoader.h"
 #include "firmware/update/FolderScan.h"
+#include "platform/Files.h"
 #include "platform/Time.h"
 #include "radio/RadioText.h"
 #include "radio/Report.h"
@@ -106,17 +104,7 @@ platform::FTPSession::Done Recorder(const std::shared_ptr<Outcome>& outcome) {
 // foresee (".download-<name>-<random>.part"): never a file or a link that was there before, so
 // nothing planted in the folder is written through. -1 (errno set) when none could be made.
 int CreateTemp(const std::string& folder, const std::string& name, std::string& path) {
-    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string random;
-        for (int i = 0; i < 10; ++i) random += kDigits[QRandomGenerator::system()->bounded(36)];
-        path = folder + ".download-" + name + "-" + random + ".part";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) break;
-    }
-    path.clear();
-    return -1;
+    return platform::CreateNewFile(folder + ".download-" + name + "-", ".part", 0644, path);
 }
 
 std::string Sha256(const std::string& path) {
