@@ -125,8 +125,12 @@ bool SaveToPath(const std::string& path) {
     filestream = {};
     filestream.open = true;
     bool ok = false;
+    std::string cannotCreate;
     if (!IsMainFirmware()) {
         m_ErrorText = "The Q7 is not running its main firmware.";
+    } else if (!platform::CanWriteFile(path, &cannotCreate)) {
+        // Known before the radio's memory is read, as when the file is made at once.
+        m_ErrorText = "Cannot create the file: " + cannotCreate;
     } else {
         Globals::SetStatusText("Saving Q7 Configuration", false);
         OpenProgressWindow("Saving Q7 Configuration", int(GetMemoryByteCount()));

@@ -355,6 +355,32 @@ TEST_P(BlockConfigSim, BlockReadsAreRepeatedFiveTimesInAWholeSave) {
     EXPECT_TRUE(ReadFile(PathOf("six.Q7Config")).empty());
 }
 
+// A file that cannot be made there is known before the radio's memory is read: the radio is asked
+// no more than when the save is cancelled in its dialog, and the save says why.
+TEST_P(ConfigSim, AFileThatCannotBeMadeEndsTheSaveBeforeTheMemoryIsRead) {
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("folder.Q7Config")));
+    sim.ClearLogs();
+    EXPECT_FALSE(SaveAs(""));
+    const CmdList cancelled = Commands();
+    const struct {
+        const char* name;
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {"a folder that is not there", PathOf("missing/new.Q7Config"), "No such file or directory."},
+        {"a folder in the file's place", PathOf("folder.Q7Config"), "It is a folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearLogs();
+        EXPECT_FALSE(cfg::Save([&](const std::string&) { return c.path; }));
+        EXPECT_NE(Log().find("Configuration was not saved - Cannot create the file: " + c.reason),
+                  std::string::npos)
+            << Log();
+        EXPECT_EQ(Commands(), cancelled);
+    }
+}
+
 TEST_P(ConfigSim, OutsideMainFirmwareNothingIsSaved) {
     Globals::m_FirmwareStatus = "BootLoader";
     EXPECT_FALSE(SaveAs("boot"));
