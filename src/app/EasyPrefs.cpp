@@ -151,7 +151,9 @@ void SetPrefNumber(const std::string& key, int64_t value) { SetPrefString(key, s
 void SetPrefBoolean(const std::string& key, bool value) { SetPrefString(key, value ? "true" : "false"); }
 
 bool WritePrefsFile() {
-    if (prefFile.empty()) return false;
+    // A file that is there but could not be read may still be the user's settings: it is left
+    // as it is rather than replaced by the defaults.
+    if (prefFile.empty() || !prefProblem.empty()) return false;
     const size_t slash = prefFile.rfind('/');
     if (slash != std::string::npos) platform::CreateFolders(prefFile.substr(0, slash));
     // An existing file keeps its mode; a new one is the owner's alone.

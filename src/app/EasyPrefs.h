@@ -44,7 +44,8 @@ std::string FileContent();
 
 // Replaces the file's content with every entry. The new content goes to a temporary file
 // that is renamed into place, so a failed write leaves the previous file. The file keeps its
-// mode; a new one is readable by its owner only. False on failure.
+// mode; a new one is readable by its owner only. False on failure, and without writing when
+// InitPrefFile could not read the file that is there (prefProblem).
 bool WritePrefsFile();
 
 // The number at the start of a text, truncated toward zero; 0 when the text does not start

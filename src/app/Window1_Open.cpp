@@ -50,7 +50,8 @@ void Window1::Event_Open() {
     EasyPrefs::InitPrefFile("Q7ZovuPrefs");
     if (!EasyPrefs::prefProblem.empty())
         Globals::SetStatusText("The preferences file \"" + EasyPrefs::prefFile + "\" could not be read: " +
-                                   EasyPrefs::prefProblem + " The default settings are used.",
+                                   EasyPrefs::prefProblem +
+                                   " The default settings are used, and the file is left as it is.",
                                false);
     m_Port = -1;
 

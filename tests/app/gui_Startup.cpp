@@ -285,13 +285,14 @@ TEST_F(StartupTest, ADamagedPreferencesFileStartsWithDefaults) {
 }
 
 // A pipe (which would hold the start-up until something wrote to it) or a huge file in the
-// preferences file's place: the start-up goes on with the defaults and says why in the log.
+// preferences file's place: the start-up goes on with the defaults and says why in the log, and
+// the closing leaves it as it was.
 TEST_F(StartupTest, WhatIsNoPreferencesFileIsNotReadAndTheLogSaysWhy) {
     const struct {
         const char* name;
         std::function<void()> make;
         const char* reason;
-        bool rewritten;  // the closing writes the preferences in its place
+        bool regular;
     } cases[] = {
         {"a pipe",
          [] {
@@ -306,19 +307,29 @@ TEST_F(StartupTest, WhatIsNoPreferencesFileIsNotReadAndTheLogSaysWhy) {
         SCOPED_TRACE(c.name);
         QFile::remove(PrefsPath());
         c.make();
+        auto bytes = [] {
+            QFile f(PrefsPath());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = c.regular ? bytes() : QByteArray();
         ProgramRun run;
         Window1* w = run.Start(ProgramRun::Licence::Accept);
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(run.licenceShown);  // "First" was not read
         EXPECT_NE(w->StatusField->Text().find("The preferences file \"" + PrefsPath().toStdString() +
                                               "\" could not be read: " + c.reason +
-                                              " The default settings are used."),
+                                              " The default settings are used, and the file is left as it is."),
                   std::string::npos)
             << w->StatusField->Text();
         w->Close();
         Settle();
+        // The closing leaves what is there as it was: it may be the user's settings all the same.
         const QFileInfo after(PrefsPath());
-        EXPECT_EQ(after.isFile() && after.size() < 100000, c.rewritten);
+        EXPECT_TRUE(after.exists());
+        EXPECT_EQ(after.isFile(), c.regular);
+        if (c.regular) {
+            EXPECT_EQ(bytes(), before);
+        }
     }
 }
 

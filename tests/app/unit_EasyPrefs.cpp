@@ -266,6 +266,10 @@ TEST_F(EasyPrefsTest, WhatIsNoPreferencesFileIsNotReadNorWrittenThrough) {
     EasyPrefs::InitPrefFile(kName);
     EXPECT_EQ(EasyPrefs::prefProblem, "It is larger than 1 MiB.");
     EXPECT_EQ(EasyPrefs::GetPrefString("PortName", "dflt"), "dflt");
+    // Not read, so not replaced by the defaults: it may be the user's settings all the same.
+    const std::string unread = ReadRaw();
+    EXPECT_FALSE(EasyPrefs::WritePrefsFile());
+    EXPECT_EQ(ReadRaw(), unread);
     Load("PortName\nttyUSB0\n");
     EXPECT_EQ(EasyPrefs::prefProblem, "");
     ASSERT_TRUE(QFile::remove(QString::fromStdString(path_)));
