@@ -2,7 +2,6 @@
 // the firmware and the data table, closes with an empty block that restarts the radio's MCU,
 // and confirms the DSP revision the radio reports afterwards.
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "firmware/loaders/FirmwareRevisions.h"
 #include "firmware/loaders/LoaderLink.h"
 #include "firmware/loaders/MCULoader.h"
+#include "platform/Files.h"
 #include "platform/Serial.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
@@ -40,19 +40,14 @@ bool IsHexName(const std::string& name) {
     return name.size() >= 3 && RadioText::lower(name.substr(name.size() - 3)) == "hex";
 }
 
-// The largest firmware file the download takes.
-constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
-
-// The file's length in bytes, or -1 when there is no readable regular file of at most 16 MiB
-// at the path.
+// The file's length in bytes, or -1 when there is no readable regular file of at most
+// kMaxFirmwareFileBytes at the path.
 int64_t FileLength(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return -1;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileBytes) return -1;
+    const int64_t size = platform::RegularFileSize(path);
+    if (size < 0 || size > kMaxFirmwareFileBytes) return -1;
     std::ifstream f(path, std::ios::binary);
     if (!f.is_open()) return -1;
-    return int64_t(size);
+    return size;
 }
 
 // The bar counts pages of 256 bytes.

@@ -1,13 +1,10 @@
 #include "firmware/loaders/IntelHexReader.h"
 
-#include <sys/stat.h>
-
+#include "platform/Files.h"
 #include "radio/Report.h"
 
 namespace {
 constexpr int kEnd = -1;
-// The largest firmware file the download takes; a real one is a few hundred kilobytes.
-constexpr off_t kMaxFileBytes = off_t(16) << 20;
 }  // namespace
 
 bool IntelHexReader::Start(const std::string& path) {
@@ -23,8 +20,8 @@ bool IntelHexReader::Start(const std::string& path) {
     failureText_.clear();
     // Only a regular file is opened: opening a pipe would wait for a writer, a device would
     // never end.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return false;
+    const int64_t size = platform::RegularFileSize(path);
+    if (size < 0 || size > kMaxFirmwareFileBytes) return false;
     stream_.open(path, std::ios::in | std::ios::binary);
     if (!stream_.is_open()) return false;
     m_fIsReadOK = true;

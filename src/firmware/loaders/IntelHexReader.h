@@ -13,6 +13,10 @@
 #include <fstream>
 #include <string>
 
+// The largest firmware file the program reads or downloads; a real one is a few hundred
+// kilobytes.
+inline constexpr int64_t kMaxFirmwareFileBytes = int64_t(16) << 20;
+
 class IntelHexReader {
 public:
     IntelHexReader() = default;

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "firmware/loaders/IntelHexReader.h"
 #include "platform/FTPSession.h"
 
 namespace FTP {
 
 // The most a listing and a downloaded file may hold; past it the transfer is abandoned.
 inline constexpr int64_t kMaxListingBytes = int64_t(1) << 20;
-inline constexpr int64_t kMaxFileBytes = int64_t(16) << 20;
+inline constexpr int64_t kMaxFileBytes = kMaxFirmwareFileBytes;
 
 // The server, port, time-out, logon password and certificates to trust, from the preferences
 // (PrefKeys), and the size limits.

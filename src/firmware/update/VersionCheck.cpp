@@ -61,7 +61,7 @@ Keys Parse(const std::string& text) {
 
 bool ReadFile(const std::string& path, Keys& keys) {
     // A pipe in its place would hold the open until something writes to it.
-    if (!platform::RegularFileExists(path)) return false;
+    if (platform::RegularFileSize(path) < 0) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string text(kMaxFileBytes, '\0');
