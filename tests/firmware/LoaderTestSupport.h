@@ -156,7 +156,7 @@ protected:
 // The firmware folder holds a newer file of every part (MCU 4.60, FPF 1.30, DSP 3.10 with its
 // boot loader and table) and the radio, once OlderRadio has set it, runs older main firmware: what
 // a "Send All Firmware To Q7" finds before it loads every part. The loads leave the radio at the
-// folder's revisions.
+// folder's revisions. The line runs at its rate both ways.
 class AllFirmwareSimTest : public LoaderSimTest {
 protected:
     Bytes mcu;
@@ -185,6 +185,8 @@ protected:
         loaders.SetRevisionAfterLoad('F', 130);
         loaders.SetRevisionAfterLoad('D', 310);
         loaders.SetRevisionAfterLoad('A', 310);
+        // The line at its rate both ways, as a real serial line is.
+        sim.SetPacing(true, true);
     }
 
     // The radio as it was before the send: main firmware with the older revisions.

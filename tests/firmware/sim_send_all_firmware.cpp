@@ -33,8 +33,6 @@ protected:
         Globals::m_AdvancedMode = false;
         Globals::mstartup = false;
         w->SetAdvancedControls(false);
-        // The line at its rate both ways, as a real serial line is.
-        sim.SetPacing(true, true);
     }
 
     // One send, pressed as the user does once the radio and the folder have been read.
