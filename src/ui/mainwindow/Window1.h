@@ -363,8 +363,8 @@ public:
     // Start-up's port opening: lists the ports, finds the stored one by name and opens it.
     void OpenStoredPort();
     // The port chosen on the Port tab (the menu's row, or the manual entry in use; before any
-    // choice, the stored port looked up again), opened when it is closed. Only the user's own test of the link asks for this; the background checks
-    // use the port as it is.
+    // choice, the stored port looked up again), opened when it is closed. Only the user's own
+    // test of the link asks for this; the background checks use the port as it is.
     enum class ChosenPort { Open, NoneChosen, NotConnected, OpenFailed };
     // On NotConnected `name` is the stored port's name, which the system does not list now; on
     // OpenFailed it is the port's name and Serial1.LastError() the reason.
