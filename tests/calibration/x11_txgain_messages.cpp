@@ -1,13 +1,15 @@
 // The transmit gain wizard's messages on a real X server: the box of a radio that does not answer
 // the wizard's opening, the box of a summary file that cannot be written when it closes, the box
 // at a run's end naming a setting not given back, and the main window's box when the summary to
-// display is missing. Each comes on screen from inside the work that shows it and stays, that
+// display is missing or is no file. Each comes on screen from inside the work that shows it and stays, that
 // work waiting, until OK.
 //
 // Nothing here races the machine: the main window is on screen and drawn before a test starts, so
 // the first drawing of it (slow on a busy X server) does not fall into the radio's reply time of
 // the wizard's opening, and the wizard's coming on screen is caught as the X server's expose is
 // delivered, not looked for later.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -136,16 +138,35 @@ TEST_F(TxGainMessagesX11, ASettingNotGivenBackIsShownUntilOK) {
     EXPECT_FALSE(RadioLink::Busy());
 }
 
+// A missing summary, or a pipe under its name (never opened), is told on screen until OK.
 TEST_F(TxGainMessagesX11, AMissingSummaryIsShownUntilOKWithTheTabsOff) {
     Globals::m_TxGainFolderPath = dir.path().toStdString() + "/";
     Globals::m_SerialNumber = 42;
+    const std::string path = Globals::m_TxGainFolderPath + "Q7 Tx Gain SN 00042.txt";
+    const struct {
+        const char* name;
+        bool pipe;
+        const char* text;
+    } cases[] = {
+        {"missing", false, "ERROR: File not found! (Q7 Tx Gain SN 00042.txt)"},
+        {"a pipe", true,
+         "ERROR: The transmit gain summary (Q7 Tx Gain SN 00042.txt) cannot be shown. It is not a regular file."},
+    };
     Window1* main = Window1::Instance();
-    testsupport::BoxWatcher watcher([main] { return !main->TabPanel1->Enabled(); });
-    main->TxGainSummaryButton_Action();
-    EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
-    EXPECT_TRUE(watcher.exposed);
-    EXPECT_EQ(watcher.text, "ERROR: File not found! (Q7 Tx Gain SN 00042.txt)");
-    EXPECT_TRUE(main->TabPanel1->Enabled());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(path));
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        testsupport::BoxWatcher watcher([main] { return !main->TabPanel1->Enabled(); });
+        main->TxGainSummaryButton_Action();
+        EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
+        EXPECT_TRUE(watcher.exposed);
+        EXPECT_EQ(watcher.text, c.text);
+        EXPECT_TRUE(main->TabPanel1->Enabled());
+    }
+    QFile::remove(QString::fromStdString(path));
 }
 
 }  // namespace

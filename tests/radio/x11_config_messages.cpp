@@ -3,6 +3,7 @@
 // the operation waiting and the radio hearing nothing more, until the user presses OK; then the
 // operation ends, says so in the activity log and gives the radio its settings back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QEventLoop>
 #include <QFile>
@@ -169,6 +170,21 @@ TEST_F(ConfigMessageX11, ADamagedLineIsShownAsAShortPrintableExcerpt) {
                         "\xE2\x80\xA6\n\nCannot restore Q7 from a damaged configuration file.");
     EXPECT_TRUE(sim.Commands().empty());
     EXPECT_NE(Log().find("Configuration was not restored"), std::string::npos) << Log();
+}
+
+// A pipe chosen as the file (it would hold the restore until something wrote to it): the box says
+// it is no regular file and stays until OK, and the radio hears nothing.
+TEST_F(ConfigMessageX11, APipeChosenAsTheFileIsToldUntilOK) {
+    const std::string pipe = PathOf("pipe.Q7Config");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    sim.ClearLogs();
+    EXPECT_FALSE(RunWatched([&] { return cfg::Restore([&] { return pipe; }); }));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(exposed);
+    EXPECT_FALSE(vanished);
+    EXPECT_TRUE(pressedBeforeEnd);
+    EXPECT_EQ(text, "The configuration file could not be opened.\nIt is not a regular file.");
+    EXPECT_TRUE(sim.Commands().empty());
 }
 
 TEST_F(ConfigMessageX11, SaveEndedByASilentRadioWaitsForOKAndWritesNoFile) {
