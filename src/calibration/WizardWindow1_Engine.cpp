@@ -134,8 +134,8 @@ void WizardWindow1::AppendText(const std::string& text) {
     platform::TextArea* area = LogArea();
     if (!area) return;
     area->AppendText(text + "\n");
-    // The newest line in view.
-    area->SetScrollPosition(area->LineNumAtCharPos(area->Length()));
+    // The newest line in view, found from the end: a line costs the same however long the log is.
+    area->ScrollToEnd();
 }
 
 void WizardWindow1::AppendSummaryText(const std::string& text) {

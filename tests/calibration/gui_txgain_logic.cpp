@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -214,6 +216,27 @@ TEST_F(TxGainLogic, LinesGoToTheLogAreaOfTheRunsType) {
     w->m_strPendingCommand = "XT;";
     w->UnexpectedResponse("GetXit");
     EXPECT_EQ(w->CalibrateSummaryText()->Text(), "GetXit: Unexpected response '' to 'XT;'.\n");
+}
+
+// However long the log has grown, its newest line is in view after each line.
+TEST_F(TxGainLogic, TheNewestLogLineIsInView) {
+    w->m_calibrationType = 0;
+    platform::TextArea* area = w->Calibrate5WattText();
+    area->SetText("");
+    auto* edit = qobject_cast<QTextEdit*>(area->widget());
+    ASSERT_NE(edit, nullptr);
+    // On screen, as the run page shows it: the view has its size.
+    w->Show();
+    edit->show();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 300; ++i) {
+        w->AppendText("line " + std::to_string(i) + (i % 3 == 0 ? std::string(200, 'x') : std::string()));
+        QScrollBar* bar = edit->verticalScrollBar();
+        if (i % 50 == 49) {
+            EXPECT_GT(bar->maximum(), 0) << i;
+            EXPECT_EQ(bar->value(), bar->maximum()) << i;
+        }
+    }
 }
 
 TEST_F(TxGainLogic, NumberFormatsOfTheLines) {
