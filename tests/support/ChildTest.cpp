@@ -53,18 +53,8 @@ bool RunThisTestInChild(const std::string& argument) {
         ::_exit(127);
     }
     ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const ssize_t got = ::read(fds[0], buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        out.append(buf, size_t(got));
-    }
-    ::close(fds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const std::string out = CollectChild(fds[0], pid, status);
     std::printf("---- child %s ----\n%s---- end of child ----\n", filter.c_str(), out.c_str());
     std::fflush(stdout);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
@@ -83,6 +73,22 @@ void LimitFileSize(size_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(bytes);
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+std::string CollectChild(int readFd, pid_t pid, int& status) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t got = ::read(readFd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        out.append(buf, size_t(got));
+    }
+    ::close(readFd);
+    status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return out;
 }
 
 }  // namespace testsupport

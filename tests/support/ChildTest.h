@@ -11,6 +11,8 @@
 //       ASSERT_TRUE(testsupport::RunThisTestInChild(folder));
 //       ...                // and look at what the child left
 //   }
+#include <sys/types.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -24,6 +26,10 @@ bool RunThisTestInChild(const std::string& argument);
 
 // The argument in such a child; nothing in an ordinary test run.
 std::optional<std::string> ChildArgument();
+
+// Everything a child writes to `readFd` until it closes it (the descriptor is closed then), once
+// the child `pid` has ended; its wait status in `status`.
+std::string CollectChild(int readFd, pid_t pid, int& status);
 
 // From now on no file of this process may grow past `bytes` (as on a full disk); a write past
 // it fails with EFBIG instead of ending the process with SIGXFSZ. For a child only.

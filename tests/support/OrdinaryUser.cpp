@@ -9,6 +9,8 @@
 #include <cstring>
 #include <exception>
 
+#include "ChildTest.h"
+
 namespace testsupport {
 
 namespace {
@@ -67,18 +69,8 @@ std::string AsOrdinaryUser(const std::function<std::string()>& body) {
         ::_exit(0);
     }
     ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, size_t(n));
-    }
-    ::close(fds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    std::string out = CollectChild(fds[0], pid, status);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "the child ended abnormally (status " + std::to_string(status) + "): " + out;
     return out;
