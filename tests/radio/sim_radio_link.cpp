@@ -210,7 +210,7 @@ TEST_F(RadioLinkTest, LastStepsGoOutAsOftenAsTheyAreOwed) {
          },
          "RX;"},
         {"a user's WriteStep that cannot go out leaves its step owed",
-         [this] {
+         [] {
              RadioLink::SetLastStep("tune", "RX;");
              const std::string path = Port().Path();
              Port().Close();
