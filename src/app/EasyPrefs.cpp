@@ -89,7 +89,8 @@ void InitPrefFile(const std::string& fileName) {
             break;
         case platform::ReadResult::Missing:
             // A missing file is no error: start with an empty one.
-            platform::WriteFileAtomic(prefFile, std::string(), nullptr, kNewFileMode);
+            platform::WriteFileAtomic(prefFile, std::string(), platform::AtLink::Follow, nullptr,
+                                      kNewFileMode);
             break;
         default:
             // Every key takes its default; the caller tells the user.
@@ -150,14 +151,16 @@ void SetPrefNumber(const std::string& key, int64_t value) { SetPrefString(key, s
 
 void SetPrefBoolean(const std::string& key, bool value) { SetPrefString(key, value ? "true" : "false"); }
 
-bool WritePrefsFile() {
+bool WritePrefsFile(std::string* error) {
+    if (error) error->clear();
     // A file that is there but could not be read may still be the user's settings: it is left
     // as it is rather than replaced by the defaults.
     if (prefFile.empty() || !prefProblem.empty()) return false;
     const size_t slash = prefFile.rfind('/');
     if (slash != std::string::npos) platform::CreateFolders(prefFile.substr(0, slash));
-    // An existing file keeps its mode; a new one is the owner's alone.
-    return platform::WriteFileAtomic(prefFile, FileContent(), nullptr, kNewFileMode);
+    // An existing file keeps its mode; a new one is the owner's alone. A link (a dotfile manager
+    // keeps the file elsewhere) stays, and the file it names takes the preferences.
+    return platform::WriteFileAtomic(prefFile, FileContent(), platform::AtLink::Follow, error, kNewFileMode);
 }
 
 std::string FileContent() {

@@ -44,9 +44,11 @@ std::string FileContent();
 
 // Replaces the file's content with every entry. The new content goes to a temporary file
 // that is renamed into place, so a failed write leaves the previous file. The file keeps its
-// mode; a new one is readable by its owner only. False on failure, and without writing when
-// InitPrefFile could not read the file that is there (prefProblem).
-bool WritePrefsFile();
+// mode; a new one is readable by its owner only; a link stays a link, the file it names
+// replaced. A file the user may not write is left as it is. False on failure, with the reason
+// in *error; false without writing, and no reason, when InitPrefFile could not read the file
+// that is there (prefProblem, told at start).
+bool WritePrefsFile(std::string* error = nullptr);
 
 // The number at the start of a text, truncated toward zero; 0 when the text does not start
 // with a number. Leading blanks are skipped.

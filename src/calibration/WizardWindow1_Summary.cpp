@@ -67,7 +67,7 @@ void WizardWindow1::WriteTxGainSummaryFile() {
         reason = "The transmit gain folder is not known.";
     } else {
         platform::CreateFolders(folder);
-        if (!platform::WriteFileAtomic(path, content, &reason) && reason.empty())
+        if (!platform::WriteFileAtomic(path, content, platform::AtLink::Follow, &reason) && reason.empty())
             reason = "The file could not be written.";
     }
     if (!reason.empty()) {

@@ -43,36 +43,112 @@ std::string randomSuffix() {
     return s;
 }
 
-// The target of a write: its file name and folder, and what is there now. A link is not
-// followed: the rename replaces the link itself. False, with the reason, when nothing may be
-// written there.
+// Links followed in a chain before it counts as a loop (the kernel's own limit).
+constexpr int kMaxLinks = 40;
+
+// The folder part of a path, with its last "/"; empty for a bare name.
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// What the symbolic link at `path` holds, or false with errno set.
+bool readLink(const std::string& path, std::string& to) {
+    std::vector<char> buf(256);
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0) return false;
+        if (size_t(n) < buf.size()) {
+            to.assign(buf.data(), size_t(n));
+            if (!to.empty()) return true;
+            errno = ENOENT;
+            return false;
+        }
+        if (buf.size() >= 65536) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool inGroup(gid_t gid) {
+    if (gid == ::getegid()) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// Whether this process may write the regular file: the kernel's answer for an ordinary user.
+// The superuser would pass every check, yet a read-only file is its user's (or an
+// administrator's) protection: for it the permission bits are read as for an ordinary user of
+// its ids. Empty when it may; the reason otherwise.
+std::string writeRefusal(const std::string& file, const struct stat& st) {
+    static const std::string kProtected = "It is write-protected.";
+    if (::geteuid() != 0) {
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) return {};
+        return errno == EACCES || errno == EPERM ? kProtected : systemReason(errno);
+    }
+    const mode_t bit = st.st_uid == ::geteuid() ? S_IWUSR : inGroup(st.st_gid) ? S_IWGRP : S_IWOTH;
+    return (st.st_mode & bit) ? std::string() : kProtected;
+}
+
+// The target of a write: the file written, its name and folder, and what is there now. False,
+// with the reason, when nothing may be written there.
 struct Target {
-    std::string base, folder;
+    std::string file, base, folder;
     bool keepMode = false;  // a regular file is there, whose permission bits the new one takes
     struct stat old {};
 };
 
-bool examineTarget(const std::string& path, Target& t, std::string* error) {
-    const size_t slash = path.rfind('/');
-    t.base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (t.base.empty() || t.base == "." || t.base == "..") {
-        setError(error, "No file name.");
-        return false;
-    }
-    t.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    if (::lstat(path.c_str(), &t.old) == 0) {
+bool examineTarget(const std::string& path, AtLink atLink, Target& t, std::string* error) {
+    t.file = path;
+    for (int links = 0;; ++links) {
+        if (::lstat(t.file.c_str(), &t.old) != 0) {
+            if (errno != ENOENT) {
+                setError(error, systemReason(errno));
+                return false;
+            }
+            break;  // a new file, where a link that names nothing points too
+        }
+        if (S_ISLNK(t.old.st_mode) && atLink == AtLink::Follow) {
+            if (links == kMaxLinks) {
+                setError(error, "Its symbolic links form a loop or a chain longer than " +
+                                    std::to_string(kMaxLinks) + ".");
+                return false;
+            }
+            std::string to;
+            if (!readLink(t.file, to)) {
+                setError(error, systemReason(errno));
+                return false;
+            }
+            // A relative link is relative to the folder that holds it.
+            t.file = to.front() == '/' ? to : folderOf(t.file) + to;
+            continue;
+        }
         if (S_ISDIR(t.old.st_mode)) {
             setError(error, "It is a folder.");
             return false;
         }
         if (S_ISREG(t.old.st_mode)) {
+            const std::string refusal = writeRefusal(t.file, t.old);
+            if (!refusal.empty()) {
+                setError(error, refusal);
+                return false;
+            }
             t.keepMode = true;
         } else if (!S_ISLNK(t.old.st_mode)) {
             setError(error, "It is not a regular file.");
             return false;
         }
-    } else if (errno != ENOENT) {
-        setError(error, systemReason(errno));
+        break;
+    }
+    t.folder = folderOf(t.file);
+    t.base = t.file.substr(t.folder.size());
+    if (t.base.empty() || t.base == "." || t.base == "..") {
+        setError(error, "No file name.");
         return false;
     }
     return true;
@@ -112,9 +188,9 @@ int CreateNewFile(const std::string& stem, const std::string& suffix, unsigned m
     return -1;
 }
 
-bool CanWriteFile(const std::string& path, std::string* error) {
+bool CanWriteFile(const std::string& path, AtLink atLink, std::string* error) {
     Target t;
-    if (!examineTarget(path, t, error)) return false;
+    if (!examineTarget(path, atLink, t, error)) return false;
     const std::string folder = t.folder.empty() ? std::string(".") : t.folder;
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         setError(error, systemReason(errno));
@@ -123,10 +199,10 @@ bool CanWriteFile(const std::string& path, std::string* error) {
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error,
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, AtLink atLink, std::string* error,
                      unsigned newFileMode) {
     Target t;
-    if (!examineTarget(path, t, error)) return false;
+    if (!examineTarget(path, atLink, t, error)) return false;
 
     // Short enough for any file system's name limit, hidden, next to the target.
     std::string temp;
@@ -143,7 +219,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
     if (ok) ok = writeAll(fd, bytes.data(), bytes.size(), err);
     if (ok && ::fsync(fd) != 0) err = errno, ok = false;
     if (::close(fd) != 0 && ok) err = errno, ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) err = errno, ok = false;
+    if (ok && ::rename(temp.c_str(), t.file.c_str()) != 0) err = errno, ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
         setError(error, systemReason(err));
@@ -158,14 +234,14 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
     return true;
 }
 
-bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines, const std::string& eol,
-                      std::string* error) {
+bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines, AtLink atLink,
+                      const std::string& eol, std::string* error) {
     std::string all;
     for (const auto& l : lines) {
         all += l;
         all += eol;
     }
-    return WriteFileAtomic(path, all, error);
+    return WriteFileAtomic(path, all, atLink, error);
 }
 
 std::string SizeText(size_t bytes) {

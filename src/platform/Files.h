@@ -11,23 +11,36 @@
 
 namespace platform {
 
-// Writes the bytes to a new temporary file next to `path` (created anew, never through a
-// link), syncs it to the disk and renames it over `path`. An existing regular file keeps its
-// permission bits; a new file gets `newFileMode` less the umask. A symbolic link at `path` is
-// replaced by the file, never written through; a folder or any other kind of file at `path`
-// is refused. false (with the reason in *error) leaves any existing file untouched and no
-// temporary file behind.
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr,
-                     unsigned newFileMode = 0666);
-// Whether WriteFileAtomic could write `path` now: nothing but a regular file or a link is
-// there, and its folder takes new files. false with the reason in *error.
-bool CanWriteFile(const std::string& path, std::string* error = nullptr);
+// What a write does with a symbolic link at its path.
+enum class AtLink {
+    // A user's own file (the preferences, a configuration, a summary), which a link may keep in
+    // another folder: the link, or a chain of them, is followed to the file it names, and that
+    // file is replaced in its own folder; the link stays. A link that names nothing creates the
+    // file it names.
+    Follow,
+    // A folder the program fills itself: the link is replaced by the file, and what it points to
+    // is never touched.
+    Replace,
+};
+
+// Writes the bytes to a new temporary file next to the file written (created anew, never
+// through a link), syncs it to the disk and renames it over that file. An existing regular file
+// keeps its permission bits; a new file gets `newFileMode` less the umask. A file its user may
+// not write (by its permission bits, judged as for an ordinary user, so the superuser too) is
+// refused and left as it is; so are a folder or any other kind of file. false (with the reason
+// in *error) leaves any existing file untouched and no temporary file behind.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, AtLink atLink,
+                     std::string* error = nullptr, unsigned newFileMode = 0666);
+// Whether WriteFileAtomic could write `path` now: nothing but a regular file the user may write
+// (or a link, as `atLink` takes it) is there, and its folder takes new files. false with the
+// reason in *error.
+bool CanWriteFile(const std::string& path, AtLink atLink, std::string* error = nullptr);
 // A new file `stem` + a part nobody can foresee + `suffix`, created anew (never a file or a
 // link that was there) with `mode` less the umask and open for writing; its descriptor, with its
 // path in `path`, or -1 with errno set.
 int CreateNewFile(const std::string& stem, const std::string& suffix, unsigned mode, std::string& path);
 // The lines joined with `eol` after each one.
-bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines,
+bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines, AtLink atLink,
                       const std::string& eol = "\n", std::string* error = nullptr);
 
 // What a bounded read found.

@@ -128,7 +128,7 @@ bool SaveToPath(const std::string& path) {
     std::string cannotCreate;
     if (!IsMainFirmware()) {
         m_ErrorText = "The Q7 is not running its main firmware.";
-    } else if (!platform::CanWriteFile(path, &cannotCreate)) {
+    } else if (!platform::CanWriteFile(path, platform::AtLink::Follow, &cannotCreate)) {
         // Known before the radio's memory is read, as when the file is made at once.
         m_ErrorText = "Cannot create the file: " + cannotCreate;
     } else {
@@ -137,7 +137,7 @@ bool SaveToPath(const std::string& path) {
         ok = SaveCreationTime() && SaveQ7ZovuVersionInfo() && SaveFirmwareRevisionInfo() && SaveQ7SerialNumber() &&
              SaveEEPROMData();
         std::string reason;
-        if (ok && !platform::WriteFileAtomic(path, filestream.data, &reason)) {
+        if (ok && !platform::WriteFileAtomic(path, filestream.data, platform::AtLink::Follow, &reason)) {
             m_ErrorText = "The file could not be written: " + reason;
             ok = false;
         }

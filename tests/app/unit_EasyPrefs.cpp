@@ -250,8 +250,8 @@ TEST_F(EasyPrefsTest, ANewFileIsTheOwnersAloneAndAnExistingOneKeepsItsMode) {
 }
 
 // What is no preferences file is not read (a pipe would block, a device would stream), and the
-// reason is kept for the user; a link planted at the file's place is replaced, not written through.
-TEST_F(EasyPrefsTest, WhatIsNoPreferencesFileIsNotReadNorWrittenThrough) {
+// reason is kept for the user.
+TEST_F(EasyPrefsTest, WhatIsNoPreferencesFileIsNotRead) {
     ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
     Reset();
     EasyPrefs::InitPrefFile(kName);
@@ -272,24 +272,66 @@ TEST_F(EasyPrefsTest, WhatIsNoPreferencesFileIsNotReadNorWrittenThrough) {
     EXPECT_EQ(ReadRaw(), unread);
     Load("PortName\nttyUSB0\n");
     EXPECT_EQ(EasyPrefs::prefProblem, "");
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(path_)));
+}
 
+std::string ReadAt(const std::string& p) {
+    QFile f(QString::fromStdString(p));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+// A preferences file kept as a link (a dotfile manager's repository) stays a link, and the file
+// it names takes the preferences; one the user may not write is left byte for byte, and the
+// caller gets the reason. A missing file behind a link is made where the link points.
+TEST_F(EasyPrefsTest, ALinkedFileIsWrittenThroughAndAWriteProtectedOneIsLeftAsItIs) {
     QTemporaryDir elsewhere;
-    const std::string outside = elsewhere.path().toStdString() + "/shared";
-    {
-        QFile f(QString::fromStdString(outside));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("theirs\n");
+    const std::string shared = elsewhere.path().toStdString() + "/shared";
+    const struct {
+        const char* name;
+        bool link;
+        const char* before;  // nullptr: no file where the link points
+        mode_t mode;
+        bool written;
+    } cases[] = {
+        {"a link to the user's file", true, "Tab\n1\n", 0644, true},
+        {"a link that names no file yet", true, nullptr, 0, true},
+        {"a write-protected file", false, "Tab\n1\n", 0444, false},
+        {"a link to a write-protected file", true, "Tab\n1\n", 0444, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(path_));
+        QFile::remove(QString::fromStdString(shared));
+        const std::string file = c.link ? shared : path_;
+        if (c.before) {
+            QFile f(QString::fromStdString(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+            f.close();
+            ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        }
+        if (c.link) {
+            ASSERT_EQ(symlink(shared.c_str(), path_.c_str()), 0);
+        }
+        Reset();
+        EasyPrefs::InitPrefFile(kName);
+        EasyPrefs::SetPrefString("FTPPassword", "secret");
+        std::string reason = "stale";
+        EXPECT_EQ(EasyPrefs::WritePrefsFile(&reason), c.written);
+        EXPECT_EQ(reason, c.written ? "" : "It is write-protected.");
+        if (c.link) {
+            struct stat st {};
+            ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
+        if (c.written) {
+            EXPECT_EQ(ReadAt(file), std::string(c.before ? c.before : "") + "FTPPassword\nsecret\n");
+        } else {
+            EXPECT_EQ(ReadAt(file), c.before);
+        }
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.before ? c.mode : mode_t(0600));
     }
-    ASSERT_EQ(symlink(outside.c_str(), path_.c_str()), 0);
-    EasyPrefs::SetPrefString("FTPPassword", "secret");
-    ASSERT_TRUE(EasyPrefs::WritePrefsFile());
-    QFile f(QString::fromStdString(outside));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().toStdString(), "theirs\n");
-    EXPECT_TRUE(S_ISREG(Mode()));
-    EXPECT_EQ(Mode() & 0777, 0600u);
-    EXPECT_NE(ReadRaw().find("secret"), std::string::npos);
 }
 
 }  // namespace

@@ -363,6 +363,64 @@ TEST_F(TxGainTest, ASummaryOnAFullDiskKeepsTheEarlierOneAndIsReported) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Q7 Tx Gain SN 01234.txt"});
 }
 
+// A summary kept as a link in another folder stays a link, and the file it names takes the new
+// summary; one its user may not write (or a link to one) is left byte for byte, and the box says
+// why, with the readings.
+TEST_F(TxGainTest, ALinkedSummaryIsWrittenThroughAndAWriteProtectedOneIsLeft) {
+    QTemporaryDir elsewhere;
+    const std::string shared = elsewhere.path().toStdString() + "/summary.txt";
+    const std::string earlier = "Q7 Tx Gain Calibration data written on 2026/12/24 18:00:00\n";
+    const struct {
+        const char* name;
+        bool link;
+        mode_t mode;
+        bool written;
+    } cases[] = {
+        {"a link to a file in another folder", true, 0644, true},
+        {"a write-protected file", false, 0444, false},
+        {"a link to a write-protected file", true, 0444, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        QFile::remove(QString::fromStdString(SummaryPath()));
+        QFile::remove(QString::fromStdString(shared));
+        const std::string file = c.link ? shared : SummaryPath();
+        {
+            QFile f(QString::fromStdString(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier.data(), qint64(earlier.size()));
+        }
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        if (c.link) {
+            ASSERT_EQ(symlink(shared.c_str(), SummaryPath().c_str()), 0);
+        }
+        tx.SetSwr(12);  // a good load again after the run before
+        WizardScript script;
+        script.Opened().Calibrate(0).HighSwrAt(tx, 3750000).WaitForRunEnd().Finish();
+        Play(script);
+        const std::string reading = "01900 LP " + q7sim::SimTransmit::TxGainText(1900000, 0);
+        if (c.written) {
+            EXPECT_TRUE(boxes.empty()) << boxes[0];
+            EXPECT_EQ(ReadFile(file),
+                      "Q7 Tx Gain Calibration data written on 2027/01/05 07:08:09\nQ7 Serial "
+                      "Number 01234\n" +
+                          reading + "\n\n");
+        } else {
+            EXPECT_EQ(boxes, std::vector<std::string>{
+                                 "The transmit gain summary could not be written to \"" + SummaryPath() +
+                                 "\": It is write-protected.\n\nThe readings were:\n" + reading + "\n"});
+            EXPECT_EQ(ReadFile(file), earlier);
+        }
+        struct stat st {};
+        ASSERT_EQ(lstat(SummaryPath().c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+    }
+    QFile::remove(QString::fromStdString(SummaryPath()));
+}
+
 // The serial number read when the wizard closes fails: the summary goes under the number read
 // earlier, with a warning, so "Display Tx Gain Summary" finds it; with none read earlier it goes
 // under 00000.

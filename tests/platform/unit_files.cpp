@@ -31,9 +31,9 @@ TEST_F(FilesTest, WritesAndReadsBytesUnchanged) {
     std::string bytes;
     for (int i = 0; i < 256; ++i) bytes += char(i);
     std::string err;
-    ASSERT_TRUE(WriteFileAtomic(path("b.bin"), bytes, &err)) << err;
+    ASSERT_TRUE(WriteFileAtomic(path("b.bin"), bytes, AtLink::Follow, &err)) << err;
     EXPECT_EQ(read(path("b.bin")), bytes);
-    ASSERT_TRUE(WriteFileAtomic(path("b.bin"), "new"));
+    ASSERT_TRUE(WriteFileAtomic(path("b.bin"), "new", AtLink::Follow));
     EXPECT_EQ(read(path("b.bin")), "new");
     // No temporary files are left behind.
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -41,7 +41,7 @@ TEST_F(FilesTest, WritesAndReadsBytesUnchanged) {
 
 TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
     const std::string target = path("prefs");
-    ASSERT_TRUE(WriteFileAtomic(target, "old contents"));
+    ASSERT_TRUE(WriteFileAtomic(target, "old contents", AtLink::Follow));
 
     // The disk refuses more than a few bytes (a full disk, a quota).
     struct sigaction ignore {
@@ -54,7 +54,7 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
     small.rlim_cur = 4;
     setrlimit(RLIMIT_FSIZE, &small);
     std::string err;
-    const bool ok = WriteFileAtomic(target, std::string(100000, 'n'), &err);
+    const bool ok = WriteFileAtomic(target, std::string(100000, 'n'), AtLink::Follow, &err);
     setrlimit(RLIMIT_FSIZE, &was);
     sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_FALSE(ok);
@@ -67,7 +67,7 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
 std::string writeAsUser(const std::string& target, const std::string& bytes) {
     return testsupport::AsOrdinaryUser([&] {
         std::string err;
-        if (WriteFileAtomic(target, bytes, &err)) return std::string("written");
+        if (WriteFileAtomic(target, bytes, AtLink::Follow, &err)) return std::string("written");
         return err.empty() ? std::string("failed without a reason") : std::string("failed with a reason");
     });
 }
@@ -77,7 +77,7 @@ TEST_F(FilesTest, ReadOnlyFolderKeepsTheOldFile) {
     const std::string folder = path("ro");
     ASSERT_TRUE(CreateFolders(folder));
     const std::string target = folder + "/cfg";
-    ASSERT_TRUE(WriteFileAtomic(target, "old"));
+    ASSERT_TRUE(WriteFileAtomic(target, "old", AtLink::Follow));
     chmod(target.c_str(), 0666);
 
     chmod(folder.c_str(), 0777);
@@ -93,7 +93,7 @@ TEST_F(FilesTest, ReadOnlyFolderKeepsTheOldFile) {
 
 TEST_F(FilesTest, MissingFolderOrFileFailsWithAReason) {
     std::string err;
-    EXPECT_FALSE(WriteFileAtomic(path("no/such/folder/x"), "x", &err));
+    EXPECT_FALSE(WriteFileAtomic(path("no/such/folder/x"), "x", AtLink::Follow, &err));
     EXPECT_FALSE(err.empty());
     std::string bytes = "stale";
     err.clear();
@@ -116,12 +116,12 @@ TEST_F(FilesTest, LinesWithAnyLineEnding) {
         {"\xEF\xBB\xBFkey\r\nvalue\r\n", {"key", "value"}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(WriteFileAtomic(path("l.txt"), c.text));
+        ASSERT_TRUE(WriteFileAtomic(path("l.txt"), c.text, AtLink::Follow));
         std::vector<std::string> lines;
         ASSERT_TRUE(ReadLines(path("l.txt"), lines));
         EXPECT_EQ(lines, c.lines) << c.text;
     }
-    ASSERT_TRUE(WriteLinesAtomic(path("w.txt"), {"x", "y"}, "\r\n"));
+    ASSERT_TRUE(WriteLinesAtomic(path("w.txt"), {"x", "y"}, AtLink::Follow, "\r\n"));
     EXPECT_EQ(read(path("w.txt")), "x\r\ny\r\n");
 }
 
@@ -131,17 +131,18 @@ mode_t ModeOf(const std::string& p) {
     return st.st_mode;
 }
 
-// A link planted where the program writes: the link is replaced, what it points to is untouched.
-TEST_F(FilesTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+// A link planted in a folder the program fills: the link is replaced, what it points to is
+// untouched.
+TEST_F(FilesTest, ALinkInTheProgramsFolderIsReplacedNotWrittenThrough) {
     QTemporaryDir elsewhere;
     const std::string outside = elsewhere.path().toStdString() + "/victim";
-    ASSERT_TRUE(WriteFileAtomic(outside, "precious"));
+    ASSERT_TRUE(WriteFileAtomic(outside, "precious", AtLink::Follow));
     chmod(outside.c_str(), 0644);
     const std::string target = path("prefs");
     ASSERT_EQ(symlink(outside.c_str(), target.c_str()), 0);
 
     std::string err;
-    ASSERT_TRUE(WriteFileAtomic(target, "new", &err, 0600)) << err;
+    ASSERT_TRUE(WriteFileAtomic(target, "new", AtLink::Replace, &err, 0600)) << err;
     EXPECT_EQ(read(outside), "precious");
     EXPECT_EQ(ModeOf(outside) & 0777, 0644u);
     EXPECT_TRUE(S_ISREG(ModeOf(target)));
@@ -152,9 +153,122 @@ TEST_F(FilesTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
     const std::string dangling = path("dangling");
     const std::string nowhere = elsewhere.path().toStdString() + "/created";
     ASSERT_EQ(symlink(nowhere.c_str(), dangling.c_str()), 0);
-    ASSERT_TRUE(WriteFileAtomic(dangling, "x", &err)) << err;
+    ASSERT_TRUE(WriteFileAtomic(dangling, "x", AtLink::Replace, &err)) << err;
     EXPECT_FALSE(FileExists(nowhere));
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"victim"});
+}
+
+std::string LinkText(const std::string& p) {
+    char buf[4096];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
+    return n < 0 ? std::string("(no link)") : std::string(buf, size_t(n));
+}
+
+QStringList NamesIn(const std::string& folder) {
+    return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A user's file kept as a link elsewhere (a dotfile manager's repository): the link stays as it
+// was, and the file it names, in its own folder, holds the new bytes and keeps its mode.
+TEST_F(FilesTest, AUsersLinkStaysALinkAndTheFileItNamesTakesTheBytes) {
+    const mode_t was = umask(022);
+    const std::string home = path("home"), repo = path("repo"), more = path("more");
+    for (const auto& f : {home, repo, more}) ASSERT_TRUE(CreateFolders(f));
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // where, what it holds; the first is written
+        std::string file;                                        // the file the chain names
+        int existing;                                            // its mode before; -1: not there
+        unsigned expectedMode;
+    } cases[] = {
+        {"to another folder", {{home + "/abs", repo + "/abs"}}, repo + "/abs", 0640, 0640},
+        {"relative to its own folder", {{home + "/rel", "../repo/rel"}}, repo + "/rel", 0644, 0644},
+        {"a chain of two",
+         {{home + "/chain", more + "/middle"}, {more + "/middle", "../repo/chain"}},
+         repo + "/chain",
+         0600,
+         0600},
+        {"naming nothing yet", {{home + "/dangling", "../repo/new"}}, repo + "/new", -1, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.existing >= 0) {
+            ASSERT_TRUE(WriteFileAtomic(c.file, "old", AtLink::Replace));
+            ASSERT_EQ(chmod(c.file.c_str(), mode_t(c.existing)), 0);
+        }
+        for (const auto& [where, to] : c.links) ASSERT_EQ(symlink(to.c_str(), where.c_str()), 0) << where;
+        const QStringList homeBefore = NamesIn(home);
+
+        std::string err;
+        ASSERT_TRUE(WriteFileAtomic(c.links.front().first, "new", AtLink::Follow, &err, 0600)) << err;
+        for (const auto& [where, to] : c.links) {
+            EXPECT_TRUE(S_ISLNK(ModeOf(where))) << where;
+            EXPECT_EQ(LinkText(where), to);
+        }
+        EXPECT_TRUE(S_ISREG(ModeOf(c.file)));
+        EXPECT_EQ(ModeOf(c.file) & 0777, c.expectedMode);
+        EXPECT_EQ(read(c.file), "new");
+        // The temporary file was made and renamed in the named file's folder: nothing is left.
+        EXPECT_EQ(NamesIn(home), homeBefore);
+        EXPECT_EQ(NamesIn(repo).filter(".tmp"), QStringList());
+        EXPECT_TRUE(CanWriteFile(c.links.front().first, AtLink::Follow, &err)) << err;
+    }
+    umask(was);
+}
+
+// Links that lead round in a circle name no file: refused with the reason, nothing made.
+TEST_F(FilesTest, ALoopOfLinksIsRefusedWithAReason) {
+    ASSERT_EQ(symlink("b", path("a").c_str()), 0);
+    ASSERT_EQ(symlink("a", path("b").c_str()), 0);
+    ASSERT_EQ(symlink("self", path("self").c_str()), 0);
+    for (const char* name : {"a", "self"}) {
+        SCOPED_TRACE(name);
+        std::string err;
+        EXPECT_FALSE(WriteFileAtomic(path(name), "x", AtLink::Follow, &err));
+        EXPECT_EQ(err, "Its symbolic links form a loop or a chain longer than 40.");
+        err.clear();
+        EXPECT_FALSE(CanWriteFile(path(name), AtLink::Follow, &err));
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_EQ(LinkText(path("a")), "b");
+    EXPECT_EQ(LinkText(path("self")), "self");
+    EXPECT_EQ(NamesIn(tmp.path().toStdString()), (QStringList{"a", "b", "self"}));
+}
+
+// A file its user may not write (their own protection or an administrator's) is refused and
+// left byte for byte, a link's target judged by its own mode. Run in this process (as root too,
+// where the permission bits are read as for an ordinary user) and as an ordinary user.
+TEST_F(FilesTest, AWriteProtectedFileIsRefusedAndLeftAsItIs) {
+    chmod(tmp.path().toLocal8Bit().constData(), 0777);
+    const std::string mine = path("mine"), behind = path("behind"), link = path("link"), open = path("open");
+    const std::string old = "old \x01\xFF bytes";
+    for (const auto& f : {mine, behind, open}) ASSERT_TRUE(WriteFileAtomic(f, old, AtLink::Replace));
+    ASSERT_EQ(chmod(mine.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(behind.c_str(), 0555), 0);
+    ASSERT_EQ(symlink("behind", link.c_str()), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0666), 0);
+
+    auto attempt = [&](const std::string& target, AtLink atLink) {
+        std::string err, checked;
+        const bool written = WriteFileAtomic(target, "new", atLink, &err);
+        const bool allowed = CanWriteFile(target, atLink, &checked);
+        return std::string(written ? "written" : "refused: " + err) + (allowed ? "" : " / " + checked);
+    };
+    const std::string refused = "refused: It is write-protected. / It is write-protected.";
+    EXPECT_EQ(attempt(mine, AtLink::Follow), refused);
+    EXPECT_EQ(attempt(mine, AtLink::Replace), refused);
+    EXPECT_EQ(attempt(link, AtLink::Follow), refused);
+    EXPECT_EQ(testsupport::AsOrdinaryUser([&] { return attempt(mine, AtLink::Follow); }), refused);
+    EXPECT_EQ(testsupport::AsOrdinaryUser([&] { return attempt(link, AtLink::Follow); }), refused);
+    EXPECT_EQ(read(mine), old);
+    EXPECT_EQ(read(behind), old);
+    EXPECT_EQ(ModeOf(mine) & 0777, 0444u);
+    EXPECT_EQ(ModeOf(behind) & 0777, 0555u);
+    EXPECT_EQ(LinkText(link), "behind");
+    // Who may write writes: the same check lets a writable file through.
+    EXPECT_EQ(testsupport::AsOrdinaryUser([&] { return attempt(open, AtLink::Follow); }), "written");
+    EXPECT_EQ(read(open), "new");
+    EXPECT_EQ(NamesIn(tmp.path().toStdString()), (QStringList{"behind", "link", "mine", "open"}));
 }
 
 TEST_F(FilesTest, ANewFileGetsItsModeAndAnExistingFileKeepsIts) {
@@ -165,18 +279,17 @@ TEST_F(FilesTest, ANewFileGetsItsModeAndAnExistingFileKeepsIts) {
         unsigned newMode;
         unsigned expected;
     } cases[] = {
-        {"new private", -1, 0600, 0600},      {"new ordinary", -1, 0666, 0644},  // less the umask
-        {"kept 0640", 0640, 0600, 0640},      {"kept 0644", 0644, 0600, 0644},
-        {"kept read-only", 0400, 0666, 0400},
+        {"new private", -1, 0600, 0600}, {"new ordinary", -1, 0666, 0644},  // less the umask
+        {"kept 0640", 0640, 0600, 0640}, {"kept 0644", 0644, 0600, 0644},  {"kept 0664", 0664, 0600, 0664},
     };
     for (const auto& c : cases) {
         const std::string target = path(c.name);
         if (c.existing >= 0) {
-            ASSERT_TRUE(WriteFileAtomic(target, "old"));
+            ASSERT_TRUE(WriteFileAtomic(target, "old", AtLink::Follow));
             ASSERT_EQ(chmod(target.c_str(), mode_t(c.existing)), 0);
         }
         std::string err;
-        ASSERT_TRUE(WriteFileAtomic(target, "new", &err, c.newMode)) << c.name << ": " << err;
+        ASSERT_TRUE(WriteFileAtomic(target, "new", AtLink::Follow, &err, c.newMode)) << c.name << ": " << err;
         EXPECT_EQ(ModeOf(target) & 0777, c.expected) << c.name;
         EXPECT_EQ(read(target), "new") << c.name;
     }
@@ -191,7 +304,7 @@ TEST_F(FilesTest, WhatIsNoRegularFileAtTheTargetIsRefused) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& target : {folder, fifo}) {
         std::string err;
-        EXPECT_FALSE(WriteFileAtomic(target, "x", &err)) << target;
+        EXPECT_FALSE(WriteFileAtomic(target, "x", AtLink::Follow, &err)) << target;
         EXPECT_FALSE(err.empty()) << target;
     }
     EXPECT_TRUE(FolderExists(folder));
@@ -201,7 +314,7 @@ TEST_F(FilesTest, WhatIsNoRegularFileAtTheTargetIsRefused) {
 
 // Only a regular file is read, and never more than the limit and one byte.
 TEST_F(FilesTest, ReadsAreBoundedAndRefuseWhatIsNoRegularFile) {
-    ASSERT_TRUE(WriteFileAtomic(path("eight"), "12345678"));
+    ASSERT_TRUE(WriteFileAtomic(path("eight"), "12345678", AtLink::Follow));
     ASSERT_EQ(symlink(path("eight").c_str(), path("link").c_str()), 0);
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);  // no writer: opening it would wait
     const struct {
@@ -244,7 +357,7 @@ TEST_F(FilesTest, FoldersAndDeleting) {
     EXPECT_TRUE(FolderExists(deep));
     EXPECT_FALSE(FileExists(deep));
     const std::string f = deep + "/f";
-    ASSERT_TRUE(WriteFileAtomic(f, "x"));
+    ASSERT_TRUE(WriteFileAtomic(f, "x", AtLink::Follow));
     EXPECT_TRUE(FileExists(f));
     EXPECT_TRUE(DeleteFile(f));
     EXPECT_FALSE(FileExists(f));
