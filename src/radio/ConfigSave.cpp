@@ -125,20 +125,20 @@ bool SaveToPath(const std::string& path) {
     filestream = {};
     filestream.open = true;
     bool ok = false;
-    std::string cannotCreate;
+    // Why the file could not be made or written: told in a box as well as in the log.
+    std::string fileProblem;
     if (!IsMainFirmware()) {
         m_ErrorText = "The Q7 is not running its main firmware.";
-    } else if (!platform::CanWriteFile(path, platform::AtLink::Follow, &cannotCreate)) {
+    } else if (!platform::CanWriteFile(path, platform::AtLink::Follow, &fileProblem)) {
         // Known before the radio's memory is read, as when the file is made at once.
-        m_ErrorText = "Cannot create the file: " + cannotCreate;
+        m_ErrorText = "Cannot create the file: " + fileProblem;
     } else {
         Globals::SetStatusText("Saving Q7 Configuration", false);
         OpenProgressWindow("Saving Q7 Configuration", int(GetMemoryByteCount()));
         ok = SaveCreationTime() && SaveQ7ZovuVersionInfo() && SaveFirmwareRevisionInfo() && SaveQ7SerialNumber() &&
              SaveEEPROMData();
-        std::string reason;
-        if (ok && !platform::WriteFileAtomic(path, filestream.data, platform::AtLink::Follow, &reason)) {
-            m_ErrorText = "The file could not be written: " + reason;
+        if (ok && !platform::WriteFileAtomic(path, filestream.data, platform::AtLink::Follow, &fileProblem)) {
+            m_ErrorText = "The file could not be written: " + fileProblem;
             ok = false;
         }
     }
@@ -150,6 +150,8 @@ bool SaveToPath(const std::string& path) {
     else
         Globals::SetStatusText("Configuration was not saved - " + m_ErrorText, false);
     Report::ProgressClose();
+    // The radio has its settings back before the user reads why the file is not there.
+    if (!fileProblem.empty()) Report::Message("The configuration file could not be written.\n" + fileProblem);
     return ok;
 }
 

@@ -246,7 +246,8 @@ TEST_P(ConfigSim, WhatIsNoConfigurationFileIsRefusedUnreadOrAfterTheLimit) {
     }
 }
 
-// A full disk: the save says why it failed, and the earlier file is there byte for byte.
+// A full disk: the save says why it failed, in its box too, and the earlier file is there byte for
+// byte.
 TEST_P(ConfigSim, AFullDiskKeepsTheEarlierFileAndSaysWhy) {
     if (const auto folder = testsupport::ChildArgument()) {
         testsupport::LimitFileSize(1000);  // the file is about 20 KB
@@ -254,7 +255,7 @@ TEST_P(ConfigSim, AFullDiskKeepsTheEarlierFileAndSaysWhy) {
         EXPECT_NE(Log().find("Configuration was not saved - The file could not be written: File too large."),
                   std::string::npos)
             << Log();
-        EXPECT_TRUE(messages.empty()) << AllMessages();
+        EXPECT_EQ(AllMessages(), "The configuration file could not be written.\nFile too large. | ");
         return;
     }
     const std::string path = PathOf("keep.Q7Config");
@@ -355,10 +356,15 @@ TEST_P(BlockConfigSim, BlockReadsAreRepeatedFiveTimesInAWholeSave) {
     EXPECT_TRUE(ReadFile(PathOf("six.Q7Config")).empty());
 }
 
-// A file that cannot be made there is known before the radio's memory is read: the radio is asked
-// no more than when the save is cancelled in its dialog, and the save says why.
+// A file that cannot be made there, or that its user may not write, is known before the radio's
+// memory is read: the radio is asked no more than when the save is cancelled in its dialog, the
+// save says why in its box and in the log, and a file that is there is left byte for byte.
 TEST_P(ConfigSim, AFileThatCannotBeMadeEndsTheSaveBeforeTheMemoryIsRead) {
     ASSERT_TRUE(QDir().mkdir(dir.filePath("folder.Q7Config")));
+    const std::string earlier = "*Q7 Configuration saved on 2015/01/01 at 00:00:00\r\n";
+    WriteFile(PathOf("protected.Q7Config"), earlier);
+    ASSERT_EQ(chmod(PathOf("protected.Q7Config").c_str(), 0444), 0);
+    ASSERT_EQ(symlink("protected.Q7Config", PathOf("linked.Q7Config").c_str()), 0);
     sim.ClearLogs();
     EXPECT_FALSE(SaveAs(""));
     const CmdList cancelled = Commands();
@@ -369,16 +375,60 @@ TEST_P(ConfigSim, AFileThatCannotBeMadeEndsTheSaveBeforeTheMemoryIsRead) {
     } cases[] = {
         {"a folder that is not there", PathOf("missing/new.Q7Config"), "No such file or directory."},
         {"a folder in the file's place", PathOf("folder.Q7Config"), "It is a folder."},
+        {"a write-protected file", PathOf("protected.Q7Config"), "It is write-protected."},
+        {"a link to a write-protected file", PathOf("linked.Q7Config"), "It is write-protected."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim.ClearLogs();
+        messages.clear();
         EXPECT_FALSE(cfg::Save([&](const std::string&) { return c.path; }));
         EXPECT_NE(Log().find("Configuration was not saved - Cannot create the file: " + c.reason),
                   std::string::npos)
             << Log();
+        EXPECT_EQ(AllMessages(), "The configuration file could not be written.\n" + c.reason + " | ");
         EXPECT_EQ(Commands(), cancelled);
     }
+    EXPECT_EQ(ReadFile(PathOf("protected.Q7Config")), earlier);
+    struct stat st {};
+    ASSERT_EQ(lstat(PathOf("linked.Q7Config").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(PathOf("protected.Q7Config").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+// A configuration file kept as a link in another folder (or a chain of links, or a link that names
+// no file yet): the save writes the file the link names and the link stays.
+TEST_P(ConfigSim, ASaveToALinkWritesTheFileItNames) {
+    QTemporaryDir elsewhere;
+    const std::string other = elsewhere.path().toStdString();
+    WriteFile(other + "/kept.Q7Config", "earlier\r\n");
+    ASSERT_EQ(symlink((other + "/kept.Q7Config").c_str(), PathOf("kept.Q7Config").c_str()), 0);
+    ASSERT_EQ(symlink("kept.Q7Config", PathOf("chain.Q7Config").c_str()), 0);
+    ASSERT_EQ(symlink((other + "/new.Q7Config").c_str(), PathOf("new.Q7Config").c_str()), 0);
+    const struct {
+        const char* link;
+        std::string file;
+    } cases[] = {
+        {"kept.Q7Config", other + "/kept.Q7Config"},
+        {"chain.Q7Config", other + "/kept.Q7Config"},
+        {"new.Q7Config", other + "/new.Q7Config"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_TRUE(SaveAs(c.link)) << AllMessages() << Log();
+        EXPECT_TRUE(messages.empty()) << AllMessages();
+        const std::string saved = ReadFile(c.file);
+        EXPECT_EQ(saved.rfind("*Q7 Configuration saved on 2016/11/20", 0), 0u) << saved.substr(0, 80);
+        EXPECT_NE(saved.find("MEM 003.253 = "), std::string::npos);
+        struct stat st {};
+        ASSERT_EQ(lstat(PathOf(c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"chain.Q7Config", "kept.Q7Config", "new.Q7Config"}));
+    EXPECT_EQ(QDir(QString::fromStdString(other)).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"kept.Q7Config", "new.Q7Config"}));
 }
 
 TEST_P(ConfigSim, OutsideMainFirmwareNothingIsSaved) {

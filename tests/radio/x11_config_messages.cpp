@@ -187,6 +187,42 @@ TEST_F(ConfigMessageX11, APipeChosenAsTheFileIsToldUntilOK) {
     EXPECT_TRUE(sim.Commands().empty());
 }
 
+// A file its user has made read-only, chosen for the save: the box says it is write-protected and
+// stays until OK; the radio's memory is not read and the file is left byte for byte.
+TEST_F(ConfigMessageX11, AWriteProtectedFileChosenForTheSaveIsToldUntilOK) {
+    const std::string path = PathOf("protected.Q7Config");
+    const std::string earlier = "*Q7 Configuration saved on 2015/01/01 at 00:00:00\r\n";
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier.data(), qint64(earlier.size()));
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const QString shots = QProcessEnvironment::systemEnvironment().value("Q7_SCREENSHOT_DIR");
+    QTimer grab;
+    grab.setInterval(20);
+    QObject::connect(&grab, &QTimer::timeout, [&] {
+        QMessageBox* box = testsupport::ShownMessageBox();
+        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+        box->grab().save(shots + "/config_write_protected.png");
+        grab.stop();
+    });
+    if (!shots.isEmpty()) grab.start();
+    EXPECT_FALSE(RunWatched([&] { return cfg::Save([&](const std::string&) { return path; }); }));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(exposed);
+    EXPECT_FALSE(vanished);
+    EXPECT_TRUE(pressedBeforeEnd);
+    EXPECT_EQ(text, "The configuration file could not be written.\nIt is write-protected.");
+    EXPECT_NE(Log().find("Configuration was not saved - Cannot create the file: It is write-protected."),
+              std::string::npos)
+        << Log();
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), earlier);
+    for (const std::string& c : sim.Commands()) EXPECT_NE(c.rfind("ER0", 0), 0u) << c;  // no bank 0 to 3
+}
+
 TEST_F(ConfigMessageX11, SaveEndedByASilentRadioWaitsForOKAndWritesNoFile) {
     SilentFrom("ER00C03C");  // the block at 000.192
     EXPECT_FALSE(RunWatched([&] { return cfg::Save([&](const std::string&) { return PathOf("cut.Q7Config"); }); }));
