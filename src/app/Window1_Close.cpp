@@ -189,7 +189,13 @@ void Window1::Event_Close() {
     }
     PrefKeys::Set(PrefKeys::TermFont, fontName);
     PrefKeys::Set(PrefKeys::TermSize, fontSize);
-    EasyPrefs::WritePrefsFile();
+    std::string reason;
+    if (!EasyPrefs::WritePrefsFile(&reason) && !reason.empty()) {
+        // The window is gone: standard error is where this can still be read.
+        std::fprintf(stderr, "q7zadovuv: The preferences were not saved to \"%s\": %s\n",
+                     EasyPrefs::prefFile.c_str(), reason.c_str());
+        std::fflush(stderr);
+    }
 
     Serial1.Close();
 }

@@ -333,6 +333,73 @@ TEST_F(StartupTest, WhatIsNoPreferencesFileIsNotReadAndTheLogSaysWhy) {
     }
 }
 
+// A preferences file kept as a link elsewhere (a dotfile manager's repository) stays a link, and
+// the closing writes the preferences into the file it names; a file the user may not write (or
+// the file such a link names) is left byte for byte, and as the window has gone, standard error
+// names it and says why.
+TEST_F(StartupTest, TheClosingWritesThroughALinkAndLeavesAWriteProtectedFile) {
+    QTemporaryDir repo;
+    const std::string shared = repo.path().toStdString() + "/Q7ZovuPrefs";
+    const std::string prefs = PrefsPath().toStdString();
+    const std::string before = "First\n1\nVerbose\ntrue\n";
+    const struct {
+        const char* name;
+        bool link;
+        mode_t mode;
+        bool written;
+    } cases[] = {
+        {"a link to the user's file", true, 0640, true},
+        {"a write-protected file", false, 0444, false},
+        {"a link to a write-protected file", true, 0444, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(PrefsPath());
+        QFile::remove(QString::fromStdString(shared));
+        QDir().mkpath(QFileInfo(PrefsPath()).absolutePath());
+        const std::string file = c.link ? shared : prefs;
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << before;
+        }
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        if (c.link) {
+            ASSERT_EQ(symlink(shared.c_str(), prefs.c_str()), 0);
+        }
+
+        ProgramRun run;
+        Window1* w = run.Start();
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(run.licenceShown);  // read through the link too
+        EXPECT_TRUE(Globals::m_Verbose);
+        ::testing::internal::CaptureStderr();
+        w->Close();
+        Settle();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const std::string now = f.readAll().toStdString();
+        struct stat st {};
+        ASSERT_EQ(lstat(prefs.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        const std::string line =
+            "q7zadovuv: The preferences were not saved to \"" + prefs + "\": It is write-protected.\n";
+        if (c.written) {
+            EXPECT_EQ(now.rfind(before, 0), 0u) << now;  // its keys keep their places
+            EXPECT_NE(now.find("\nMacro1Button\nMacro 1\n"), std::string::npos) << now;
+            EXPECT_EQ(said.find("q7zadovuv:"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(now, before);
+            EXPECT_NE(said.find(line), std::string::npos) << said;
+            EXPECT_EQ(said.find("q7zadovuv:"), said.rfind("q7zadovuv:")) << said;  // one line
+        }
+    }
+    QFile::remove(QString::fromStdString(shared));
+}
+
 TEST_F(StartupTest, AQuitWhileTheLicenceIsShownStoresTheWindowsRealTop) {
     WritePrefsFile("winTOP\n150\n");
     {
