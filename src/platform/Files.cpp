@@ -81,10 +81,10 @@ bool inGroup(gid_t gid) {
     return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
 }
 
-// Whether this process may write the regular file: the kernel's answer for an ordinary user.
-// The superuser would pass every check, yet a read-only file is its user's (or an
-// administrator's) protection: for it the permission bits are read as for an ordinary user of
-// its ids. Empty when it may; the reason otherwise.
+// Why this process may not write the regular file; empty when it may. An ordinary user gets the
+// kernel's own answer. The superuser would pass every check, yet a read-only file is its user's
+// (or an administrator's) protection: for it the permission bits are read as the kernel reads
+// them for an ordinary user of the same ids.
 std::string writeRefusal(const std::string& file, const struct stat& st) {
     static const std::string kProtected = "It is write-protected.";
     if (::geteuid() != 0) {
@@ -111,7 +111,7 @@ bool examineTarget(const std::string& path, AtLink atLink, Target& t, std::strin
                 setError(error, systemReason(errno));
                 return false;
             }
-            break;  // a new file, where a link that names nothing points too
+            break;  // nothing there: a new file (also where a link that names nothing points)
         }
         if (S_ISLNK(t.old.st_mode) && atLink == AtLink::Follow) {
             if (links == kMaxLinks) {
