@@ -125,20 +125,23 @@ bool SaveToPath(const std::string& path) {
     filestream = {};
     filestream.open = true;
     bool ok = false;
-    std::string cannotCreate;
+    // The file could not be written, for this reason: that ended the save.
+    bool fileFailed = false;
+    std::string notWritten;
     if (!IsMainFirmware()) {
         m_ErrorText = "The Q7 is not running its main firmware.";
-    } else if (!platform::CanWriteFile(path, &cannotCreate)) {
+    } else if (!platform::CanWriteFile(path, &notWritten)) {
         // Known before the radio's memory is read, as when the file is made at once.
-        m_ErrorText = "Cannot create the file: " + cannotCreate;
+        fileFailed = true;
+        m_ErrorText = "Cannot create the file: " + notWritten;
     } else {
         Globals::SetStatusText("Saving Q7 Configuration", false);
         OpenProgressWindow("Saving Q7 Configuration", int(GetMemoryByteCount()));
         ok = SaveCreationTime() && SaveQ7ZovuVersionInfo() && SaveFirmwareRevisionInfo() && SaveQ7SerialNumber() &&
              SaveEEPROMData();
-        std::string reason;
-        if (ok && !platform::WriteFileAtomic(path, filestream.data, &reason)) {
-            m_ErrorText = "The file could not be written: " + reason;
+        if (ok && !platform::WriteFileAtomic(path, filestream.data, &notWritten)) {
+            fileFailed = true;
+            m_ErrorText = "The file could not be written: " + notWritten;
             ok = false;
         }
     }
@@ -150,6 +153,11 @@ bool SaveToPath(const std::string& path) {
     else
         Globals::SetStatusText("Configuration was not saved - " + m_ErrorText, false);
     Report::ProgressClose();
+    // The log may be on another tab: a file that was not written is told where the user looks.
+    if (fileFailed)
+        Report::Message("The configuration file could not be written." +
+                        (notWritten.empty() ? std::string() : "\n" + notWritten) +
+                        "\n\nThe configuration was not saved.");
     return ok;
 }
 

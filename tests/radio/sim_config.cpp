@@ -246,7 +246,8 @@ TEST_P(ConfigSim, WhatIsNoConfigurationFileIsRefusedUnreadOrAfterTheLimit) {
     }
 }
 
-// A full disk: the save says why it failed, and the earlier file is there byte for byte.
+// A full disk: the save says why it failed in a box and in the log, and the earlier file is there
+// byte for byte.
 TEST_P(ConfigSim, AFullDiskKeepsTheEarlierFileAndSaysWhy) {
     if (const auto folder = testsupport::ChildArgument()) {
         testsupport::LimitFileSize(1000);  // the file is about 20 KB
@@ -254,7 +255,10 @@ TEST_P(ConfigSim, AFullDiskKeepsTheEarlierFileAndSaysWhy) {
         EXPECT_NE(Log().find("Configuration was not saved - The file could not be written: File too large."),
                   std::string::npos)
             << Log();
-        EXPECT_TRUE(messages.empty()) << AllMessages();
+        EXPECT_EQ(
+            AllMessages(),
+            "The configuration file could not be written.\nFile too large.\n\nThe configuration was not "
+            "saved. | ");
         return;
     }
     const std::string path = PathOf("keep.Q7Config");
@@ -356,7 +360,8 @@ TEST_P(BlockConfigSim, BlockReadsAreRepeatedFiveTimesInAWholeSave) {
 }
 
 // A file that cannot be made there is known before the radio's memory is read: the radio is asked
-// no more than when the save is cancelled in its dialog, and the save says why.
+// no more than when the save is cancelled in its dialog, and the save says why in a box and in
+// the log.
 TEST_P(ConfigSim, AFileThatCannotBeMadeEndsTheSaveBeforeTheMemoryIsRead) {
     ASSERT_TRUE(QDir().mkdir(dir.filePath("folder.Q7Config")));
     sim.ClearLogs();
@@ -373,10 +378,13 @@ TEST_P(ConfigSim, AFileThatCannotBeMadeEndsTheSaveBeforeTheMemoryIsRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim.ClearLogs();
+        messages.clear();
         EXPECT_FALSE(cfg::Save([&](const std::string&) { return c.path; }));
         EXPECT_NE(Log().find("Configuration was not saved - Cannot create the file: " + c.reason),
                   std::string::npos)
             << Log();
+        EXPECT_EQ(AllMessages(), "The configuration file could not be written.\n" + c.reason +
+                                     "\n\nThe configuration was not saved. | ");
         EXPECT_EQ(Commands(), cancelled);
     }
 }
