@@ -93,11 +93,14 @@ inline std::string FamilyKey(const Family& family, int n) {
     return family.prefix + std::to_string(n) + family.suffix;
 }
 
+// The label a button of a labelled family has until the user gives it one.
+inline std::string DefaultLabel(int n) { return "Macro " + std::to_string(n); }
+
 inline std::vector<std::string> Get(const Family& family) {
     std::vector<std::string> values;
     for (int n = 1; n <= family.count; ++n)
-        values.push_back(EasyPrefs::GetPrefString(
-            FamilyKey(family, n), family.labelled ? "Macro " + std::to_string(n) : std::string()));
+        values.push_back(EasyPrefs::GetPrefString(FamilyKey(family, n),
+                                                  family.labelled ? DefaultLabel(n) : std::string()));
     return values;
 }
 

@@ -29,6 +29,9 @@ std::string DeviceName(const std::string& path) {
     return path.size() > dev.size() && path.compare(0, dev.size(), dev) == 0 ? path.substr(dev.size()) : path;
 }
 
+// The device the title names; empty while it names none.
+std::string gTitledPort;
+
 bool StatusIs(Globals::FirmwareStatus status) { return Globals::FirmwareStatusIs(status); }
 
 void SetLabel(platform::Label* label, const std::string& text) {
@@ -49,7 +52,7 @@ void Window1::DeviceNotQ7() {
     for (platform::Label* label :
          {MCUinstalledText, DSP1installedText, DSP2installedText, DVRinstalledText, FPFinstalledText})
         SetLabel(label, "N/A");
-    SetTitle(IdleTitle());
+    EndRadioTitle();
     for (platform::PushButton* button :
          {SaveConfigButton, RestoreConfigButton, EditFiltersButton, CalibrateButton, EditBannerButton,
           EditCWMemoriesButton, SetTimeButton, CalibrateRFButton, SendQ7Button, SendQ7AllButton})
@@ -105,7 +108,7 @@ void Window1::TestCommsButton_Action() {
              {EditBannerButton, EditCWMemoriesButton, SetTimeButton, CalibrateRFButton})
             SetEnabled(button, true);
     } else {
-        SetTitle(IdleTitle());
+        EndRadioTitle();
         for (platform::PushButton* button :
              {SaveConfigButton, RestoreConfigButton, EditFiltersButton, CalibrateButton, EditBannerButton,
               EditCWMemoriesButton, SetTimeButton, CalibrateRFButton})
@@ -149,6 +152,19 @@ void Window1::ShowRadioTitle() {
     if (name.empty() && SerialPortMenu) name = SerialPortMenu->Text();
     if (name.empty() && Serial1.IsOpen()) name = DeviceName(Serial1.Path());
     const std::string port = RadioText::upper(name);
+    gTitledPort = Serial1.IsOpen() ? Serial1.Path() : std::string();
+    if (gTitledPort.empty()) return EndRadioTitle();
     SetTitle("Norvail Q7 Zadovuv v" + ProgramVersion() + " - S/N " +
              RadioText::zeroPadded(Globals::m_SerialNumber, 5) + " on " + port + " at " + Speed() + " bps");
+}
+
+void Window1::EndRadioTitle() {
+    gTitledPort.clear();
+    SetTitle(IdleTitle());
+}
+
+void Window1::Serial1_Disconnected() {
+    if (gTitledPort.empty()) return;
+    if (Serial1.IsOpen() && Serial1.Path() == gTitledPort && !Serial1.Gone()) return;
+    EndRadioTitle();
 }

@@ -70,17 +70,20 @@ std::string PathForName(const std::string& name) {
 
 // The manual entry's port: closed, set and opened; it stays the chosen port even when it does
 // not open.
-void OpenManualPort(platform::Serial& serial, const std::string& name) {
+void OpenManualPort(Window1& w, const std::string& name) {
     gChooser = Chooser::Manual;
     gManualName = name;
-    serial.Close();
-    if (!serial.Open(PathForName(name))) platform::MsgBox("Unable to open serial port " + name);
+    w.Serial1.Close();
+    // No radio has answered on the new port yet.
+    w.EndRadioTitle();
+    if (!w.Serial1.Open(PathForName(name))) platform::MsgBox("Unable to open serial port " + name);
 }
 
 // The manual entry closes the port: the user has left it, and nothing opens it again by itself.
-void LeavePort(platform::Serial& serial) {
+void LeavePort(Window1& w) {
     gChooser = Chooser::Left;
-    serial.Close();
+    w.Serial1.Close();
+    w.EndRadioTitle();
 }
 
 }  // namespace
@@ -127,6 +130,8 @@ void Window1::SerialPortMenu_Change() {
     m_PortName = port.name;
     gChooser = Chooser::Menu;
     Serial1.Close();
+    // No radio has answered on the new port yet, even when it is the one just closed.
+    EndRadioTitle();
     // The choice stays in force even when the port does not open: the next start tries it.
     if (!Serial1.Open(port.path)) platform::MsgBox("Unable to open serial port " + port.name);
 }
@@ -146,6 +151,8 @@ void Window1::RefreshPortButton_Action() {
     SerialPortMenu->DeleteAllRows();
     FillMenu(*this, platform::ListSerialPorts());
     Globals::mstartup = wasStartup;
+    // A port whose device has gone is named no longer.
+    Serial1_Disconnected();
 }
 
 void Window1::PortCheck_Action() {
@@ -158,9 +165,9 @@ void Window1::PortCheck_Action() {
     if (PortCheck->Value() && !Globals::mstartup) {
         const std::string name = PortField->Text();
         if (name.empty()) return;
-        OpenManualPort(Serial1, name);
+        OpenManualPort(*this, name);
     } else {
-        LeavePort(Serial1);
+        LeavePort(*this);
     }
 }
 
@@ -174,10 +181,10 @@ void Window1::PortField_LostFocus() {
     if (PortCheck->Value() && !Globals::mstartup) {
         const std::string name = PortField->Text();
         if (name.empty()) return;  // the edit stays pending
-        OpenManualPort(Serial1, name);
+        OpenManualPort(*this, name);
         bPortFieldChange = false;
     } else {
-        LeavePort(Serial1);
+        LeavePort(*this);
         bPortFieldChange = false;
     }
 }

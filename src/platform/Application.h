@@ -18,7 +18,9 @@ public:
     int Run();
     // Unless CancelQuit refuses, closes every window (last opened first; their CancelClose may
     // refuse, which stops the quitting), then leaves the event loop. A quit request of Qt's own
-    // (QEvent::Quit: the session's end) comes here too. A refusal leaves nothing to happen later.
+    // (QEvent::Quit: the session's end) comes here too. Quit itself never tries again after a
+    // refusal; whoever refused may call it again later (the program's CancelQuit does, once a
+    // window that must finish its work first has closed).
     void Quit();
     bool Quitting() const { return quitting_; }
 

@@ -238,10 +238,13 @@ public:
     int ScrollPosition() const;
     void SetScrollPosition(int line);
     int LineCount() const;
-    // Number of characters, and a scroll to the last line; both cost the same however long the
-    // text is (a log that grows line by line uses them after every line).
+    // Number of characters, and the end brought into view: the last line at the bottom, or the
+    // line `above` lines up from the end as the first visible one (the first line when there are
+    // not that many). Each costs the same however long the text is (a log that grows line by line
+    // uses them after every line).
     int Length() const;
     void ScrollToEnd();
+    void ScrollToLinesAboveEnd(int above);
     std::function<void()> TextChange;
 };
 

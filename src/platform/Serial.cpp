@@ -91,6 +91,7 @@ bool Serial::Open(const std::string& path) {
         return false;
     }
     fd_ = fd;
+    gone_ = false;
     if (!applySettings()) {
         const int err = errno;
         ::close(fd_);
@@ -144,7 +145,9 @@ void Serial::Close() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
+        postDisconnected();
     }
+    gone_ = false;
     buffer_.clear();
     unannounced_ = false;
 }
@@ -167,6 +170,36 @@ void Serial::dropNotifier() {
 bool Serial::IsOpen() const {
     std::lock_guard lock(mutex_);
     return fd_ >= 0;
+}
+
+bool Serial::Gone() {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) return false;
+    // Looked at now: nothing may have read the port since its device went.
+    fill();
+    scheduleRaise();
+    struct stat st {};
+    return gone_ || (::stat(path_.c_str(), &st) != 0 && errno == ENOENT);
+}
+
+void Serial::postDisconnected() {
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    std::weak_ptr<int> alive = alive_;
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive] {
+            if (alive.expired() || !Disconnected) return;
+            const std::function<void()> handler = Disconnected;
+            try {
+                handler();
+            } catch (const std::exception& e) {
+                qWarning("Serial Disconnected handler failed: %s", e.what());
+            } catch (...) {
+                qWarning("Serial Disconnected handler failed");
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 std::string Serial::Path() const {
@@ -300,6 +333,10 @@ void Serial::XmitWait() {
 
 void Serial::hangUp(int err) {
     error_ = err ? std::string("Device disconnected (") + std::strerror(err) + ")" : "Device disconnected";
+    if (!gone_) {
+        gone_ = true;
+        postDisconnected();
+    }
     // A hung-up descriptor stays readable for ever; stop watching it so the loop does not spin.
     if (notifier_ && QThread::currentThread() == notifier_->thread()) notifier_->setEnabled(false);
 }

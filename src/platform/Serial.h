@@ -36,6 +36,9 @@ public:
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const;
+    // True once the open port's device has gone away (unplugged, its far end closed, its device
+    // file removed). The port stays open until it is closed; false on a closed port.
+    bool Gone();
     std::string Path() const;
     std::string LastError() const;
 
@@ -74,6 +77,8 @@ public:
     bool Reset();
 
     std::function<void()> DataAvailable;  // main thread, after new bytes arrived
+    // Main thread, queued: the open port was closed, or its device went away (see Gone).
+    std::function<void()> Disconnected;
     // Called after each complete write, on the writing thread (tests watch what went out when).
     std::function<void(const std::string&)> Written;
 
@@ -87,10 +92,12 @@ private:
     void scheduleRaise();  // caller holds mutex_
     void dropNotifier();   // caller holds mutex_
     void hangUp(int err);  // caller holds mutex_
+    void postDisconnected();  // caller holds mutex_
     bool raise();          // main thread, without the lock; false when *this was destroyed
     mutable std::recursive_timed_mutex mutex_;
     std::atomic<bool> writesEnded_{false};  // the last words are out, or going out
     int fd_ = -1;
+    bool gone_ = false;  // the open device went away
     std::string path_;
     std::string error_;
     std::string buffer_;

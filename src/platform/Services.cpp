@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -115,15 +116,27 @@ namespace {
 // Qt's file dialog, standing over the window it concerns (without a parent widget, as the message
 // box); "" when cancelled.
 QString RunFileDialog(const std::string& title, const QString& start, const std::string& filter,
-                      QFileDialog::FileMode mode, QFileDialog::AcceptMode accept) {
+                      QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                      bool confirmOverwrite = true) {
     QFileDialog dialog(nullptr, qs(title), start, qs(filter));
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
     if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     Window::OwnBox(&dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+// Whether the file `name` that exists may be replaced; over the window it concerns.
+bool AskReplace(const std::string& title, const QString& name) {
+    QMessageBox question(QMessageBox::Question, qs(title),
+                         QString("\"%1\" already exists. Do you want to replace it?").arg(name),
+                         QMessageBox::Yes | QMessageBox::Cancel);
+    question.setDefaultButton(QMessageBox::Cancel);
+    Window::OwnBox(&question);
+    return question.exec() == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -135,13 +148,29 @@ std::string GetOpenFile(const std::string& title, const std::string& folder, con
     return ss(RunFileDialog(title, qs(folder), filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen));
 }
 
-std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName) {
-    if (fileHook()) return fileHook()(FileDialogKind::Save, title, folder, defaultName);
+std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName,
+                        const std::function<std::string(const std::string&)>& nameToWrite) {
+    if (fileHook()) {
+        const std::string chosen = fileHook()(FileDialogKind::Save, title, folder, defaultName);
+        return chosen.empty() || !nameToWrite ? chosen : nameToWrite(chosen);
+    }
     if (offscreen()) return {};
     ModalBoxScope up;
     QString start = qs(folder);
     if (!defaultName.empty()) start = QDir(start).filePath(qs(defaultName));
-    return ss(RunFileDialog(title, start, {}, QFileDialog::AnyFile, QFileDialog::AcceptSave));
+    if (!nameToWrite)
+        return ss(RunFileDialog(title, start, {}, QFileDialog::AnyFile, QFileDialog::AcceptSave));
+    for (;;) {
+        // The dialog's own question would be about the name as typed; the file is written under
+        // the name made from it, so that is the one asked about.
+        const QString chosen =
+            RunFileDialog(title, start, {}, QFileDialog::AnyFile, QFileDialog::AcceptSave, false);
+        if (chosen.isEmpty()) return {};
+        const std::string path = nameToWrite(ss(chosen));
+        const QFileInfo info(qs(path));
+        if (!info.exists() || AskReplace(title, info.fileName())) return path;
+        start = qs(path);
+    }
 }
 
 std::string SelectFolder(const std::string& title, const std::string& folder) {

@@ -29,7 +29,11 @@ int MsgBoxWithButtons(const ButtonBox& box);
 // "Configuration files (*.Q7Config)". SelectFolder's result ends with "/".
 std::string GetOpenFile(const std::string& title, const std::string& folder = {},
                         const std::string& filter = {});
-std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName);
+// With `nameToWrite`, the name chosen is turned into the one the file is written under (an
+// extension added, say), and the question whether to replace a file that exists is about that
+// name; the result is that name.
+std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName,
+                        const std::function<std::string(const std::string&)>& nameToWrite = {});
 std::string SelectFolder(const std::string& title, const std::string& folder = {});
 
 // Tests replace the message box and the file dialogs with these hooks (an empty function

@@ -319,6 +319,38 @@ void TextArea::ScrollToEnd() {
     auto* bar = e->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
+void TextArea::ScrollToLinesAboveEnd(int above) {
+    auto* e = te(this);
+    if (!e) return;
+    QTextDocument* d = e->document();
+    ensureLayout(d);  // lays out only what was added since the last time
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    // What SetScrollPosition(LineNumAtCharPos(Length()) - above) does, found by stepping back
+    // from the end instead of counting every line from the start.
+    QTextBlock block = d->lastBlock();
+    const QTextLayout* lines = block.layout();
+    int line = 0;  // within the block
+    if (lines && lines->lineCount() > 0) {
+        const QTextLine end = lines->lineForTextPosition(block.length() - 1);
+        if (end.isValid()) line = end.lineNumber();
+    }
+    while (above > line) {
+        above -= line + 1;
+        block = block.previous();
+        if (!block.isValid()) break;
+        lines = block.layout();
+        line = linesOf(block) - 1;
+    }
+    QScrollBar* bar = e->verticalScrollBar();
+    if (!block.isValid() || (line - above <= 0 && block == d->firstBlock())) {
+        bar->setValue(0);  // the first line, or above it
+        return;
+    }
+    line -= above;
+    qreal top = layout->blockBoundingRect(block).top();
+    if (lines && lines->lineCount() > 0) top += lines->lineAt(line).y();
+    bar->setValue(int(std::ceil(top)));
+}
 int TextArea::LineCount() const {
     auto* e = te(this);
     if (!e) return 0;

@@ -1,8 +1,5 @@
 #include "radio/ConfigDialogs.h"
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,36 +16,7 @@ bool Offscreen() { return QGuiApplication::platformName() == "offscreen"; }
 }  // namespace
 
 std::string ChooseConfigSavePath(const std::string& defaultName) {
-    if (Offscreen()) {
-        const std::string chosen = platform::GetSaveFile("Save As", Globals::m_ConfigFolderPath, defaultName);
-        return chosen.empty() ? chosen : WithConfigExtension(chosen);
-    }
-    const platform::ModalBoxScope up;
-    QString start = QString::fromStdString(Globals::m_ConfigFolderPath);
-    QString suggested = QString::fromStdString(defaultName);
-    for (;;) {
-        // The dialog's own overwrite question would be about the name as typed; the file is
-        // written under the name with its extension, so that is the one asked about.
-        QFileDialog dialog(nullptr, "Save As", QDir(start).filePath(suggested));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        platform::Window::OwnBox(&dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-        const QString chosen = dialog.selectedFiles().first();
-        if (chosen.isEmpty()) return {};
-        const QString path = QString::fromStdString(WithConfigExtension(chosen.toStdString()));
-        const QFileInfo info(path);
-        if (!info.exists()) return path.toStdString();
-        QMessageBox question(QMessageBox::Question, "Save As",
-                             QString("\"%1\" already exists. Do you want to replace it?").arg(info.fileName()),
-                             QMessageBox::Yes | QMessageBox::Cancel);
-        question.setDefaultButton(QMessageBox::Cancel);
-        platform::Window::OwnBox(&question);
-        if (question.exec() == QMessageBox::Yes) return path.toStdString();
-        start = info.absolutePath();
-        suggested = info.fileName();
-    }
+    return platform::GetSaveFile("Save As", Globals::m_ConfigFolderPath, defaultName, WithConfigExtension);
 }
 
 std::string ChooseConfigRestorePath() {

@@ -150,8 +150,10 @@ bool SaveToPath(const std::string& path) {
     else
         Globals::SetStatusText("Configuration was not saved - " + m_ErrorText, false);
     Report::ProgressClose();
-    // The radio has its settings back before the user reads why the file is not there.
-    if (!fileProblem.empty()) Report::Message("The configuration file could not be written.\n" + fileProblem);
+    // The log may be on another tab: a file that was not written is told where the user looks.
+    if (!fileProblem.empty())
+        Report::Message("The configuration file could not be written.\n" + fileProblem +
+                        "\n\nThe configuration was not saved.");
     return ok;
 }
 

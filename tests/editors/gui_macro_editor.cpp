@@ -330,7 +330,8 @@ TEST_F(MacroEditor, AWriteFillsAndCapitalisesTheCaptionsFirst) {
 
 TEST_F(MacroEditor, BelowThreeEightyThreeOnlyTheRowsTheRadioKeepsAreCheckedAndChanged) {
     UseFirmware(editortest::kByteFirmware);
-    // The main window's default captions: "Macro 10" and on are too long for the radio.
+    // The main window's default captions, which go to the radio as "Macro" and the row number;
+    // rows 9 to 16 are left as they are.
     for (int i = 0; i < 16; ++i) main->mCommandMacroButtonText[size_t(i)] = "Macro " + std::to_string(i + 1);
     main->mCommandMacroButtonText[2] = "";
     main->mCommandMacroButtonText[11] = "";
@@ -343,10 +344,10 @@ TEST_F(MacroEditor, BelowThreeEightyThreeOnlyTheRowsTheRadioKeepsAreCheckedAndCh
               Texts{"These macros were not written to the Q7: 9 to 16.\n\nBefore firmware 3.83 the Q7 "
                     "keeps only macros 1 to 8."});
     EXPECT_EQ(Captions(),
-              (Texts{"MACRO 1", "MACRO 2", "MACRO3", "MACRO 4", "MACRO 5", "MACRO 6", "MACRO 7", "MACRO 8",
+              (Texts{"MACRO1", "MACRO2", "MACRO3", "MACRO4", "MACRO5", "MACRO6", "MACRO7", "MACRO8",
                      "Macro 9", "Macro 10", "Macro 11", "", "Macro 13", "ab  ", "Macro 15", "Macro 16"}));
     EXPECT_EQ(q7sim::MacroCaption(sim, 2), "MACRO3");
-    EXPECT_EQ(q7sim::MacroCaption(sim, 7), "MACRO 8");
+    EXPECT_EQ(q7sim::MacroCaption(sim, 7), "MACRO8");
     EXPECT_EQ(q7sim::MacroText(sim, 7), "FA8;");
     EXPECT_FALSE(HasBankCommand(Commands(), 121, 124));
 }

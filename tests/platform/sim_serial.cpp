@@ -477,6 +477,31 @@ TEST_F(SerialTest, HangUpOfTheFarEndIsNoDataNotACrashOrSpin) {
     EXPECT_LE(calls, 1);
 }
 
+// The window hears once that the device went, and once that the port closed; a closed port
+// and a reopened one are not gone.
+TEST_F(SerialTest, DisconnectedOnceWhenTheDeviceGoesAndWhenThePortCloses) {
+    int calls = 0;
+    port_.Disconnected = [&] { ++calls; };
+    EXPECT_FALSE(port_.Gone());
+    platform::DoEvents(20);
+    EXPECT_EQ(calls, 0);
+
+    CloseMaster();
+    ASSERT_TRUE(DoEventsUntil([&] { return calls > 0; })) << "heard without a read of the program's";
+    EXPECT_TRUE(port_.Gone());
+    EXPECT_TRUE(port_.IsOpen());
+    EXPECT_EQ(port_.ReadAll(), "");
+    platform::DoEvents(50);
+    EXPECT_EQ(calls, 1);
+
+    port_.Close();
+    ASSERT_TRUE(DoEventsUntil([&] { return calls > 1; }));
+    EXPECT_FALSE(port_.Gone());
+    port_.Close();
+    platform::DoEvents(50);
+    EXPECT_EQ(calls, 2) << "closing a closed port is no news";
+}
+
 // ---- opening errors ------------------------------------------------------------------------
 
 TEST(SerialOpen, FailuresGiveAReasonAndLeaveThePortClosed) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -568,4 +569,148 @@ TEST_F(ChosenPortCheck, TheStoredPortIsLookedUpAgain) {
             ExpectIdleWindow();
         }
     }
+}
+
+// After a radio answered on a port, every way that port changes, closes or goes away brings
+// back the idle title, and it stays until a radio on the open port has answered; a refresh or a
+// reopening that leaves the same device open keeps the title.
+TEST_F(ChosenPortCheck, TheTitleNamesNoPortThatIsNoLongerOpen) {
+    const std::string simName = w->SerialPortMenu->List(adapter.simRow);
+    // A second radio whose line can go away (its pseudo-terminal closed, as an adapter pulled
+    // out), listed beside the others.
+    std::unique_ptr<q7sim::Simulator> far;
+    int farRow = -1;
+    std::string farName;
+    // The program's clock follows the radio it talks to (see SimRadioTest).
+    auto talkTo = [](q7sim::Simulator& radio) {
+        radio.SetProgramClockStandsWhileAnswering(true);
+        Port().Written = [&radio](const std::string& bytes) { radio.ProgramWrote(bytes.size()); };
+    };
+    auto plugFar = [&] {
+        far = std::make_unique<q7sim::Simulator>();
+        far->SetSerialNumber(4321);
+        far->SetWithheldReplyHook([](bool held) {
+            if (!held) platform::AdvanceClockForTesting(kBeyondReplyDeadlinesMs);
+        });
+        setenv("Q7_SERIAL_PORTS", (sim.SlavePath() + ":" + adapter.path + ":" + far->SlavePath()).c_str(), 1);
+        const auto ports = platform::ListSerialPorts();
+        for (size_t i = 0; i < ports.size(); ++i)
+            if (ports[i].path == far->SlavePath()) {
+                farRow = static_cast<int>(i);
+                farName = ports[i].name;
+            }
+        ASSERT_GE(farRow, 0);
+        w->RefreshPortButton_Action();
+        talkTo(*far);
+        Choose(farRow);
+    };
+    auto unplugFar = [&] {
+        far.reset();
+        talkTo(sim);
+        setenv("Q7_SERIAL_PORTS", (sim.SlavePath() + ":" + adapter.path).c_str(), 1);
+    };
+    auto radioTitle = [](const std::string& name) {
+        return "Norvail Q7 Zadovuv v" + kVersion + " - S/N 04321 on " + RadioText::upper(name) +
+               " at 38400 bps";
+    };
+    const std::string idle = "Norvail Q7 Zadovuv Revision " + kVersion;
+
+    struct Case {
+        std::string what;
+        std::function<void()> start;  // opens the port the radio answers on
+        std::function<std::string()> startName;
+        std::function<void()> change;
+        bool ends;                              // the title goes back to the idle title
+        std::function<std::string()> nextName;  // the port a test afterwards names; "" for none
+    };
+    const auto none = [] { return std::string(); };
+    const Case cases[] = {
+        {"another port chosen in the menu", [this] { Choose(adapter.simRow); }, [&] { return simName; },
+         [this] { Choose(adapter.adapterRow); }, true, [this] { return adapter.name; }},
+        {"the open port chosen again in the menu", [this] { Choose(adapter.simRow); },
+         [&] { return simName; }, [this] { Choose(adapter.simRow); }, true, [&] { return simName; }},
+        {"a port chosen in the menu that does not open", [this] { Choose(adapter.simRow); },
+         [&] { return simName; },
+         [this] {
+             ASSERT_TRUE(adapter.Unplug());
+             radiotest::MsgBoxRecorder boxes;
+             Choose(adapter.adapterRow);
+             EXPECT_EQ(boxes.Count(), 1);
+             EXPECT_FALSE(Port().IsOpen());
+         },
+         true, none},
+        {"another port by the manual entry", [this] { Choose(adapter.simRow); }, [&] { return simName; },
+         [this] { ChooseByName(adapter.path); }, true, [this] { return adapter.name; }},
+        {"the manual entry cleared", [this] { ChooseByName(sim.SlavePath()); }, [&] { return simName; },
+         [this] {
+             w->PortCheck->SetValue(false);
+             EXPECT_FALSE(Port().IsOpen());
+         },
+         true, none},
+        {"Refresh Port List with the port still there", [this] { Choose(adapter.adapterRow); },
+         [this] { return adapter.name; }, [this] { w->RefreshPortButton_Action(); }, false,
+         [this] { return adapter.name; }},
+        {"Refresh Port List with the port's device removed", [this] { Choose(adapter.adapterRow); },
+         [this] { return adapter.name; },
+         [this] {
+             ASSERT_TRUE(adapter.Unplug());
+             w->RefreshPortButton_Action();
+         },
+         true, none},
+        // As a load's speed change reopens the port.
+        {"a reopening of the same device", [this] { Choose(adapter.adapterRow); },
+         [this] { return adapter.name; }, [] { ASSERT_TRUE(Port().Reset()); }, false,
+         [this] { return adapter.name; }},
+        {"a reopening that fails, the device gone", [this] { Choose(adapter.adapterRow); },
+         [this] { return adapter.name; },
+         [this] {
+             ASSERT_TRUE(adapter.Unplug());
+             EXPECT_FALSE(Port().Reset());
+             EXPECT_FALSE(Port().IsOpen());
+         },
+         true, none},
+        {"the radio's line goes away", plugFar, [&] { return farName; }, unplugFar, true, none},
+        {"the radio's line goes away, then Refresh Port List at once", plugFar, [&] { return farName; },
+         [&] {
+             unplugFar();
+             w->RefreshPortButton_Action();
+             EXPECT_EQ(w->Title(), idle) << "told by the refresh itself";
+         },
+         true, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        radiotest::ResetRadioGlobals();
+        Port().SetBaud(38400);
+        sim.SetRevision('M', 452);
+        sim.SetSerialNumber(4321);
+        if (!QFile::exists(QString::fromStdString(adapter.path))) {
+            ASSERT_TRUE(adapter.Plug(sim));
+        }
+        w->RefreshPortButton_Action();
+        c.start();
+        ASSERT_TRUE(Port().IsOpen());
+        w->TestCommsButton_Action();
+        ASSERT_EQ(w->Title(), radioTitle(c.startName()));
+
+        c.change();
+        if (c.ends) {
+            // A device that goes away is heard through the event loop.
+            for (int waited = 0; w->Title() != idle && waited < 5000; waited += 10) platform::DoEvents(10);
+            EXPECT_EQ(w->Title(), idle);
+        } else {
+            for (int i = 0; i < 5; ++i) platform::DoEvents(0);
+            EXPECT_EQ(w->Title(), radioTitle(c.startName()));
+        }
+        if (!c.nextName().empty()) {
+            w->TestCommsButton_Action();
+            EXPECT_EQ(w->Title(), radioTitle(c.nextName()));
+        }
+        if (far) unplugFar();
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+        w->PortCheck->SetValue(false);
+        Port().Close();
+        Port().Open(sim.SlavePath());
+    }
+    talkTo(sim);
 }

@@ -246,8 +246,8 @@ TEST_P(ConfigSim, WhatIsNoConfigurationFileIsRefusedUnreadOrAfterTheLimit) {
     }
 }
 
-// A full disk: the save says why it failed, in its box too, and the earlier file is there byte for
-// byte.
+// A full disk: the save says why it failed in a box and in the log, and the earlier file is there
+// byte for byte.
 TEST_P(ConfigSim, AFullDiskKeepsTheEarlierFileAndSaysWhy) {
     if (const auto folder = testsupport::ChildArgument()) {
         testsupport::LimitFileSize(1000);  // the file is about 20 KB
@@ -255,7 +255,10 @@ TEST_P(ConfigSim, AFullDiskKeepsTheEarlierFileAndSaysWhy) {
         EXPECT_NE(Log().find("Configuration was not saved - The file could not be written: File too large."),
                   std::string::npos)
             << Log();
-        EXPECT_EQ(AllMessages(), "The configuration file could not be written.\nFile too large. | ");
+        EXPECT_EQ(
+            AllMessages(),
+            "The configuration file could not be written.\nFile too large.\n\nThe configuration was not "
+            "saved. | ");
         return;
     }
     const std::string path = PathOf("keep.Q7Config");
@@ -386,7 +389,8 @@ TEST_P(ConfigSim, AFileThatCannotBeMadeEndsTheSaveBeforeTheMemoryIsRead) {
         EXPECT_NE(Log().find("Configuration was not saved - Cannot create the file: " + c.reason),
                   std::string::npos)
             << Log();
-        EXPECT_EQ(AllMessages(), "The configuration file could not be written.\n" + c.reason + " | ");
+        EXPECT_EQ(AllMessages(), "The configuration file could not be written.\n" + c.reason +
+                                     "\n\nThe configuration was not saved. | ");
         EXPECT_EQ(Commands(), cancelled);
     }
     EXPECT_EQ(ReadFile(PathOf("protected.Q7Config")), earlier);

@@ -7,6 +7,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 #include "radio/ConfigRestore.h"
 #include "radio/ConfigSave.h"
 #include "radio/RadioLink.h"
+#include "support/ChildTest.h"
+#include "support/DialogPlacement.h"
 #include "support/ScreenBoxes.h"
 
 namespace cfg = SaveRestoreQ7Config;
@@ -213,7 +216,9 @@ TEST_F(ConfigMessageX11, AWriteProtectedFileChosenForTheSaveIsToldUntilOK) {
     EXPECT_TRUE(exposed);
     EXPECT_FALSE(vanished);
     EXPECT_TRUE(pressedBeforeEnd);
-    EXPECT_EQ(text, "The configuration file could not be written.\nIt is write-protected.");
+    EXPECT_EQ(text,
+              "The configuration file could not be written.\nIt is write-protected.\n\nThe configuration was "
+              "not saved.");
     EXPECT_NE(Log().find("Configuration was not saved - Cannot create the file: It is write-protected."),
               std::string::npos)
         << Log();
@@ -225,7 +230,8 @@ TEST_F(ConfigMessageX11, AWriteProtectedFileChosenForTheSaveIsToldUntilOK) {
 
 TEST_F(ConfigMessageX11, SaveEndedByASilentRadioWaitsForOKAndWritesNoFile) {
     SilentFrom("ER00C03C");  // the block at 000.192
-    EXPECT_FALSE(RunWatched([&] { return cfg::Save([&](const std::string&) { return PathOf("cut.Q7Config"); }); }));
+    EXPECT_FALSE(
+        RunWatched([&] { return cfg::Save([&](const std::string&) { return PathOf("cut.Q7Config"); }); }));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(exposed);
     EXPECT_FALSE(vanished);
@@ -236,6 +242,61 @@ TEST_F(ConfigMessageX11, SaveEndedByASilentRadioWaitsForOKAndWritesNoFile) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("cut.Q7Config"))));
     const std::string written = Written();
     EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI1;");
+}
+
+// A full disk at the end of a save (a file size limit under the file's size, in a process of its
+// own): the box comes over the main window, names the reason and stays until OK; the earlier
+// file is there byte for byte.
+TEST_F(ConfigMessageX11, ASaveThatCannotBeWrittenIsToldOverTheWindowUntilOK) {
+    if (const auto folder = testsupport::ChildArgument()) {
+        Window1* main = Window1::Instance();
+        ASSERT_TRUE(testsupport::WaitFor([main] { return testsupport::Exposed(main->widget()); }));
+        // Where the box stands, once the X server shows it.
+        QRect frame;
+        QWindow* owner = nullptr;
+        QTimer where;
+        where.setInterval(10);
+        QObject::connect(&where, &QTimer::timeout, [&] {
+            QMessageBox* box = testsupport::ShownMessageBox();
+            if (!box || !testsupport::Exposed(box)) return;
+            frame = box->frameGeometry();
+            owner = box->windowHandle()->transientParent();
+            where.stop();
+        });
+        where.start();
+        testsupport::LimitFileSize(1000);  // the file is about 20 KB
+        EXPECT_FALSE(RunWatched(
+            [&] { return cfg::Save([&](const std::string&) { return *folder + "/keep.Q7Config"; }); }));
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(exposed);
+        EXPECT_FALSE(vanished);
+        EXPECT_TRUE(pressedBeforeEnd);
+        EXPECT_EQ(text,
+                  "The configuration file could not be written.\nFile too large.\n\nThe configuration was "
+                  "not saved.");
+        EXPECT_EQ(owner, main->widget()->windowHandle());
+        EXPECT_TRUE(
+            testsupport::CentredOn(frame, main->widget()->frameGeometry(), testsupport::kQtFrameGuess));
+        EXPECT_NE(Log().find("Configuration was not saved - The file could not be written: File too large."),
+                  std::string::npos)
+            << Log();
+        // The radio had its settings back before the box came.
+        const std::string written = Written();
+        EXPECT_EQ(written.substr(written.size() - 8), "Q71;AI1;");
+        return;
+    }
+    const std::string path = PathOf("keep.Q7Config");
+    const std::string earlier = "*Q7 Configuration saved on 2015/01/01 at 00:00:00\r\nMEM 000.000 = 001\r\n";
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier.data(), qint64(earlier.size()));
+    }
+    EXPECT_TRUE(testsupport::RunThisTestInChild(dir.path().toStdString()));
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.Q7Config"});
 }
 
 }  // namespace

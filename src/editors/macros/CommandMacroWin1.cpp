@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/Globals.h"
+#include "app/PrefKeys.h"
 #include "app/UniHelpGlobals.h"
 #include "editors/EditorFields.h"
 #include "editors/EditorLink.h"
@@ -308,9 +309,13 @@ bool CommandMacroWin1::VerifyTextLengths() {
 }
 
 void CommandMacroWin1::FillEmptyCaptions() {
-    for (int i = 0; i < RadioRows(); ++i)
-        if (MacroField[size_t(i)]->Text().empty())
+    // The program's own default label of a row is no label the user gave ("Macro 10" is even one
+    // character too long for the radio): it goes to the radio as an empty caption does.
+    for (int i = 0; i < RadioRows(); ++i) {
+        const std::string caption = MacroField[size_t(i)]->Text();
+        if (caption.empty() || caption == PrefKeys::DefaultLabel(i + 1))
             MacroField[size_t(i)]->SetText("Macro" + std::to_string(i + 1));
+    }
 }
 
 void CommandMacroWin1::UpcaseCaptions() {

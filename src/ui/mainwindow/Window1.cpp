@@ -15,6 +15,10 @@ Window1::Window1() : Serial1(RadioLink::Port()) {
     Layout();
     CreateControls();
     AddMenuHandlers();
+    // The port outlives the window: the event finds the window, if there still is one.
+    Serial1.Disconnected = [] {
+        if (HasInstance()) Instance()->Serial1_Disconnected();
+    };
 }
 
 Window1::~Window1() { removeMenuHandlers(); }

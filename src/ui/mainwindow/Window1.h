@@ -67,8 +67,13 @@ public:
     // revision labels (the revisions read, or "--" when the reading failed).
     void LogRadioStatus();
     void ShowInstalledRevisions(bool read);
-    // The title naming the radio's serial number, port and speed.
+    // The title naming the radio's serial number, port and speed. It lasts while that port
+    // stays open: a change of port, its closing or its device going away brings back the idle
+    // title until a radio on the open port has answered.
     void ShowRadioTitle();
+    void EndRadioTitle();
+    // The idle title once the port the title names is no longer the open one.
+    void Serial1_Disconnected();
 
     // ---- Window design -------------------------------------------------------------------
     // Construction hooks: the menu bar and the window's own design, the controls in their
