@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -31,6 +30,7 @@
 
 #include "platform/Files.h"
 #include "platform/HelpViewer.h"
+#include "platform/Services.h"
 
 namespace platform {
 
@@ -221,7 +221,7 @@ HelpViewer::HelpViewer(const HelpEngine& engine, const std::string& pageFile, QW
                 browser_->setSource(target);
             }
         } else {
-            QDesktopServices::openUrl(url);
+            OpenUrl(url.toString(QUrl::FullyEncoded).toStdString());
         }
     });
     connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
