@@ -93,10 +93,18 @@ void Window1::Event_Open() {
     for (size_t i = 0; i < 32 && i < CommandMacroButton.size(); ++i)
         if (CommandMacroButton[i]) CommandMacroButton[i]->SetCaption(mCommandMacroButtonText[i]);
 
+    // The stored place as it was left, unless it leaves the title bar on no screen (the place of
+    // a monitor since unplugged): the menus, Set To Default Position with them, are inside the
+    // window, so nothing could bring it back. Then it opens at its design place.
+    const int designLeft = Left(), designTop = Top();
     SetLeft(ToInt(PrefKeys::Get(PrefKeys::WinLeft, Left())));
     SetWidth(ToInt(PrefKeys::Get(PrefKeys::WinWidth, Width())));
     SetTop(ToInt(PrefKeys::Get(PrefKeys::WinTop, Top())));
     SetHeight(ToInt(PrefKeys::Get(PrefKeys::WinHeight, Height())));
+    if (!TitleBarOnAScreen()) {
+        SetLeft(designLeft);
+        SetTop(designTop);
+    }
 
     Globals::m_ANT = PrefKeys::Get(PrefKeys::Antenna);
     m_DataMode = PrefKeys::Get(PrefKeys::DataMode);

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -31,6 +30,7 @@
 
 #include "platform/Files.h"
 #include "platform/HelpViewer.h"
+#include "platform/Services.h"
 
 namespace platform {
 
@@ -111,13 +111,58 @@ QString TitleOf(const QString& html, const QString& fallback) {
     return t.isEmpty() ? fallback : t;
 }
 
+// A page by the file it is, links resolved; one that is not a file keeps the name it was asked
+// by (a link to a device is named as the link).
 QString CanonicalFile(const QString& path) {
     const QFileInfo fi(path);
-    const QString c = fi.canonicalFilePath();
+    const QString c = fi.isFile() ? fi.canonicalFilePath() : QString();
     return c.isEmpty() ? fi.absoluteFilePath() : c;
 }
 
 const int kFileRole = Qt::UserRole + 1;
+
+// The short page shown in place of a help page that cannot be shown, naming it and saying why.
+QString ShortPage(const QString& heading, const QString& text) {
+    return QStringLiteral("<h2>%1</h2><p>%2</p>").arg(heading.toHtmlEscaped(), text);
+}
+
+// Every page, picture and style sheet the browser loads (the first page, a link, Back and
+// Forward, the pictures of a page) is read here within the help's bound: a page that is a link
+// to a device, a pipe or a file far too large must neither hold the window nor fill the memory.
+class BoundedBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        // A page's own pictures are named relative to it: the page loaded last is the one being
+        // laid out.
+        const bool page = type != QTextDocument::ImageResource && type != QTextDocument::StyleSheetResource;
+        QUrl url = name;
+        if (url.isRelative() && !page) url = page_.resolved(url);
+        if (page) page_ = url;
+        std::string bytes, why;
+        ReadResult result = ReadResult::Failed;
+        if (url.isLocalFile()) {
+            result = ReadFileBounded(url.toLocalFile().toStdString(), kMaxPageBytes, bytes, &why);
+            if (result == ReadResult::Read) return QByteArray(bytes.data(), qsizetype(bytes.size()));
+        } else if (url.scheme() == QLatin1String("qrc")) {
+            return QTextBrowser::loadResource(type, url);  // compiled in: nothing to bound
+        }
+        // Not empty: with no answer here the document would read the file itself, whole.
+        if (!page) return QByteArray("");
+        const QString file = QFileInfo(url.toLocalFile()).fileName().toHtmlEscaped();
+        if (result == ReadResult::Missing)
+            return ShortPage(QStringLiteral("Page not found"),
+                             QStringLiteral("The help page <b>%1</b> is not in the help folder.").arg(file));
+        if (why.empty()) why = "It is not a file of the help folder.";
+        return ShortPage(QStringLiteral("Page cannot be read"),
+                         QStringLiteral("The help page <b>%1</b> cannot be read. %2")
+                             .arg(file, QString::fromStdString(why).toHtmlEscaped()));
+    }
+
+private:
+    QUrl page_;
+};
 
 }  // namespace
 
@@ -199,7 +244,7 @@ HelpViewer::HelpViewer(const HelpEngine& engine, const std::string& pageFile, QW
                 [this](QListWidgetItem* it) { OpenSearchResult(results_->row(it)); });
     }
 
-    browser_ = new QTextBrowser(splitter);
+    browser_ = new BoundedBrowser(splitter);
     browser_->setFont(font);
     browser_->setOpenLinks(false);  // links are followed below, so other schemes go outside
     splitter->addWidget(tabs_);
@@ -221,7 +266,7 @@ HelpViewer::HelpViewer(const HelpEngine& engine, const std::string& pageFile, QW
                 browser_->setSource(target);
             }
         } else {
-            QDesktopServices::openUrl(url);
+            OpenUrl(url.toString(QUrl::FullyEncoded).toStdString());
         }
     });
     connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
@@ -434,14 +479,8 @@ void HelpViewer::Home() {
 }
 
 void HelpViewer::ShowPage(const std::string& pageFile) {
-    const QString path = QString::fromStdString(pageFile);
-    if (!QFileInfo::exists(path)) {
-        browser_->setHtml(QStringLiteral("<h2>Page not found</h2><p>The help page <b>%1</b> is not in the "
-                                         "help folder.</p>")
-                              .arg(QFileInfo(path).fileName().toHtmlEscaped()));
-        return;
-    }
-    browser_->setSource(QUrl::fromLocalFile(CanonicalFile(path)));
+    // A page that is missing or cannot be read shows a short page that says so.
+    browser_->setSource(QUrl::fromLocalFile(CanonicalFile(QString::fromStdString(pageFile))));
 }
 
 std::vector<std::string> HelpViewer::ContentsTitles() const {

@@ -8,7 +8,9 @@
 //   <meta name="order" content="N">           its place in the contents (then by title)
 //   <meta name="keywords" content="a, b, c">  its entries in the index
 // Links between pages work as in a browser; links to other schemes open in the system's
-// browser.
+// browser. Every page and picture is read within a bound, and only from a regular file: a page
+// that cannot be read (a device, a pipe, a file far too large) shows a short page that names it
+// and says why.
 #include <QIcon>
 #include <QPointer>
 #include <memory>

@@ -239,15 +239,34 @@ OSVersion GetOSVersion() {
     return v;
 }
 
+namespace {
+
+// The desktop hands the URL to a program of its own; without one (no launcher, no desktop) the
+// user is told what could not be opened and where it is.
+bool openOrTell(const QUrl& url) {
+    if (QDesktopServices::openUrl(url)) return true;
+    if (url.isLocalFile()) {
+        const QString path = QDir::toNativeSeparators(QDir::cleanPath(url.toLocalFile()));
+        MsgBox("No program was found to open the file \"" + ss(QFileInfo(path).fileName()) +
+               "\". You can open it by hand; it is here:\n\n" + ss(path));
+    } else {
+        MsgBox("No program was found to open the page " + ss(url.toString()) +
+               ". You can open it by hand in your web browser.");
+    }
+    return false;
+}
+
+}  // namespace
+
 bool OpenDocument(const std::string& path) {
     if (path.empty()) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+    return openOrTell(QUrl::fromLocalFile(qs(path)));
 }
 
 bool OpenUrl(const std::string& url) {
     const QUrl u(qs(url), QUrl::StrictMode);
     if (!u.isValid()) return false;
-    return QDesktopServices::openUrl(u);
+    return openOrTell(u);
 }
 
 }  // namespace platform

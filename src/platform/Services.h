@@ -95,6 +95,8 @@ struct OSVersion {
 OSVersion GetOSVersion();
 
 // Opens a document or URL with the desktop's default application (never through a shell).
+// When the system has no program for it, a message box says so, naming the file with its path
+// (or the address), so the user can open it by hand; the result is then false.
 bool OpenDocument(const std::string& path);
 bool OpenUrl(const std::string& url);
 

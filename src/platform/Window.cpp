@@ -303,6 +303,20 @@ void Window::CenterOnParent(Window* parent) {
     setGeom(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 3, w, h);
 }
 
+bool Window::TitleBarOnAScreen() const {
+    if (!main_) return false;
+    // Enough of it to be found and taken with the mouse.
+    constexpr int kGrabWidth = 40, kUsualTitleHeight = 24;
+    const QRect frame = main_->frameGeometry(), inner = main_->geometry();
+    const int height = inner.top() > frame.top() ? inner.top() - frame.top() : kUsualTitleHeight;
+    const QRect bar(frame.left(), inner.top() - height, frame.width(), height);
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect on = bar.intersected(s->availableGeometry());
+        if (on.width() >= std::min(kGrabWidth, bar.width()) && on.height() * 2 >= bar.height()) return true;
+    }
+    return false;
+}
+
 void Window::SetShownOverOwner(bool on) { overOwner_ = on; }
 
 namespace {

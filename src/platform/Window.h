@@ -59,6 +59,10 @@ public:
     QMenuBar* MenuBar() const;
     void SetMenuBarVisible(bool on);
     void CenterOnParent(Window* parent);  // parent nullptr: centre on the main screen
+    // Whether the user can take the window by its title bar: a piece of it wide enough to grab
+    // lies in the free area of one of the screens. Before the window system has framed the
+    // window, its title bar is taken to be as high as a usual one, just above the window.
+    bool TitleBarOnAScreen() const;
     // A box (question, notice, message): each time it comes on screen it is centred over the
     // window it concerns (BoxOwner), all of it on that window's screen, and stays above it.
     void SetShownOverOwner(bool on);

@@ -1,11 +1,19 @@
 // The help viewer with the program's own pages: placement beside the main window, one viewer at
 // a time, contents, index, search with highlights, history, and every page the program names.
 // Help asked for while a modal window is up belongs to that window.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <cstring>
 
 #include "StartupTestSupport.h"
 #include "app/UniHelpGlobals.h"
@@ -222,6 +230,108 @@ TEST_F(HelpEngineTest, AMissingPageOrFolderIsSaidInTheViewer) {
     Engine()->Run(Engine()->PageFile("Q7Zovu.htm"));
     ASSERT_NE(Engine()->Viewer(), nullptr);
     EXPECT_TRUE(Engine()->Viewer()->ContentsTitles().empty());
+}
+
+// A help folder with pages that must not be read whole: a link to a device that never ends, a
+// pipe nobody writes to and a file over the help's limit. Each shows, at once, a short page that
+// names it and says why; the readable pages, their links, the history and their pictures still
+// work.
+TEST_F(HelpEngineTest, APageThatCannotBeReadShowsAShortPageThatSaysWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir folder(dir.path());
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("Start.htm",
+          "<html><head><title>Start</title></head><body><p>Start page.</p>"
+          "<a href=\"Other.htm\">other</a> <a href=\"Large.htm\">large</a> <a href=\"Zero.htm\">zero</a> "
+          "<a href=\"Pipe.htm\">pipe</a></body></html>");
+    write("Other.htm",
+          "<html><head><title>Other</title></head><body><p>The other page, far away.</p></body></html>");
+    write("Pictures.htm",
+          "<html><head><title>Pictures</title></head><body><p>Pictures.</p><img src=\"dot.png\">"
+          "<img src=\"zero.png\"><img src=\"pipe.png\"></body></html>");
+    QImage dot(4, 4, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(dot.save(folder.filePath("dot.png")));
+    {
+        // One byte over the help's limit, most of it a comment, so that a reader without a bound
+        // shows it quickly instead of the short page.
+        QByteArray large = "<html><body><p>A large page.</p><!--";
+        const QByteArray end = "--></body></html>";
+        large += QByteArray((qsizetype(4) << 20) + 1 - large.size() - end.size(), 'x') + end;
+        write("Large.htm", large);
+    }
+    for (const char* name : {"Zero.htm", "zero.png"})
+        ASSERT_EQ(::symlink("/dev/zero", folder.filePath(name).toLocal8Bit().constData()), 0);
+    for (const char* name : {"Pipe.htm", "pipe.png"})
+        ASSERT_EQ(::mkfifo(folder.filePath(name).toLocal8Bit().constData(), 0600), 0);
+    Engine()->HelpFolder = dir.path().toStdString() + "/";
+
+    Engine()->Run(Page("Start.htm"));
+    platform::HelpViewer* v = Engine()->Viewer();
+    ASSERT_NE(v, nullptr);
+    QTextBrowser* browser = v->Browser();
+    auto text = [&browser] { return browser->document()->toPlainText().toStdString(); };
+    auto shows = [&v](const char* name) {
+        const std::string page = v->CurrentPage();
+        return page.size() > std::strlen(name) && page.substr(page.size() - std::strlen(name)) == name;
+    };
+    EXPECT_NE(text().find("Start page."), std::string::npos);
+    emit browser->anchorClicked(QUrl("Other.htm"));
+    EXPECT_TRUE(shows("Other.htm"));
+    EXPECT_NE(text().find("The other page, far away."), std::string::npos);
+
+    struct Case {
+        const char* page;
+        const char* why;
+    } cases[] = {
+        // First the one a reader without a bound would still get through, so that such a reader
+        // stops the test before it meets the two it would never finish.
+        {"Large.htm", "It is larger than 4 MiB."},
+        {"Zero.htm", "It is not a regular file."},
+        {"Pipe.htm", "It is not a regular file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::string said = std::string("The help page ") + c.page + " cannot be read. " + c.why;
+        // Asked for by name, and by a link from a page.
+        Engine()->Run(Page(c.page));
+        v = Engine()->Viewer();
+        ASSERT_NE(v, nullptr);
+        browser = v->Browser();
+        ASSERT_NE(text().find(said), std::string::npos) << text();
+        v->ShowPage(Page("Start.htm"));
+        emit browser->anchorClicked(QUrl(c.page));
+        ASSERT_NE(text().find(said), std::string::npos) << text();
+        EXPECT_TRUE(shows(c.page));
+        // Back to the page it came from, and forward to the short page again.
+        v->Back();
+        EXPECT_NE(text().find("Start page."), std::string::npos);
+        v->Forward();
+        EXPECT_NE(text().find(said), std::string::npos) << text();
+    }
+
+    // The pictures of a page: the readable one is shown, the others are left out at once.
+    v->ShowPage(Page("Pictures.htm"));
+    EXPECT_NE(text().find("Pictures."), std::string::npos);
+    browser->document()->documentLayout()->documentSize();  // lays out the page with its pictures
+    const QVariant picture = browser->document()->resource(QTextDocument::ImageResource, QUrl("dot.png"));
+    const QImage shown = picture.userType() == QMetaType::QPixmap ? picture.value<QPixmap>().toImage()
+                                                                  : picture.value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(4, 4));
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::red));
+    for (const char* name : {"zero.png", "pipe.png"}) {
+        const QVariant none = browser->document()->resource(QTextDocument::ImageResource, QUrl(name));
+        EXPECT_TRUE(none.value<QPixmap>().isNull() && none.value<QImage>().isNull()) << name;
+    }
+
+    // The contents, the index and the search pass over what cannot be read.
+    EXPECT_FALSE(v->ContentsTitles().empty());
+    EXPECT_EQ(v->Search("far away"), std::vector<std::string>{"Other"});
 }
 
 }  // namespace

@@ -237,7 +237,11 @@ TEST_F(StartupTest, StoredValuesAreReadTheWayTheyAreMeant) {
         {"Verbose\n1\n", [](Window1*) { EXPECT_FALSE(Globals::m_Verbose); }},
         {"macro1button\nlower\n",
          [](Window1* w) { EXPECT_EQ(w->CommandMacroButton[0]->Caption(), "lower"); }},
-        {"winTOP\nnowhere\n", [](Window1* w) { EXPECT_EQ(w->Top(), 0); }},
+        {"winLEFT\nnowhere\nwinTOP\n100\n",
+         [](Window1* w) {
+             EXPECT_EQ(w->Left(), 0);
+             EXPECT_EQ(w->Top(), 100);
+         }},
         {"Port\n0\n", [](Window1* w) { EXPECT_FALSE(w->Serial1.IsOpen()); }},
         // Kept by the opening, then found unusable by the folder check, which takes the default.
         {"FolderPath\n/no/such/folder/\n",

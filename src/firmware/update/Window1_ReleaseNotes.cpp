@@ -1,5 +1,6 @@
 // The firmware release notes "hfwnotes.rtf" of the firmware folder, opened with the
-// desktop's default application for the document.
+// desktop's default application for the document; a system with none says so and where the
+// file is.
 #include <QFileInfo>
 
 #include "app/Globals.h"
