@@ -187,7 +187,7 @@ void Window1::TerminalTBtimer_Action() { Terminal::PollTextBuffer(); }
 
 void Window1::TerminalTimer_Action() {
     TerminalTab::Attach(*this);
-    // The idle rule follows the transmission's mode, not the mode button chosen since it began.
+    // Also in CW after data text went out: the radio still sends in the data mode.
     if (!Terminal::m_fTransmitAllowed || !Terminal::IdleRuleApplies()) return;
     if (Terminal::m_strInput.empty())
         Terminal::CheckTxIdle();
