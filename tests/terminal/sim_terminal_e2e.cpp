@@ -376,6 +376,100 @@ TEST_F(TerminalTest, ControlKeyShortcutsActOnTheKeyboardTimer) {
     EXPECT_TRUE(Terminal::m_fTransmitAllowed);
 }
 
+// The keyboard timer looks at the held keys at its ticks. A Control-T pressed and let go between
+// two ticks (a quick tap, a macro keypad, a remote desktop that sends both at once) acts at the
+// next tick, once; one held across a tick acts once, and again only after the held key's pause,
+// as before; one tapped on another tab does nothing when the Terminal tab is shown. The test
+// makes the ticks itself.
+TEST_F(TerminalTest, AControlTTapBetweenTwoTicksTogglesTransmitOnce) {
+    Terminal::m_dwIdleTimeout = 600000;
+    Globals::hasFocus = true;
+    QWidget* target = Typing();
+    const auto enter = [&] {
+        Enter();
+        ASSERT_TRUE(w->m_TerminalActive);
+        w->TerminalKeyboardTimer.SetMode(platform::Timer::ModeOff);
+    };
+    const auto tick = [&] { w->TerminalKeyboardTimer_Action(); };
+    const auto letGoOfControl = [&] { Hold(target, Qt::Key_Control, false); };
+    struct Tap {
+        const char* name;
+        std::function<void()> send;
+    };
+    const Tap taps[] = {
+        {"Control and T pressed and let go",
+         [&] {
+             Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+             Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+             Hold(target, Qt::Key_T, false, Qt::ControlModifier);
+             letGoOfControl();
+         }},
+        {"T pressed and let go with Control, one key event",
+         [&] { Key(target, Qt::Key_T, "t", Qt::ControlModifier); }},
+    };
+    enter();
+    for (const Tap& tap : taps) {
+        SCOPED_TRACE(tap.name);
+        for (bool on : {true, false}) {
+            tap.send();
+            tick();
+            EXPECT_EQ(Terminal::m_fTransmitAllowed, on);
+            EXPECT_EQ(w->TransmitButton->Caption(), on ? "Stop" : "Transmit");
+            tick();
+            tick();
+            EXPECT_EQ(Terminal::m_fTransmitAllowed, on);
+            letGoOfControl();
+            tick();
+            EXPECT_EQ(Terminal::m_fTransmitAllowed, on);
+        }
+    }
+
+    // Held across one tick.
+    Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    tick();
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    Hold(target, Qt::Key_T, false, Qt::ControlModifier);
+    letGoOfControl();
+    tick();
+    tick();
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    // Held, with the keyboard's repeats, through the pause that follows and let go before the tick
+    // after it: once.
+    Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    tick();
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    Hold(target, Qt::Key_T, false, Qt::ControlModifier);
+    letGoOfControl();
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    // Held on after the pause: it acts again.
+    Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    tick();
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    tick();
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    Hold(target, Qt::Key_T, false, Qt::ControlModifier);
+    letGoOfControl();
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+
+    // Tapped while another tab shows.
+    Leave();
+    taps[0].send();
+    enter();
+    tick();
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+}
+
 TEST_F(TerminalTest, TheTabShownWhileTheRadioIsBusyStartsNothing) {
     {
         RadioLink::Hold other;
