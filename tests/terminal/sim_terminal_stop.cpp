@@ -211,8 +211,8 @@ protected:
     }
 
     // As StartTransmitting in `from`, and the radio sends "ab"; then the mode button is changed to
-    // `to` and "cd" handed to the radio, which has not sent it yet. A radio told to send data text sends it in that mode; one that sends
-    // RTTY or PSK31 goes on doing so after a change to CW.
+    // `to` and "cd" handed to the radio, which has not sent it yet. A radio told to send data text
+    // sends it in that mode; one that sends RTTY or PSK31 goes on doing so after a change to CW.
     void StartTransmittingThenSwitch(int64_t from, int64_t to, double revision) {
         StartTransmitting(from, revision);
         if (!transmitting_) return;
