@@ -14,6 +14,7 @@
 #include <QStyleOptionSlider>
 #include <QWidget>
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
@@ -168,6 +169,24 @@ const KeyEntry* entryFor(int keyCode) {
 // X11 and Wayland (xkb) report the Linux input code + 8.
 constexpr int kXkbOffset = 8;
 
+// The key code of a key event's position (its native scan code where the system reports one,
+// else its Qt key); -1 for a key the table does not know.
+int keyCodeOf(quint32 scanCode, int qtKey) {
+    for (const auto& e : kKeys) {
+        if (scanCode) {
+            const int code = int(scanCode) - kXkbOffset;
+            if (code == e.evdev || (e.evdev2 && code == e.evdev2)) return e.mac;
+        } else if (e.qt == qtKey) {
+            return e.mac;
+        }
+    }
+    return -1;
+}
+
+// Key presses kept for TakeKeyPresses: a few ticks' worth of fast typing, so nobody's taking
+// them leaves no growing record.
+constexpr size_t kKeptPresses = 16;
+
 class AppFilter : public QObject {
 public:
     // Held keys: by native scan code (the key's position) and, for events without one, by Qt key.
@@ -184,6 +203,9 @@ public:
     // The modifiers as the window system last told them, kept from the input events the
     // program receives anyway, so a check every few milliseconds costs no trip to the server.
     Qt::KeyboardModifiers modifiers() const { return modifiers_; }
+
+    // Presses since the last TakeKeyPresses, oldest first.
+    std::deque<KeyPress> presses;
 
     bool heldPosition(const KeyEntry& e) const {
         for (const auto& [sc, k] : heldScan) {
@@ -218,6 +240,7 @@ protected:
                 // Releases while another program has the keyboard are never seen.
                 heldScan.clear();
                 heldQt.clear();
+                presses.clear();
                 modifiers_ = {};
                 return false;
             case QEvent::ApplicationActivate:
@@ -270,6 +293,8 @@ private:
         if (sc) {
             scanCodes_ = true;
             if (down) {
+                // Held already also by the check Qt itself made of this press, without its position.
+                if (!heldScan.count(sc) && !heldQt.count(k)) pressed(keyCodeOf(sc, k), mods);
                 heldScan[sc] = k;
             } else {
                 heldScan.erase(sc);
@@ -280,11 +305,21 @@ private:
             // (a shortcut check); only releases are taken from it.
             if (!down) heldQt.erase(k);
         } else {
-            if (down)
+            if (down) {
+                if (!heldQt.count(k)) pressed(keyCodeOf(0, k), mods);
                 heldQt.insert(k);
-            else
+            } else {
                 heldQt.erase(k);
+            }
         }
+    }
+
+    // A key that was not held is pressed (its repeats, and the shortcut check before its key
+    // event, find it held already).
+    void pressed(int keyCode, Qt::KeyboardModifiers mods) {
+        if (keyCode < 0) return;
+        presses.push_back({keyCode, mods.testFlag(Qt::ControlModifier), mods.testFlag(Qt::ShiftModifier)});
+        while (presses.size() > kKeptPresses) presses.pop_front();
     }
 
     bool routeKeyPress(QObject* o, QKeyEvent* ke) {
@@ -457,6 +492,13 @@ bool AsyncKeyDown(int keyCode) {
     if (e->qt == Qt::Key_Control) return ControlKeyDown();
     if (e->qt == Qt::Key_Shift) return ShiftKeyDown() || gFilter->heldPosition(*e);
     return gFilter->heldPosition(*e);
+}
+
+std::vector<KeyPress> TakeKeyPresses() {
+    if (!gFilter) return {};
+    std::vector<KeyPress> taken(gFilter->presses.begin(), gFilter->presses.end());
+    gFilter->presses.clear();
+    return taken;
 }
 
 std::string KeyName(int keyCode) {

@@ -79,6 +79,17 @@ bool OptionKeyDown();  // Alt
 int QtKeyForKeyCode(int keyCode);
 bool AsyncKeyDown(int keyCode);
 std::string KeyName(int keyCode);
+// A key pressed since the last TakeKeyPresses, with Control and Shift as they were held at the
+// press: a press and release that both come between two looks at the held keys (a quick tap, a
+// macro keypad, a remote desktop) is seen all the same.
+struct KeyPress {
+    int keyCode = 0;
+    bool control = false;
+    bool shift = false;
+};
+// The keys pressed since the last call, oldest first (the newest few); a key's repeats while it
+// is held add none, and leaving the program forgets them.
+std::vector<KeyPress> TakeKeyPresses();
 
 // Installed font families.
 int FontCount();

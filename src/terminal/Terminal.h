@@ -144,11 +144,10 @@ bool SendKyCommand(const std::string& command, const char* lastStep = nullptr);
 void DropCarrier();
 void SetXmitAllowed(bool on);
 void StopTransmitting();
-// The mode the transmission now on was started in (the current mode while transmit is off):
-// the radio goes on transmitting in it whatever mode button is chosen meanwhile, so the idle
-// rule and the end of transmission follow it until transmit goes off.
-int64_t TransmissionMode();
-// The idle rule runs for the transmission now on: it was started in RTTY or PSK31.
+// The idle rule, the idle fill and the end of transmission apply: the mode now chosen is RTTY or
+// PSK31, or text went out in one of them since the last end of transmission. The radio goes on
+// sending in a data mode whatever mode button is chosen meanwhile, and a transmission begun in
+// CW becomes a data transmission with its first data text.
 bool IdleRuleApplies();
 
 // ---- Memories and bracket macros -------------------------------------------------------------

@@ -61,8 +61,7 @@ void ExtendActivityTimeout() { m_dwTicksLastActivity = Milliseconds(); }
 uint32_t ElapsedTicks(uint32_t start) { return Milliseconds() - start; }
 
 void ExtendDiddle() {
-    const int64_t mode = TransmissionMode();
-    if (mode == RTTY || mode == PSK31) SendText(kIdleFill);
+    if (IdleRuleApplies()) SendText(kIdleFill);
 }
 
 }  // namespace Terminal

@@ -18,11 +18,11 @@ namespace {
 bool isDataMode(int64_t mode) { return mode == RTTY || mode == PSK31; }
 
 // A text went out while the terminal was in RTTY or PSK31 since the last end of transmission:
-// the radio is keyed in a data mode, whatever mode button has been chosen since.
+// the radio is keyed in a data mode, whatever mode button has been chosen since (meaningful
+// only while m_fCharsSentAfterEot is set).
 bool gDataSentAfterEot = false;
 
-// The mode the transmission now on was started in.
-int64_t gTransmissionMode = CW;
+bool dataSentAfterEot() { return gDataSentAfterEot && m_fCharsSentAfterEot; }
 
 void setStatus(const std::string& text) {
     if (TheScreen().DisplayStatus) TheScreen().DisplayStatus->SetText(text);
@@ -37,9 +37,7 @@ constexpr const char* kLastStep = "terminal";
 // terminal stops do not repeat the terminal's own.
 void keepEndOfTransmission() {
     RadioLink::SetLastStep(kLastStep,
-                           gDataSentAfterEot && m_fCharsSentAfterEot
-                               ? std::string("KY ") + kEndOfTransmission + ";"
-                               : std::string(),
+                           dataSentAfterEot() ? std::string("KY ") + kEndOfTransmission + ";" : std::string(),
                            RadioLink::Repeat::Once);
 }
 
@@ -80,7 +78,7 @@ void PostSend() {
         std::string s;
         if (n > 0) s = SubstituteCharacters(ConsumeChars(n));
         if (!s.empty()) SendText(s);
-        if (s.empty() && TransmissionMode() != CW) {
+        if (s.empty() && IdleRuleApplies()) {
             setStatus("Ready");
             CheckTxIdle();
         }
@@ -134,10 +132,7 @@ bool SendKyCommand(const std::string& command, const char* lastStep) {
 }
 
 void DropCarrier() {
-    // Also after the mode button was changed to CW during a data transmission: the radio still
-    // transmits in the mode the text went out in.
-    const bool dataTransmission = isDataMode(TransmissionMode()) || gDataSentAfterEot;
-    if (dataTransmission && m_fCharsSentAfterEot && m_fTransmitAllowed) {
+    if (IdleRuleApplies() && m_fCharsSentAfterEot && m_fTransmitAllowed) {
         // Written, it is no longer owed; not written, it stays the program's last step.
         const bool sent = SendKyCommand(std::string("KY ") + kEndOfTransmission + ";", kLastStep);
         m_fCharsSentAfterEot = false;
@@ -151,11 +146,8 @@ void SetXmitAllowed(bool on) {
     const bool wasOn = m_fTransmitAllowed;
     m_fTransmitAllowed = on && m_fCommunicating && Running();
     platform::PushButton* button = TheScreen().TransmitButton;
-    if (m_fTransmitAllowed && !wasOn) {
-        // A new transmission: in the mode now chosen, and the radio given its full time to echo.
-        gTransmissionMode = GetCurrentMode();
-        m_echoAwaitedSince = Milliseconds();
-    }
+    // A new transmission: the radio is given its full time to echo.
+    if (m_fTransmitAllowed && !wasOn) m_echoAwaitedSince = Milliseconds();
     if (m_fTransmitAllowed) {
         if (button) button->SetCaption("Stop");
         PostSend();
@@ -164,9 +156,7 @@ void SetXmitAllowed(bool on) {
     }
 }
 
-int64_t TransmissionMode() { return m_fTransmitAllowed ? gTransmissionMode : GetCurrentMode(); }
-
-bool IdleRuleApplies() { return isDataMode(TransmissionMode()); }
+bool IdleRuleApplies() { return isDataMode(GetCurrentMode()) || dataSentAfterEot(); }
 
 void StopTransmitting() {
     m_fTxOff = false;

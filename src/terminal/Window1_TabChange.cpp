@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/Globals.h"
+#include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
@@ -89,6 +90,8 @@ void Window1::StartTerminal() {
     Terminal::EnableControls(true);
     Terminal::InitializeTerminal();
     startTimer(TerminalTimer);
+    // Its first tick takes the keys pressed from now on, none pressed on another tab before.
+    platform::TakeKeyPresses();
     startTimer(TerminalKeyboardTimer);
 }
 

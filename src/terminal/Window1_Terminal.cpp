@@ -8,6 +8,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 #include "app/Globals.h"
 #include "editors/CommandMacroWin.h"
@@ -187,7 +189,7 @@ void Window1::TerminalTBtimer_Action() { Terminal::PollTextBuffer(); }
 
 void Window1::TerminalTimer_Action() {
     TerminalTab::Attach(*this);
-    // The idle rule follows the transmission's mode, not the mode button chosen since it began.
+    // Also in CW after data text went out: the radio still sends in the data mode.
     if (!Terminal::m_fTransmitAllowed || !Terminal::IdleRuleApplies()) return;
     if (Terminal::m_strInput.empty())
         Terminal::CheckTxIdle();
@@ -197,14 +199,10 @@ void Window1::TerminalTimer_Action() {
 
 void Window1::TerminalKeyboardTimer_Action() {
     if (!Globals::hasFocus) return;
-    if (!platform::ControlKeyDown()) {
-        m_controlpressed = false;
-        m_keypressed = false;
-        return;
-    }
-    m_controlpressed = true;
-    if (m_keypressed) {
+    const bool controlHeld = platform::ControlKeyDown();
+    if (m_keypressed && controlHeld) {
         // A held shortcut repeats about twice a second.
+        m_controlpressed = true;
         static bool pausing = false;
         if (pausing) return;
         pausing = true;
@@ -214,16 +212,34 @@ void Window1::TerminalKeyboardTimer_Action() {
         if (alive) m_keypressed = false;
         return;
     }
+    // A shortcut pressed since the last tick counts as held now, once, with the keys held at its
+    // press: one pressed and let go between two ticks is not lost.
+    std::vector<platform::KeyPress> chords;
+    for (const platform::KeyPress& p : platform::TakeKeyPresses())
+        if (p.control) chords.push_back(p);
+    if (!controlHeld && chords.empty()) {
+        m_controlpressed = false;
+        m_keypressed = false;
+        return;
+    }
+    m_controlpressed = true;
+    const bool shift = (controlHeld && platform::ShiftKeyDown()) ||
+                       std::any_of(chords.begin(), chords.end(), [](const auto& p) { return p.shift; });
+    const auto down = [&](int keyCode) {
+        if (controlHeld && platform::AsyncKeyDown(keyCode)) return true;
+        return std::any_of(chords.begin(), chords.end(),
+                           [&](const auto& p) { return p.keyCode == keyCode && p.shift == shift; });
+    };
     TerminalTab::Attach(*this);
     constexpr int kW = 13, kT = 17;
-    if (platform::ShiftKeyDown()) {
-        m_keypressed = platform::AsyncKeyDown(kW);
+    if (shift) {
+        m_keypressed = down(kW);
         if (m_keypressed) Terminal::ToggleDiagnosticOutput();
         return;
     }
-    if (platform::AsyncKeyDown(kT)) {
+    if (down(kT)) {
         Terminal::ToggleXmitAllowed();
-    } else if (platform::AsyncKeyDown(kW)) {
+    } else if (down(kW)) {
         // Every unsent character goes; what was taken for sending stays.
         const int mark = static_cast<int>(Terminal::m_cpInputUnsent);
         InputText->SetSelStart(mark);
@@ -233,11 +249,11 @@ void Window1::TerminalKeyboardTimer_Action() {
         // Control-0 is memory 10; 1 to 9 are memories 1 to 9.
         static const int kDigits[10] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
         int memory = -1;
-        if (platform::AsyncKeyDown(kDigits[0])) {
+        if (down(kDigits[0])) {
             memory = 9;
         } else {
             for (int digit = 1; digit <= 9 && memory < 0; ++digit)
-                if (platform::AsyncKeyDown(kDigits[digit])) memory = digit - 1;
+                if (down(kDigits[digit])) memory = digit - 1;
         }
         if (memory < 0) {
             m_keypressed = false;

@@ -2,6 +2,8 @@
 // its own process (sim_signals.cpp), it clicks and types through Qt as a user would, nothing
 // else. What it does is named by Q7_DRIVE:
 //   "terminal"  types "ab" into the Terminal tab's typing area and presses Transmit
+//   "terminal then <mode>"  does so, then, once transmit is on, clicks the mode button with that
+//               caption ("RTTY", "PSK 31", "CW") and types "cd"
 //   "txgain"    presses "Calibrate Transmitter Gain...", then Next until a Calibrate button shows,
 //               and presses it
 //   "firmware"  presses "Send All Firmware To Q7"
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -50,6 +53,15 @@ bool Usable(QWidget* w) { return w && w->isVisible() && w->isEnabled(); }
 QAbstractButton* Button(const QString& caption) {
     for (QWidget* w : QApplication::allWidgets()) {
         auto* b = qobject_cast<QPushButton*>(w);
+        if (b && Usable(b) && b->text() == caption) return b;
+    }
+    return nullptr;
+}
+
+// A usable radio button with this caption in one of the windows shown.
+QAbstractButton* RadioButton(const QString& caption) {
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* b = qobject_cast<QRadioButton*>(w);
         if (b && Usable(b) && b->text() == caption) return b;
     }
     return nullptr;
@@ -113,12 +125,25 @@ void Start() {
     timer->setInterval(20);
     auto step = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, what, step] {
-        if (what == "terminal") {
-            QAbstractButton* transmit = Button("Transmit");
+        if (what.rfind("terminal", 0) == 0) {
+            const std::string then = "terminal then ";
+            const QString mode =
+                what.rfind(then, 0) == 0 ? QString::fromStdString(what.substr(then.size())) : QString();
             QWidget* typing = TypingArea();
-            if (!transmit || !typing) return;
-            QTest::keyClicks(typing, "ab");
-            Press(transmit);
+            if (*step == 0) {
+                QAbstractButton* transmit = Button("Transmit");
+                if (!transmit || !typing) return;
+                QTest::keyClicks(typing, "ab");
+                Press(transmit);
+                *step = 1;
+                if (!mode.isEmpty()) return;
+            } else {
+                // Transmit is on: "ab" has gone to the radio.
+                QAbstractButton* button = RadioButton(mode);
+                if (!Button("Stop") || !button || !typing) return;
+                button->click();
+                QTest::keyClicks(typing, "cd");
+            }
             timer->stop();
             Done();
         } else if (what == "txgain") {

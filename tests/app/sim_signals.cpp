@@ -166,12 +166,14 @@ protected:
     }
 
     // The preferences of a user who has accepted the licence, with the simulated radio as the port
-    // and the tab that shows at start-up. Only the program's own closing writes the window's place.
-    void WritePrefs(int tab) {
+    // and the tab and terminal mode (RTTY unless given) that show at start-up. Only the program's
+    // own closing writes the window's place.
+    void WritePrefs(int tab, int dataMode = 1) {
         std::string name = sim.SlavePath();
         if (name.rfind("/dev/", 0) == 0) name = name.substr(5);
         const std::string prefs = "First\n1\nPortName\n" + name + "\nTab\n" + std::to_string(tab) +
-                                  "\nDataMode\n1\nIdleTimeout\n600000\nmANT\n1\n";
+                                  "\nDataMode\n" + std::to_string(dataMode) +
+                                  "\nIdleTimeout\n600000\nmANT\n1\n";
         QFile f(PrefsPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(prefs.data(), qint64(prefs.size()));
@@ -265,17 +267,28 @@ protected:
         return sim.WaitForCommand(prefix, kLimitMs, from);
     }
 
-    // The terminal has handed its text to the radio, which transmits it in this mode.
-    void StartTransmission(q7sim::SimTerminal::Mode mode, int stopLimitMs = kLongStopLimitMs) {
+    // The terminal has handed its text to the radio, which transmits it in this mode. With
+    // `begunInCw` the transmission began in CW and its mode button was then changed to this mode,
+    // with text after the change.
+    void StartTransmission(q7sim::SimTerminal::Mode mode, int stopLimitMs = kLongStopLimitMs,
+                           bool begunInCw = false) {
         topics->terminal->SetMode(mode);
-        WritePrefs(5);
+        WritePrefs(5, begunInCw ? 0 : 1);
         if (HasFatalFailure()) return;
         const size_t before = topics->terminal->KyTexts().size();
-        Start("terminal", "offscreen", stopLimitMs);
+        const size_t texts = begunInCw ? 2 : 1;
+        Start(!begunInCw                               ? "terminal"
+              : mode == q7sim::SimTerminal::Mode::RTTY ? "terminal then RTTY"
+                                                       : "terminal then PSK 31",
+              "offscreen", stopLimitMs);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(WaitUntil([&] { return topics->terminal->KyTexts().size() > before; }))
+        ASSERT_TRUE(WaitUntil([&] { return topics->terminal->KyTexts().size() >= before + texts; }))
             << "no transmission started; the program said:\n"
             << Output();
+        // The button was changed once "ab" had gone out.
+        if (begunInCw) {
+            ASSERT_EQ(topics->terminal->KyTexts()[before], "ab");
+        }
         ASSERT_TRUE(topics->terminal->Keyed());
     }
 
@@ -346,7 +359,7 @@ TEST_F(ProgramProcess, AStopSignalDuringTuneLetsTheRadioGoAndPutsItBack) {
 // last steps alone must leave the radio unkeyed.
 struct TwoSignals {
     const char* name;
-    enum { Rtty, Psk31, Tune } what;
+    enum { Rtty, Psk31, CwThenRtty, CwThenPsk31, Tune } what;
     int mcuRevision;
     int first, second;
 };
@@ -363,8 +376,10 @@ TEST_P(ProgramProcessTwoSignals, TheRadioEndsUnkeyed) {
     if (t.what == TwoSignals::Tune)
         StartTuneKeying();
     else
-        StartTransmission(t.what == TwoSignals::Rtty ? q7sim::SimTerminal::Mode::RTTY
-                                                     : q7sim::SimTerminal::Mode::PSK31);
+        StartTransmission(
+            t.what == TwoSignals::Rtty || t.what == TwoSignals::CwThenRtty ? q7sim::SimTerminal::Mode::RTTY
+                                                                           : q7sim::SimTerminal::Mode::PSK31,
+            kLongStopLimitMs, t.what == TwoSignals::CwThenRtty || t.what == TwoSignals::CwThenPsk31);
     if (HasFatalFailure()) return;
     if (mainThreadBusy) StallTheMainThread();
     if (HasFatalFailure()) return;
@@ -398,6 +413,8 @@ const TwoSignals kTwoSignals[] = {
     {"Psk31Below389_HupThenTerm", TwoSignals::Psk31, 380, SIGHUP, SIGTERM},
     {"Psk31At389_TermThenHup", TwoSignals::Psk31, 389, SIGTERM, SIGHUP},
     {"Psk31At389_HupThenTerm", TwoSignals::Psk31, 389, SIGHUP, SIGTERM},
+    {"CwThenRtty452_TermThenHup", TwoSignals::CwThenRtty, 452, SIGTERM, SIGHUP},
+    {"CwThenPsk31Below389_HupThenTerm", TwoSignals::CwThenPsk31, 380, SIGHUP, SIGTERM},
     {"Tune_TermThenHup", TwoSignals::Tune, 452, SIGTERM, SIGHUP},
     {"Tune_HupThenTerm", TwoSignals::Tune, 452, SIGHUP, SIGTERM},
 };

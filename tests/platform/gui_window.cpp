@@ -784,4 +784,62 @@ TEST(KeyRecorder, KeysAreKnownByTheirPositionWhereTheSystemReportsIt) {
     flushDeletes();
 }
 
+// A press is kept, by its position and with Control and Shift as held at it, until taken, also
+// once its key has been let go; its repeats and the shortcut check before it add none, leaving
+// the program forgets it, and however many come only the newest few are kept.
+TEST(KeyRecorder, APressIsKeptUntilTakenWithTheModifiersHeldAtIt) {
+    auto& d = *new Dialog();
+    d.Show();
+    QWidget* w = d.Field->widget();
+    const auto send = [w](QEvent&& e) { QApplication::sendEvent(w, &e); };
+    const auto key = [&](QEvent::Type type, int qtKey, Qt::KeyboardModifiers mods, quint32 position,
+                         bool repeat = false) {
+        send(QKeyEvent(type, qtKey, mods, position + 8, 0, 0, QString(), repeat));
+    };
+    const auto taken = [] {
+        std::string out;
+        for (const KeyPress& p : TakeKeyPresses())
+            out += std::to_string(p.keyCode) + (p.control ? "c" : "") + (p.shift ? "s" : "") + " ";
+        return out;
+    };
+    TakeKeyPresses();
+
+    // Control and T, pressed and let go before anybody looks.
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 29);
+    key(QEvent::ShortcutOverride, Qt::Key_T, Qt::ControlModifier, 20);
+    key(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, 20);
+    key(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, 20, true);
+    key(QEvent::KeyRelease, Qt::Key_T, Qt::ControlModifier, 20);
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, 29);
+    EXPECT_FALSE(AsyncKeyDown(0x11));
+    EXPECT_EQ(taken(), "55c 17c ");
+    EXPECT_EQ(taken(), "");
+
+    // On a French layout the key in the W position types "z"; with Shift.
+    key(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 17);
+    key(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 17);
+    key(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, 2);
+    key(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, 2);
+    EXPECT_EQ(taken(), "13cs 18 ");
+
+    key(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, 20);
+    key(QEvent::KeyRelease, Qt::Key_T, Qt::ControlModifier, 20);
+    QEvent away(QEvent::ApplicationDeactivate);
+    QApplication::sendEvent(qApp, &away);
+    EXPECT_EQ(taken(), "");
+
+    for (int i = 0; i < 100; ++i) {
+        key(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, 2);
+        key(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, 2);
+    }
+    key(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, 20);
+    const std::vector<KeyPress> kept = TakeKeyPresses();
+    EXPECT_LE(kept.size(), 16u);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back().keyCode, 0x11);
+    key(QEvent::KeyRelease, Qt::Key_T, Qt::NoModifier, 20);
+    d.Close();
+    flushDeletes();
+}
+
 }  // namespace

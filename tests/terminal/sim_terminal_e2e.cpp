@@ -252,6 +252,89 @@ TEST_F(TerminalTest, ARadioThatStopsEchoingEndsTheTransmission) {
     }
 }
 
+// The mode button changed while the transmission is on the air, with text after the change:
+// begun in CW it becomes a data transmission with its first RTTY or PSK31 text; begun in RTTY it
+// stays one, as the radio goes on sending RTTY. Either way it ends by itself, once, at the idle
+// time-out after the last echo, and leaves the radio unkeyed. On a line paced at its rate, with
+// the radio's echo released by the test and the terminal's clock moved by it.
+TEST_F(TerminalTest, AModeChangedOnTheAirEndsOnceAtTheIdleTimeoutAfterTheLastEcho) {
+    struct Case {
+        int64_t from, to;
+        int revision;
+    };
+    const Case cases[] = {{Terminal::CW, Terminal::RTTY, 452},  {Terminal::CW, Terminal::RTTY, 388},
+                          {Terminal::CW, Terminal::PSK31, 380}, {Terminal::CW, Terminal::PSK31, 452},
+                          {Terminal::RTTY, Terminal::CW, 452},  {Terminal::RTTY, Terminal::CW, 388}};
+    sim.SetPacing(true, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.from) + " to " + std::to_string(c.to) + ", firmware " +
+                     std::to_string(c.revision));
+        Leave();
+        radio.Drain();
+        AssumeMain(c.revision);
+        sim.SetRevision('M', c.revision);
+        ResetTerminalState();
+        w->InputText->SetText("");
+        // Just before the clock wraps past 2^32, which it does on the way.
+        constexpr uint32_t kStart = 0xFFFFF800u;
+        SetTerminalClock(kStart);
+        Terminal::m_dwIdleTimeout = 2000;
+        SetMode(c.from);
+        Enter();
+        ASSERT_TRUE(w->m_TerminalActive);
+        const size_t before = Ky().size();
+        // Everything typed has been handed to the radio, which has sent it and echoed it.
+        const auto sendAllAndEcho = [&] {
+            return WaitFor([&] {
+                radio.Drain();
+                return Terminal::m_cpInputUnsent == w->InputText->Length() && Terminal::m_strInput.empty();
+            });
+        };
+        TypeText("vvv de k1abc k");
+        w->TransmitButton->Push();
+        ASSERT_TRUE(WaitForKy(before + 1));
+        ASSERT_TRUE(sendAllAndEcho());
+
+        // The button only; a radio told to send data text sends it in that mode, and one that
+        // sends RTTY goes on doing so.
+        platform::RadioButton* button = c.to == Terminal::CW     ? w->CWButton
+                                        : c.to == Terminal::RTTY ? w->RTTYButton
+                                                                 : w->PSKButton;
+        button->SetValue(true);
+        ASSERT_EQ(w->m_DataMode, c.to);
+        if (c.to != Terminal::CW)
+            radio.SetMode(c.to == Terminal::RTTY ? q7sim::SimTerminal::Mode::RTTY
+                                                 : q7sim::SimTerminal::Mode::PSK31);
+        TypeText(" ryry de k1abc k");
+        // The rest goes out, and its last echo comes, a second later.
+        SetTerminalClock(kStart + 1000);
+        ASSERT_TRUE(sendAllAndEcho());
+        EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+
+        const auto endsOfTransmission = [&] {
+            const auto ky = Ky();
+            return std::count(ky.begin() + std::ptrdiff_t(before), ky.end(), kEot);
+        };
+        const auto checkAt = [&](uint32_t ms) {
+            SetTerminalClock(kStart + 1000 + ms);
+            w->TerminalTimer_Action();
+        };
+        checkAt(1999);
+        EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+        EXPECT_EQ(endsOfTransmission(), 0);
+        checkAt(2000);
+        EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+        EXPECT_EQ(w->TransmitButton->Caption(), "Transmit");
+        EXPECT_EQ(Ky().back(), kEot);
+        // The terminal's timers go on; nothing more is sent.
+        platform::DoEvents(600);
+        EXPECT_EQ(endsOfTransmission(), 1);
+        EXPECT_EQ(Ky().back(), kEot);
+        radio.Drain();
+        EXPECT_FALSE(radio.Keyed());
+    }
+}
+
 TEST_F(TerminalTest, CwNeverStopsByItself) {
     Terminal::m_dwIdleTimeout = 0;
     SetMode(Terminal::CW);
@@ -291,6 +374,100 @@ TEST_F(TerminalTest, ControlKeyShortcutsActOnTheKeyboardTimer) {
     // The keys typed while Control was held added nothing.
     EXPECT_EQ(w->InputText->Text(), "memory ten");
     EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+}
+
+// The keyboard timer looks at the held keys at its ticks. A Control-T pressed and let go between
+// two ticks (a quick tap, a macro keypad, a remote desktop that sends both at once) acts at the
+// next tick, once; one held across a tick acts once, and again only after the held key's pause,
+// as before; one tapped on another tab does nothing when the Terminal tab is shown. The test
+// makes the ticks itself.
+TEST_F(TerminalTest, AControlTTapBetweenTwoTicksTogglesTransmitOnce) {
+    Terminal::m_dwIdleTimeout = 600000;
+    Globals::hasFocus = true;
+    QWidget* target = Typing();
+    const auto enter = [&] {
+        Enter();
+        ASSERT_TRUE(w->m_TerminalActive);
+        w->TerminalKeyboardTimer.SetMode(platform::Timer::ModeOff);
+    };
+    const auto tick = [&] { w->TerminalKeyboardTimer_Action(); };
+    const auto letGoOfControl = [&] { Hold(target, Qt::Key_Control, false); };
+    struct Tap {
+        const char* name;
+        std::function<void()> send;
+    };
+    const Tap taps[] = {
+        {"Control and T pressed and let go",
+         [&] {
+             Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+             Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+             Hold(target, Qt::Key_T, false, Qt::ControlModifier);
+             letGoOfControl();
+         }},
+        {"T pressed and let go with Control, one key event",
+         [&] { Key(target, Qt::Key_T, "t", Qt::ControlModifier); }},
+    };
+    enter();
+    for (const Tap& tap : taps) {
+        SCOPED_TRACE(tap.name);
+        for (bool on : {true, false}) {
+            tap.send();
+            tick();
+            EXPECT_EQ(Terminal::m_fTransmitAllowed, on);
+            EXPECT_EQ(w->TransmitButton->Caption(), on ? "Stop" : "Transmit");
+            tick();
+            tick();
+            EXPECT_EQ(Terminal::m_fTransmitAllowed, on);
+            letGoOfControl();
+            tick();
+            EXPECT_EQ(Terminal::m_fTransmitAllowed, on);
+        }
+    }
+
+    // Held across one tick.
+    Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    tick();
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    Hold(target, Qt::Key_T, false, Qt::ControlModifier);
+    letGoOfControl();
+    tick();
+    tick();
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    // Held, with the keyboard's repeats, through the pause that follows and let go before the tick
+    // after it: once.
+    Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    tick();
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    Hold(target, Qt::Key_T, false, Qt::ControlModifier);
+    letGoOfControl();
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    // Held on after the pause: it acts again.
+    Hold(target, Qt::Key_Control, true, Qt::ControlModifier);
+    Hold(target, Qt::Key_T, true, Qt::ControlModifier);
+    tick();
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    tick();
+    EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    Hold(target, Qt::Key_T, false, Qt::ControlModifier);
+    letGoOfControl();
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+
+    // Tapped while another tab shows.
+    Leave();
+    taps[0].send();
+    enter();
+    tick();
+    tick();
+    EXPECT_FALSE(Terminal::m_fTransmitAllowed);
 }
 
 TEST_F(TerminalTest, TheTabShownWhileTheRadioIsBusyStartsNothing) {

@@ -1,9 +1,10 @@
-// Every way of leaving the terminal while it transmits, in each mode and on both kinds of
-// firmware: the last thing the program writes is the mode's stop sequence (in RTTY and PSK31 the
-// end-of-transmission "KY" after the text), "TT0;" where the radio sends text by itself, and
-// nothing after it; the radio, once it has sent what it holds, is not keyed. And every way a data
-// transmission can end while the tab stays shown leaves the radio unkeyed, sending its text by
-// itself exactly while the tab shows a running terminal, and the user told.
+// Every way of leaving the terminal while it transmits, in each mode (also after the mode button
+// was changed on the air) and on both kinds of firmware: the last thing the program writes is the
+// mode's stop sequence (in RTTY and PSK31 the end-of-transmission "KY" after the text), "TT0;"
+// where the radio sends text by itself, and nothing after it; the radio, once it has sent what it
+// holds, is not keyed. And every way a data transmission can end while the tab stays shown leaves
+// the radio unkeyed, sending its text by itself exactly while the tab shows a running terminal,
+// and the user told.
 #include <QTabWidget>
 #include <QTimer>
 #include <memory>
@@ -14,10 +15,12 @@
 namespace terminaltest {
 namespace {
 
-enum class Way { TabChange, CloseWindow, Quit, IdleTimeout };
+enum class Way { StopButton, TabChange, CloseWindow, Quit, IdleTimeout };
 
 const char* Name(Way way) {
     switch (way) {
+        case Way::StopButton:
+            return "Stop pressed";
         case Way::TabChange:
             return "tab change";
         case Way::CloseWindow:
@@ -43,12 +46,20 @@ std::string Shown(const std::string& bytes) {
     return out;
 }
 
-enum class Ending { ModeButtonToCw, RadioStopsAnswering, BackDuringTheStop, BackDuringAStopChosenInCode };
+enum class Ending {
+    ModeButtonToCw,
+    BegunInCw,
+    RadioStopsAnswering,
+    BackDuringTheStop,
+    BackDuringAStopChosenInCode
+};
 
 const char* Name(Ending ending) {
     switch (ending) {
         case Ending::ModeButtonToCw:
             return "mode button changed to CW";
+        case Ending::BegunInCw:
+            return "begun in CW, mode button changed to this mode, idle time-out";
         case Ending::RadioStopsAnswering:
             return "the radio stops answering";
         case Ending::BackDuringTheStop:
@@ -71,7 +82,10 @@ class TerminalStop : public TerminalTest {
 protected:
     // A data transmission in `mode` ends in the way given, while the Terminal tab stays shown.
     void End(int64_t mode, double revision, Ending ending) {
-        StartTransmitting(mode, revision);
+        if (ending == Ending::BegunInCw)
+            StartTransmittingThenSwitch(Terminal::CW, mode, revision);
+        else
+            StartTransmitting(mode, revision);
         if (!transmitting_) return;  // a row of its own: earlier rows' failures do not end it
         const bool textToTerminal = revision < 389;
         std::vector<std::string> expected{Shown("KY " + kEot + ";")};
@@ -82,6 +96,13 @@ protected:
                 // The button only: the radio goes on in the mode the transmission began in.
                 w->CWButton->SetValue(true);
                 ASSERT_EQ(w->m_DataMode, Terminal::CW);
+                sim.ClearLogs();
+                Terminal::m_dwIdleTimeout = 2000;
+                platform::AdvanceClockForTesting(2000);
+                ASSERT_TRUE(WaitFor([] { return !Terminal::m_fTransmitAllowed; }));
+                break;
+            case Ending::BegunInCw:
+                ASSERT_TRUE(SendAndEcho());
                 sim.ClearLogs();
                 Terminal::m_dwIdleTimeout = 2000;
                 platform::AdvanceClockForTesting(2000);
@@ -188,32 +209,83 @@ protected:
         sim.ClearLogs();
         transmitting_ = true;
     }
+
+    // As StartTransmitting in `from`, and the radio sends "ab"; then the mode button is changed to
+    // `to` and "cd" handed to the radio, which has not sent it yet. A radio told to send data text
+    // sends it in that mode; one that sends RTTY or PSK31 goes on doing so after a change to CW.
+    void StartTransmittingThenSwitch(int64_t from, int64_t to, double revision) {
+        StartTransmitting(from, revision);
+        if (!transmitting_) return;
+        transmitting_ = false;
+        ASSERT_TRUE(SendAndEcho());
+        platform::RadioButton* button = to == Terminal::CW     ? w->CWButton
+                                        : to == Terminal::RTTY ? w->RTTYButton
+                                                               : w->PSKButton;
+        button->SetValue(true);
+        ASSERT_EQ(w->m_DataMode, to);
+        if (to != Terminal::CW)
+            radio.SetMode(to == Terminal::RTTY ? q7sim::SimTerminal::Mode::RTTY
+                                               : q7sim::SimTerminal::Mode::PSK31);
+        const size_t before = radio.KyTexts().size();
+        TypeText("cd");
+        // Below 3.89 each key goes out as it is typed.
+        const auto sentSince = [&] {
+            std::string text;
+            const auto ky = radio.KyTexts();
+            for (size_t i = before; i < ky.size(); ++i) text += ky[i];
+            return text;
+        };
+        ASSERT_TRUE(WaitFor([&] { return sentSince() == "cd"; })) << sentSince();
+        Settle();
+        sim.ClearLogs();
+        transmitting_ = true;
+    }
     bool transmitting_ = false;
 };
 
+// Also after the mode button was changed in the middle of the transmission, with text after the
+// change: data text has gone out either way, so it ends as a data transmission does.
 TEST_F(TerminalStop, EveryWayOfLeavingEndsTheTransmission) {
+    constexpr int64_t kNoSwitch = -1;
     struct Case {
         int64_t mode;
         double revision;
         Way way;
+        int64_t switchTo;
     };
+    const Way kWays[] = {Way::StopButton, Way::TabChange, Way::CloseWindow, Way::Quit, Way::IdleTimeout};
     std::vector<Case> cases;
     for (int64_t mode : {Terminal::CW, Terminal::RTTY, Terminal::PSK31})
         for (double revision : {452.0, 388.0})
-            for (Way way : {Way::TabChange, Way::CloseWindow, Way::Quit, Way::IdleTimeout})
+            for (Way way : kWays)
                 if (!(mode == Terminal::CW && way == Way::IdleTimeout))  // CW has no idle stop
-                    cases.push_back({mode, revision, way});
+                    cases.push_back({mode, revision, way, kNoSwitch});
+    struct Switch {
+        int64_t from, to;
+        double revision;
+    };
+    for (const Switch& sw :
+         {Switch{Terminal::CW, Terminal::RTTY, 452}, Switch{Terminal::CW, Terminal::PSK31, 388},
+          Switch{Terminal::RTTY, Terminal::CW, 388}, Switch{Terminal::PSK31, Terminal::CW, 452}})
+        for (Way way : kWays) cases.push_back({sw.from, sw.revision, way, sw.to});
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + ", firmware " +
-                     std::to_string(int(c.revision)) + ", " + Name(c.way));
-        StartTransmitting(c.mode, c.revision);
+        SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) +
+                     (c.switchTo == kNoSwitch ? std::string() : " then " + std::to_string(c.switchTo)) +
+                     ", firmware " + std::to_string(int(c.revision)) + ", " + Name(c.way));
+        if (c.switchTo == kNoSwitch)
+            StartTransmitting(c.mode, c.revision);
+        else
+            StartTransmittingThenSwitch(c.mode, c.switchTo, c.revision);
         if (HasFatalFailure()) return;
-        const bool dataMode = c.mode != Terminal::CW;
+        const bool dataMode = c.mode != Terminal::CW || c.switchTo != kNoSwitch;
         const bool textToTerminal = c.revision < 389;
 
         std::unique_ptr<App> app;
         switch (c.way) {
+            case Way::StopButton:
+                w->TransmitButton->Push();
+                break;
             case Way::TabChange:
                 Leave();
                 break;
@@ -237,29 +309,31 @@ TEST_F(TerminalStop, EveryWayOfLeavingEndsTheTransmission) {
         testutil::DrainEvents();
 
         std::vector<std::string> expected;
+        // Stop and the idle stop leave the terminal running.
+        const bool terminalStops = c.way != Way::IdleTimeout && c.way != Way::StopButton;
         if (dataMode) expected.push_back("KY " + kEot + ";");
-        if (textToTerminal && c.way != Way::IdleTimeout) expected.push_back("TT0;");
+        if (textToTerminal && terminalStops) expected.push_back("TT0;");
         const std::vector<std::string> commands = Commands();
-        // Polls before the stop are the running terminal's; the idle stop leaves the terminal
-        // running, so its polls go on after it too (they send nothing).
+        // Polls before the stop are the running terminal's; where the terminal goes on running,
+        // its polls go on after it too (they send nothing).
         size_t first = 0;
         while (first < commands.size() && commands[first] == "TB;") ++first;
         std::vector<std::string> written;
         for (size_t i = first; i < commands.size(); ++i)
-            if (!(c.way == Way::IdleTimeout && commands[i] == "TB;")) written.push_back(Shown(commands[i]));
+            if (terminalStops || commands[i] != "TB;") written.push_back(Shown(commands[i]));
         for (auto& e : expected) e = Shown(e);
         EXPECT_EQ(written, expected);
 
         EXPECT_FALSE(Terminal::m_fTransmitAllowed);
         radio.Drain();
         EXPECT_FALSE(radio.Keyed());
-        if (c.way == Way::IdleTimeout || c.way == Way::TabChange) {
+        if (c.way == Way::IdleTimeout || c.way == Way::TabChange || c.way == Way::StopButton) {
             EXPECT_EQ(w->TransmitButton->Caption(), "Transmit");
         }
         if (c.way == Way::CloseWindow || c.way == Way::Quit) {
             EXPECT_FALSE(Window1::HasInstance());  // the close went on
         }
-        if (c.way != Way::IdleTimeout) {
+        if (terminalStops) {
             EXPECT_FALSE(RadioLink::Busy());
             if (textToTerminal) {
                 EXPECT_EQ(sim.TextToTerminal(), 0);
@@ -276,7 +350,7 @@ TEST_F(TerminalStop, EveryWayOfLeavingEndsTheTransmission) {
 TEST_F(TerminalStop, EveryEndingOfADataTransmissionLeavesTheRadioAsTheTabShows) {
     for (int64_t mode : {Terminal::RTTY, Terminal::PSK31})
         for (double revision : {452.0, 388.0})
-            for (Ending ending : {Ending::ModeButtonToCw, Ending::RadioStopsAnswering,
+            for (Ending ending : {Ending::ModeButtonToCw, Ending::BegunInCw, Ending::RadioStopsAnswering,
                                   Ending::BackDuringTheStop, Ending::BackDuringAStopChosenInCode}) {
                 SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + ", firmware " +
                              std::to_string(int(revision)) + ", " + Name(ending));
