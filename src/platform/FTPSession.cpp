@@ -127,6 +127,8 @@ struct FTPSession::Worker {
     int64_t lastTraffic = 0;  // platform clock, microseconds
     curl_off_t lastTrafficBytes = -1;
     bool stalled = false;   // the running request was given up for want of traffic
+    bool heard = false;     // the server has sent a reply line during the running request
+    bool opened = false;    // the running request made a connection of its own
     bool tooLarge = false;  // the running request passed its size limit
     int64_t limit = 0;      // the running request's size limit
     int64_t written = 0;    // bytes the running request has taken
@@ -183,6 +185,7 @@ struct FTPSession::Worker {
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
         auto* w = static_cast<Worker*>(user);
         if (type != CURLINFO_TEXT) w->lastTraffic = Microseconds();  // bytes went or came
+        if (type == CURLINFO_HEADER_IN) w->heard = true;
         if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
         for (std::string& line : Lines(data, size)) {
             std::string shown = Shown(line);
@@ -192,6 +195,11 @@ struct FTPSession::Worker {
             });
         }
         return 0;
+    }
+
+    static int OnSocket(void* user, curl_socket_t, curlsocktype) {
+        static_cast<Worker*>(user)->opened = true;
+        return CURL_SOCKOPT_OK;
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
@@ -262,6 +270,8 @@ struct FTPSession::Worker {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Worker::OnSocket);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
         errorBuffer[0] = 0;
         lastBytes = -1;
         lastProgress = {};
@@ -269,6 +279,8 @@ struct FTPSession::Worker {
         lastTraffic = Microseconds();
         lastTrafficBytes = -1;
         stalled = false;
+        heard = false;
+        opened = false;
         tooLarge = false;
         limit = 0;
         written = 0;
@@ -284,6 +296,12 @@ struct FTPSession::Worker {
     }
 
     std::string ErrorText(CURLcode code) const {
+        // A request that opened a connection and heard nothing at all: not even a greeting came.
+        // (A data connection is only opened after the server has replied.)
+        const bool timedOut = stalled || code == CURLE_OPERATION_TIMEDOUT;
+        if (timedOut && opened && !heard)
+            return std::string(kNoAnswer) + " on a new connection for " + std::to_string(timeoutSeconds) +
+                   " seconds";
         if (stalled) return "No traffic from the server for " + std::to_string(timeoutSeconds) + " seconds";
         if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
             return std::string(kTooLarge) + std::to_string(limit) + " bytes: abandoned";

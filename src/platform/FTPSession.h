@@ -42,6 +42,10 @@ public:
 
     // The error text of an operation abandoned at a size limit begins with this.
     static constexpr const char* kTooLarge = "Larger than ";
+    // The error text of an operation that had to make a new connection and heard nothing at all
+    // from the server on it within the time-out begins with this: the server has stopped
+    // answering (a wait on a connection already in use may be that connection's fault alone).
+    static constexpr const char* kNoAnswer = "No answer from the server";
 
     // The first setting that cannot go to the server as it is: a host that is not a plain host
     // name or a bracketed IPv6 address (it goes into the address), or a user name or password

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
 
@@ -167,6 +169,84 @@ private:
     platform::Timer timer_;
     int passed_ = 0;
 };
+
+// A server that stops dead during the first download: its connections stay open, nothing more
+// comes from it, and a new connection is never greeted. The download that stalled is tried once
+// more, on a new connection, which the server never answers; then the run asks for nothing more
+// and ends, with a box and a line that name every file it could not copy. The time-out is long
+// (60 s), and the test lets each wait pass at once by moving the clock once the server has
+// stopped, so the run ends well before one real time-out whatever the machine's speed.
+TEST_F(DownloadTest, AServerThatStopsDeadEndsTheRun) {
+    for (const char* name : {"hmcu0460.hex", "hdsp0301.hex", "haux0301.hex", "hfpf0120.hex"})
+        server.Put(name, testsupport::MakeHex(300, unsigned(name[1])));
+    server.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.1;\n");
+    server.Put("hfwnotes.rtf", "{\\rtf1 notes}");
+    ASSERT_TRUE(Start({"--stop-at", "hmcu0460.hex"}, 60));
+    platform::Timer passer;
+    passer.SetPeriod(100);
+    passer.Action = [&] {
+        if (!server.Retrieved().isEmpty()) platform::AdvanceClockForTesting(61'000);
+    };
+    passer.SetMode(platform::Timer::ModeMultiple);
+    QElapsedTimer clock;
+    clock.start();
+    int64_t copied = -1;
+    EXPECT_EQ(Run(&copied), Result::Done);
+    EXPECT_LT(clock.elapsed(), 50'000);  // no real time-out of 60 s was waited
+    passer.SetMode(platform::Timer::ModeOff);
+
+    EXPECT_EQ(copied, 0);
+    EXPECT_TRUE(FolderNames(folder).empty());
+    const std::string told =
+        "The Norvail FTP server stopped answering, so the download was ended. These files were not copied: "
+        "\"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", \"hfpf0120.hex\", "
+        "\"Q7VuridudVersionInfo.txt\".";
+    EXPECT_EQ(report.messages, (Names{told}));
+    EXPECT_EQ(ClosingLine(), told);
+    EXPECT_TRUE(
+        report.HasShown("Unable to copy \"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", "
+                        "\"hfpf0120.hex\" from Norvail: your folder does not have the most recent Q7 "
+                        "firmware files."));
+    EXPECT_EQ(report.CountShown("Unable to copy file \"hmcu0460.hex\""), 1u);
+
+    // What the server saw, once it goes on: the session's connection up to the RETR that stopped
+    // it, then a single new connection, and after that only the test's own.
+    EXPECT_EQ(server.Retrieved(), QStringList{"hmcu0460.hex"});
+    ASSERT_TRUE(server.Continue());
+    const QStringList received = server.Received();
+    const qsizetype retr = received.indexOf("RETR hmcu0460.hex");
+    ASSERT_GE(retr, 0);
+    EXPECT_EQ(received.mid(retr + 1).join(" | ").toStdString(), "connect | connect");
+    EXPECT_EQ(received.count("connect"), 3);
+}
+
+// One connection that falls silent while the server goes on answering new ones is no stopped
+// server: the download it held is tried again on a new connection, and arrives.
+TEST_F(DownloadTest, ASilentConnectionIsNoStoppedServer) {
+    const std::string hex = testsupport::MakeHex(300);
+    server.Put("hmcu0460.hex", hex);
+    ASSERT_TRUE(Start({"--mute-after-list"}, 60));
+    // The first command after the listing is never answered: its time-out passes at once.
+    platform::Timer passer;
+    passer.SetPeriod(50);
+    bool passed = false;
+    passer.Action = [&] {
+        const QStringList received = server.Received();
+        const qsizetype list = received.indexOf("NLST");
+        if (passed || list < 0 || list + 1 >= received.size()) return;
+        passed = true;
+        platform::AdvanceClockForTesting(61'000);
+    };
+    passer.SetMode(platform::Timer::ModeMultiple);
+    int64_t copied = -1;
+    EXPECT_EQ(Run(&copied), Result::Done);
+    passer.SetMode(platform::Timer::ModeOff);
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(Local("hmcu0460.hex"), hex);
+    EXPECT_TRUE(report.messages.empty());
+    EXPECT_EQ(server.Received().count("connect"), 2);
+}
 
 // How a run can end. The server lists a newer MCU file, which always arrives, and a newer DSP1
 // file, whose transfer the row spoils; the folder holds the earlier file of each. The run's closing
