@@ -1,7 +1,6 @@
 #include "platform/FTPSession.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -325,12 +324,10 @@ struct FTPSession::Worker {
         return {};
     }
 
-    // Downloads `name` of the current directory into `local`, closes it and reports the end;
-    // `what` names the local file in an error.
-    void Fetch(const Settings& s, const std::string& name, LocalFile& local, const std::string& what,
-               Done done) {
+    // Downloads `name` of the current directory into `local`, closes it and reports the end.
+    void Fetch(const Settings& s, const std::string& name, LocalFile& local, Done done) {
         std::string error = Refusal(name);
-        if (error.empty() && !local.file) error = "Cannot create " + what;
+        if (error.empty() && !local.file) error = "Cannot create the local file";
         if (error.empty()) {
             char* escaped = curl_easy_escape(curl, name.c_str(), static_cast<int>(name.size()));
             if (escaped) {
@@ -344,7 +341,7 @@ struct FTPSession::Worker {
                 error = "Out of memory";
             }
         }
-        if (!local.Close() && error.empty()) error = "Cannot write " + what;
+        if (!local.Close() && error.empty()) error = "Cannot write the local file";
         if (!error.empty()) return Finish(std::move(done), false, error);
         Finish(std::move(done), true, "File Transfer Complete.");
     }
@@ -462,26 +459,13 @@ void FTPSession::GetNameList(
     });
 }
 
-void FTPSession::GetFile(const std::string& name, const std::string& localPath, Done done) {
-    Worker* w = worker_.get();
-    const Settings s = settings_;
-    w->Enqueue([w, s, name, localPath, done = std::move(done)]() mutable {
-        const std::string refusal = w->Refusal(name);
-        if (!refusal.empty()) return w->Finish(std::move(done), false, refusal);
-        // A link planted under that name is not followed: the open fails instead.
-        LocalFile local(
-            ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-        w->Fetch(s, name, local, localPath, std::move(done));
-    });
-}
-
 void FTPSession::GetFile(const std::string& name, int fd, Done done) {
     Worker* w = worker_.get();
     const Settings s = settings_;
     // Shared, so that a job the session drops unrun still closes the file.
     auto local = std::make_shared<LocalFile>(fd);
     w->Enqueue([w, s, name, local, done = std::move(done)]() mutable {
-        w->Fetch(s, name, *local, "the local file", std::move(done));
+        w->Fetch(s, name, *local, std::move(done));
     });
 }
 
