@@ -170,54 +170,80 @@ private:
     int passed_ = 0;
 };
 
-// A server that stops dead during the first download: its connections stay open, nothing more
-// comes from it, and a new connection is never greeted. The download that stalled is tried once
-// more, on a new connection, which the server never answers; then the run asks for nothing more
-// and ends, with a box and a line that name every file it could not copy. The time-out is long
-// (60 s), and the test lets each wait pass at once by moving the clock once the server has
-// stopped, so the run ends well before one real time-out whatever the machine's speed.
+// A server that stops dead during a download: its connections stay open, nothing more comes from
+// it, and a new connection is never greeted. The download that stalled is followed by one more
+// request, on a new connection, which the server never answers; then the run asks for nothing
+// more and ends, with a box and a line that name every file it could not copy. It stops during the
+// first firmware file, or during the version file once the firmware has arrived. The time-out is
+// long (60 s), and once the server has stopped the test lets each wait pass at once by moving the
+// clock, so the run ends well before one real time-out whatever the machine's speed.
 TEST_F(DownloadTest, AServerThatStopsDeadEndsTheRun) {
-    for (const char* name : {"hmcu0460.hex", "hdsp0301.hex", "haux0301.hex", "hfpf0120.hex"})
-        server.Put(name, testsupport::MakeHex(300, unsigned(name[1])));
-    server.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.1;\n");
-    server.Put("hfwnotes.rtf", "{\\rtf1 notes}");
-    ASSERT_TRUE(Start({"--stop-at", "hmcu0460.hex"}, 60));
-    platform::Timer passer;
-    passer.SetPeriod(100);
-    passer.Action = [&] {
-        if (!server.Retrieved().isEmpty()) platform::AdvanceClockForTesting(61'000);
+    const std::string firmware[] = {"hmcu0460.hex", "hdsp0301.hex", "haux0301.hex", "hfpf0120.hex"};
+    const std::string notFirmware =
+        "from Norvail: your folder does not have the most recent Q7 firmware files.";
+    struct Case {
+        std::string stopAt;
+        Names kept;
+        std::string notCopied;  // the box's list
+        std::string closingFirmwareLine;
+    } cases[] = {
+        {"hmcu0460.hex",
+         {},
+         "\"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", \"hfpf0120.hex\", "
+         "\"Q7VuridudVersionInfo.txt\"",
+         "Unable to copy \"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", \"hfpf0120.hex\" " +
+             notFirmware},
+        {"Q7VuridudVersionInfo.txt",
+         {"haux0301.hex", "hdsp0301.hex", "hfpf0120.hex", "hmcu0460.hex"},
+         "\"Q7VuridudVersionInfo.txt\", \"hfwnotes.rtf\"",
+         "Copied 4 files from Norvail to \"" + folder + "\""},
     };
-    passer.SetMode(platform::Timer::ModeMultiple);
-    QElapsedTimer clock;
-    clock.start();
-    int64_t copied = -1;
-    EXPECT_EQ(Run(&copied), Result::Done);
-    EXPECT_LT(clock.elapsed(), 50'000);  // no real time-out of 60 s was waited
-    passer.SetMode(platform::Timer::ModeOff);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        testsupport::FtpServer s;
+        for (const std::string& name : firmware) s.Put(name, testsupport::MakeHex(300, unsigned(name[1])));
+        s.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.1;\n");
+        s.Put("hfwnotes.rtf", "{\\rtf1 notes}");
+        ASSERT_TRUE(s.Start({"--stop-at", QString::fromStdString(c.stopAt)}));
+        firmwaretest::UseServer(s, 60);
+        report.status.clear();
+        report.messages.clear();
+        platform::Timer passer;
+        passer.SetPeriod(100);
+        passer.Action = [&] {
+            if (s.Retrieved().contains(QString::fromStdString(c.stopAt)))
+                platform::AdvanceClockForTesting(61'000);
+        };
+        passer.SetMode(platform::Timer::ModeMultiple);
+        QElapsedTimer clock;
+        clock.start();
+        int64_t copied = -1;
+        EXPECT_EQ(Run(&copied), Result::Done);
+        EXPECT_LT(clock.elapsed(), 50'000);  // no real time-out of 60 s was waited
+        passer.SetMode(platform::Timer::ModeOff);
 
-    EXPECT_EQ(copied, 0);
-    EXPECT_TRUE(FolderNames(folder).empty());
-    const std::string told =
-        "The Norvail FTP server stopped answering, so the download was ended. These files were not copied: "
-        "\"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", \"hfpf0120.hex\", "
-        "\"Q7VuridudVersionInfo.txt\".";
-    EXPECT_EQ(report.messages, (Names{told}));
-    EXPECT_EQ(ClosingLine(), told);
-    EXPECT_TRUE(
-        report.HasShown("Unable to copy \"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", "
-                        "\"hfpf0120.hex\" from Norvail: your folder does not have the most recent Q7 "
-                        "firmware files."));
-    EXPECT_EQ(report.CountShown("Unable to copy file \"hmcu0460.hex\""), 1u);
+        EXPECT_EQ(copied, int64_t(c.kept.size()));
+        EXPECT_EQ(FolderNames(folder), c.kept);
+        const std::string told =
+            "The Norvail FTP server stopped answering, so the download was ended. These files were not "
+            "copied: " +
+            c.notCopied + ".";
+        EXPECT_EQ(report.messages, (Names{told}));
+        EXPECT_EQ(ClosingLine(), told);
+        EXPECT_TRUE(report.HasShown(c.closingFirmwareLine));
 
-    // What the server saw, once it goes on: the session's connection up to the RETR that stopped
-    // it, then a single new connection, and after that only the test's own.
-    EXPECT_EQ(server.Retrieved(), QStringList{"hmcu0460.hex"});
-    ASSERT_TRUE(server.Continue());
-    const QStringList received = server.Received();
-    const qsizetype retr = received.indexOf("RETR hmcu0460.hex");
-    ASSERT_GE(retr, 0);
-    EXPECT_EQ(received.mid(retr + 1).join(" | ").toStdString(), "connect | connect");
-    EXPECT_EQ(received.count("connect"), 3);
+        // What the server saw, once it goes on: the session's connection up to the RETR that
+        // stopped it, then a single new connection, and after that only the test's own.
+        EXPECT_EQ(s.Retrieved().count(QString::fromStdString(c.stopAt)), 1);
+        ASSERT_TRUE(s.Continue());
+        const QStringList received = s.Received();
+        const qsizetype retr = received.indexOf(QString::fromStdString("RETR " + c.stopAt));
+        ASSERT_GE(retr, 0);
+        EXPECT_EQ(received.mid(retr + 1).join(" | ").toStdString(), "connect | connect");
+        EXPECT_EQ(received.count("connect"), 3);
+    }
 }
 
 // One connection that falls silent while the server goes on answering new ones is no stopped

@@ -69,7 +69,7 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
     // A server that has stopped answering is asked nothing more: each file it still owes is named
     // instead of being waited for.
     std::vector<std::string> notCopied;  // newer firmware files
-    std::vector<std::string> stopped;    // every file the stop kept from the folder
+    std::vector<std::string> missed;     // the version file and the release notes
     for (const Family& f : kFamilies) {
         if (FTP::ServerStopped()) {
             const std::string newer = FTP::NewerFile(names, f.prefix, f.suffix, local.*f.local);
@@ -79,16 +79,13 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
         if (!FTP::FTPGetNewHexRevision(names, f.prefix, f.suffix, count, local.*f.local))
             notCopied.push_back(FTP::strFileName);
     }
-    if (FTP::ServerStopped()) stopped = notCopied;
     const int64_t firmwareFiles = count;
 
     auto fetch = [&](const char* name) {
-        if (FTP::ServerStopped())
-            stopped.push_back(name);
-        else if (FTP::FTPGetFile(name))
+        if (FTP::FTPGetFile(name))  // at once false once the server has stopped
             ++count;
-        else if (FTP::ServerStopped())
-            stopped.push_back(name);
+        else
+            missed.push_back(name);
     };
     for (const std::string& name : names) {
         if (!RadioText::equalsNoCase(name, FolderScan::kVersionFileName)) continue;
@@ -113,9 +110,11 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
     }
     // Its connections may still be open and silent: they are dropped, not logged off.
     FTP::Close();
+    std::vector<std::string> all = notCopied;
+    all.insert(all.end(), missed.begin(), missed.end());
     const std::string told =
         "The Norvail FTP server stopped answering, so the download was ended." +
-        (stopped.empty() ? std::string() : " These files were not copied: " + QuotedList(stopped) + ".");
+        (all.empty() ? std::string() : " These files were not copied: " + QuotedList(all) + ".");
     Report::Status(told);
     Report::Message(told);
     return Result::Done;
