@@ -1,7 +1,6 @@
 #include "platform/FTPSession.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -127,6 +126,8 @@ struct FTPSession::Worker {
     int64_t lastTraffic = 0;  // platform clock, microseconds
     curl_off_t lastTrafficBytes = -1;
     bool stalled = false;   // the running request was given up for want of traffic
+    bool heard = false;     // the server has sent a reply line during the running request
+    bool opened = false;    // the running request made a connection of its own
     bool tooLarge = false;  // the running request passed its size limit
     int64_t limit = 0;      // the running request's size limit
     int64_t written = 0;    // bytes the running request has taken
@@ -183,6 +184,7 @@ struct FTPSession::Worker {
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
         auto* w = static_cast<Worker*>(user);
         if (type != CURLINFO_TEXT) w->lastTraffic = Microseconds();  // bytes went or came
+        if (type == CURLINFO_HEADER_IN) w->heard = true;
         if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
         for (std::string& line : Lines(data, size)) {
             std::string shown = Shown(line);
@@ -192,6 +194,11 @@ struct FTPSession::Worker {
             });
         }
         return 0;
+    }
+
+    static int OnSocket(void* user, curl_socket_t, curlsocktype) {
+        static_cast<Worker*>(user)->opened = true;
+        return CURL_SOCKOPT_OK;
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
@@ -262,6 +269,8 @@ struct FTPSession::Worker {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Worker::OnSocket);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
         errorBuffer[0] = 0;
         lastBytes = -1;
         lastProgress = {};
@@ -269,6 +278,8 @@ struct FTPSession::Worker {
         lastTraffic = Microseconds();
         lastTrafficBytes = -1;
         stalled = false;
+        heard = false;
+        opened = false;
         tooLarge = false;
         limit = 0;
         written = 0;
@@ -284,6 +295,12 @@ struct FTPSession::Worker {
     }
 
     std::string ErrorText(CURLcode code) const {
+        // A request that opened a connection and heard nothing at all: not even a greeting came.
+        // (A data connection is only opened after the server has replied.)
+        const bool timedOut = stalled || code == CURLE_OPERATION_TIMEDOUT;
+        if (timedOut && opened && !heard)
+            return std::string(kNoAnswer) + " on a new connection for " + std::to_string(timeoutSeconds) +
+                   " seconds";
         if (stalled) return "No traffic from the server for " + std::to_string(timeoutSeconds) + " seconds";
         if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
             return std::string(kTooLarge) + std::to_string(limit) + " bytes: abandoned";
@@ -307,12 +324,10 @@ struct FTPSession::Worker {
         return {};
     }
 
-    // Downloads `name` of the current directory into `local`, closes it and reports the end;
-    // `what` names the local file in an error.
-    void Fetch(const Settings& s, const std::string& name, LocalFile& local, const std::string& what,
-               Done done) {
+    // Downloads `name` of the current directory into `local`, closes it and reports the end.
+    void Fetch(const Settings& s, const std::string& name, LocalFile& local, Done done) {
         std::string error = Refusal(name);
-        if (error.empty() && !local.file) error = "Cannot create " + what;
+        if (error.empty() && !local.file) error = "Cannot create the local file";
         if (error.empty()) {
             char* escaped = curl_easy_escape(curl, name.c_str(), static_cast<int>(name.size()));
             if (escaped) {
@@ -326,7 +341,7 @@ struct FTPSession::Worker {
                 error = "Out of memory";
             }
         }
-        if (!local.Close() && error.empty()) error = "Cannot write " + what;
+        if (!local.Close() && error.empty()) error = "Cannot write the local file";
         if (!error.empty()) return Finish(std::move(done), false, error);
         Finish(std::move(done), true, "File Transfer Complete.");
     }
@@ -444,26 +459,13 @@ void FTPSession::GetNameList(
     });
 }
 
-void FTPSession::GetFile(const std::string& name, const std::string& localPath, Done done) {
-    Worker* w = worker_.get();
-    const Settings s = settings_;
-    w->Enqueue([w, s, name, localPath, done = std::move(done)]() mutable {
-        const std::string refusal = w->Refusal(name);
-        if (!refusal.empty()) return w->Finish(std::move(done), false, refusal);
-        // A link planted under that name is not followed: the open fails instead.
-        LocalFile local(
-            ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-        w->Fetch(s, name, local, localPath, std::move(done));
-    });
-}
-
 void FTPSession::GetFile(const std::string& name, int fd, Done done) {
     Worker* w = worker_.get();
     const Settings s = settings_;
     // Shared, so that a job the session drops unrun still closes the file.
     auto local = std::make_shared<LocalFile>(fd);
     w->Enqueue([w, s, name, local, done = std::move(done)]() mutable {
-        w->Fetch(s, name, *local, "the local file", std::move(done));
+        w->Fetch(s, name, *local, std::move(done));
     });
 }
 

@@ -42,6 +42,10 @@ public:
 
     // The error text of an operation abandoned at a size limit begins with this.
     static constexpr const char* kTooLarge = "Larger than ";
+    // The error text of an operation that had to make a new connection and heard nothing at all
+    // from the server on it within the time-out begins with this: the server has stopped
+    // answering (a wait on a connection already in use may be that connection's fault alone).
+    static constexpr const char* kNoAnswer = "No answer from the server";
 
     // The first setting that cannot go to the server as it is: a host that is not a plain host
     // name or a bracketed IPv6 address (it goes into the address), or a user name or password
@@ -76,12 +80,10 @@ public:
     // The names in the current directory, as the server sent them (NLST).
     void GetNameList(std::function<void(bool ok, const std::string& listing, const std::string& error)> done);
     // Downloads `name`, one plain element of the current directory (no "/", "\\", "." or
-    // ".."), into the local file `localPath` (created or replaced, never through a link of that
-    // name; on failure it may hold part of the file, never more than the limit).
-    void GetFile(const std::string& name, const std::string& localPath, Done done);
-    // The same into `fd`, a file the caller has opened for writing. The session takes the
-    // descriptor over and has closed it when the operation reports its end (or, when the
-    // operation never runs, when the session goes).
+    // ".."), into `fd`, a file the caller has opened for writing (on failure it may hold part of
+    // the file, never more than the limit). The session takes the descriptor over and has closed
+    // it when the operation reports its end (or, when the operation never runs, when the session
+    // goes).
     void GetFile(const std::string& name, int fd, Done done);
     // Says goodbye and closes the connection.
     void Logoff(Done done);

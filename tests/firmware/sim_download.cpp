@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
 
@@ -167,6 +169,110 @@ private:
     platform::Timer timer_;
     int passed_ = 0;
 };
+
+// A server that stops dead during a download: its connections stay open, nothing more comes from
+// it, and a new connection is never greeted. The download that stalled is followed by one more
+// request, on a new connection, which the server never answers; then the run asks for nothing
+// more and ends, with a box and a line that name every file it could not copy. It stops during the
+// first firmware file, or during the version file once the firmware has arrived. The time-out is
+// long (60 s), and once the server has stopped the test lets each wait pass at once by moving the
+// clock, so the run ends well before one real time-out whatever the machine's speed.
+TEST_F(DownloadTest, AServerThatStopsDeadEndsTheRun) {
+    const std::string firmware[] = {"hmcu0460.hex", "hdsp0301.hex", "haux0301.hex", "hfpf0120.hex"};
+    const std::string notFirmware =
+        "from Norvail: your folder does not have the most recent Q7 firmware files.";
+    struct Case {
+        std::string stopAt;
+        Names kept;
+        std::string notCopied;  // the box's list
+        std::string closingFirmwareLine;
+    } cases[] = {
+        {"hmcu0460.hex",
+         {},
+         "\"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", \"hfpf0120.hex\", "
+         "\"Q7VuridudVersionInfo.txt\"",
+         "Unable to copy \"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", \"hfpf0120.hex\" " +
+             notFirmware},
+        {"Q7VuridudVersionInfo.txt",
+         {"haux0301.hex", "hdsp0301.hex", "hfpf0120.hex", "hmcu0460.hex"},
+         "\"Q7VuridudVersionInfo.txt\", \"hfwnotes.rtf\"",
+         "Copied 4 files from Norvail to \"" + folder + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        testsupport::FtpServer s;
+        for (const std::string& name : firmware) s.Put(name, testsupport::MakeHex(300, unsigned(name[1])));
+        s.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.1;\n");
+        s.Put("hfwnotes.rtf", "{\\rtf1 notes}");
+        ASSERT_TRUE(s.Start({"--stop-at", QString::fromStdString(c.stopAt)}));
+        firmwaretest::UseServer(s, 60);
+        report.status.clear();
+        report.messages.clear();
+        platform::Timer passer;
+        passer.SetPeriod(100);
+        passer.Action = [&] {
+            if (s.Retrieved().contains(QString::fromStdString(c.stopAt)))
+                platform::AdvanceClockForTesting(61'000);
+        };
+        passer.SetMode(platform::Timer::ModeMultiple);
+        QElapsedTimer clock;
+        clock.start();
+        int64_t copied = -1;
+        EXPECT_EQ(Run(&copied), Result::Done);
+        EXPECT_LT(clock.elapsed(), 50'000);  // no real time-out of 60 s was waited
+        passer.SetMode(platform::Timer::ModeOff);
+
+        EXPECT_EQ(copied, int64_t(c.kept.size()));
+        EXPECT_EQ(FolderNames(folder), c.kept);
+        const std::string told =
+            "The Norvail FTP server stopped answering, so the download was ended. These files were not "
+            "copied: " +
+            c.notCopied + ".";
+        EXPECT_EQ(report.messages, (Names{told}));
+        EXPECT_EQ(ClosingLine(), told);
+        EXPECT_TRUE(report.HasShown(c.closingFirmwareLine));
+
+        // What the server saw, once it goes on: the session's connection up to the RETR that
+        // stopped it, then a single new connection, and after that only the test's own.
+        EXPECT_EQ(s.Retrieved().count(QString::fromStdString(c.stopAt)), 1);
+        ASSERT_TRUE(s.Continue());
+        const QStringList received = s.Received();
+        const qsizetype retr = received.indexOf(QString::fromStdString("RETR " + c.stopAt));
+        ASSERT_GE(retr, 0);
+        EXPECT_EQ(received.mid(retr + 1).join(" | ").toStdString(), "connect | connect");
+        EXPECT_EQ(received.count("connect"), 3);
+    }
+}
+
+// One connection that falls silent while the server goes on answering new ones is no stopped
+// server: the download it held is tried again on a new connection, and arrives.
+TEST_F(DownloadTest, ASilentConnectionIsNoStoppedServer) {
+    const std::string hex = testsupport::MakeHex(300);
+    server.Put("hmcu0460.hex", hex);
+    ASSERT_TRUE(Start({"--mute-after-list"}, 60));
+    // The first command after the listing is never answered: its time-out passes at once.
+    platform::Timer passer;
+    passer.SetPeriod(50);
+    bool passed = false;
+    passer.Action = [&] {
+        const QStringList received = server.Received();
+        const qsizetype list = received.indexOf("NLST");
+        if (passed || list < 0 || list + 1 >= received.size()) return;
+        passed = true;
+        platform::AdvanceClockForTesting(61'000);
+    };
+    passer.SetMode(platform::Timer::ModeMultiple);
+    int64_t copied = -1;
+    EXPECT_EQ(Run(&copied), Result::Done);
+    passer.SetMode(platform::Timer::ModeOff);
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(Local("hmcu0460.hex"), hex);
+    EXPECT_TRUE(report.messages.empty());
+    EXPECT_EQ(server.Received().count("connect"), 2);
+}
 
 // How a run can end. The server lists a newer MCU file, which always arrives, and a newer DSP1
 // file, whose transfer the row spoils; the folder holds the earlier file of each. The run's closing

@@ -1,7 +1,12 @@
 // The DSP firmware load against the simulated radio: boot file, erase, firmware and data table
 // as binary or HEX files, the two forms of the load command, refusals before anything is sent,
 // recovery from line faults and the revision read back.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
+#include <functional>
 
 #include "LoaderTestSupport.h"
 #include "firmware/loaders/DSPLoader.h"
@@ -169,6 +174,47 @@ TEST_F(DspLoadTest, BrokenFilesAreRefusedBeforeTheRadioIsTouched) {
             << report.messages[0];
         ExpectRadioUntouched();
         EXPECT_EQ(report.labelHistory.back(), Globals::m_strDspRevision);
+    }
+}
+
+// A pipe, a device or a file over 16 MiB where a file of the load should be, HEX or binary, is
+// refused at once with the box that names it; the radio is not touched.
+TEST_F(DspLoadTest, WhatIsNoFirmwareFileIsRefusedAtOnce) {
+    struct Case {
+        const char* what;
+        bool hex;
+        std::string name;
+        std::function<void(const std::string& path)> plant;
+    };
+    auto pipe = [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };  // no writer
+    auto device = [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); };
+    auto oversized = [](const std::string& p) {
+        std::ofstream(p, std::ios::binary) << ":00000001FF\n";
+        ASSERT_EQ(::truncate(p.c_str(), (off_t(16) << 20) + 1), 0);
+    };
+    const Case cases[] = {
+        {"a pipe as the HEX firmware file", true, "hdsp0240.hex", pipe},
+        {"a pipe as the binary boot file", false, "tboot0101.bin", pipe},
+        {"a device as the HEX boot file", true, "tboot0101.hex", device},
+        {"a device as the binary firmware file", false, "hdsp0240.bin", device},
+        {"a HEX data table over 16 MiB", true, "dtbl0138.hex", oversized},
+        {"a binary firmware file over 16 MiB", false, "hdsp0240.bin", oversized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files(c.hex);
+        const std::string path = Globals::m_FolderPath + c.name;
+        std::filesystem::remove(path);
+        c.plant(path);
+        Globals::m_LoadDataTable = true;
+        report.messages.clear();
+        sim.ClearLogs();
+        EXPECT_FALSE(DSPLoader::Load2());
+        EXPECT_EQ(report.messages, std::vector<std::string>{"The firmware file \"" + c.name +
+                                                            "\" is missing or cannot be read. Nothing was "
+                                                            "sent to the Q7."});
+        ExpectRadioUntouched();
+        std::filesystem::remove(path);
     }
 }
 

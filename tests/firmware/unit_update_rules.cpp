@@ -128,13 +128,21 @@ TEST(VersionCheck, ReadsKeyLines) {
     EXPECT_EQ(keys.available, "");
 }
 
-TEST(VersionCheck, ReadsOnlyTheFilesFirst64KiB) {
+// The file is read whole, up to 64 KiB; a larger one is not read at all (a part of it could end
+// in the middle of a version).
+TEST(VersionCheck, ReadsTheWholeFileOfAtMost64KiB) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("v.txt").toStdString();
-    std::ofstream(path) << "OSX_C=1.0;\n" << std::string(70 * 1024, 'x') << "\nOSX_C=9.0;\n";
+    const std::string head = "OSX_C=1.0;\n", tail = "\nOSX_C=9.0;\n";
+    const std::string largest = dir.filePath("largest.txt").toStdString();
+    std::ofstream(largest) << head << std::string(64 * 1024 - head.size() - tail.size(), 'x') << tail;
     VersionCheck::Keys keys;
-    ASSERT_TRUE(VersionCheck::ReadFile(path, keys));
-    EXPECT_EQ(keys.available, "1.0");
+    ASSERT_TRUE(VersionCheck::ReadFile(largest, keys));
+    EXPECT_EQ(keys.available, "9.0");
+    const std::string path = dir.filePath("v.txt").toStdString();
+    std::ofstream(path) << head << std::string(70 * 1024, 'x') << tail;
+    keys = {};
+    EXPECT_FALSE(VersionCheck::ReadFile(path, keys));
+    EXPECT_EQ(keys.available, "");
     EXPECT_FALSE(VersionCheck::ReadFile(dir.filePath("none").toStdString(), keys));
     // A pipe in its place (no writer: opening it would wait) and a device are not read.
     const std::string fifo = dir.filePath("fifo").toStdString();

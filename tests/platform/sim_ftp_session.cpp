@@ -1,7 +1,10 @@
 // The FTP session against a real local FTP server: each operation reports its own end on the
 // main thread, faults end the operation with an error in bounded time, the password never shows,
 // and the event loop stays responsive while a slow transfer runs on the worker thread.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +22,16 @@ using platform::FTPSession;
 using testsupport::FtpServer;
 
 namespace {
+
+// The process's open file descriptors.
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d)) ++n;
+        ::closedir(d);
+    }
+    return n;
+}
 
 const char* kPassword = "secret-word@example.org";
 
@@ -49,6 +62,12 @@ FTPSession::Done Record(const std::shared_ptr<Outcome>& o) {
         o->thread = std::this_thread::get_id();
         ++o->calls;
     };
+}
+
+// A local file for a download, created (or emptied) and open for writing; the session takes the
+// descriptor over.
+int Create(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 std::string ReadAll(const std::string& path) {
@@ -124,7 +143,7 @@ TEST_F(FtpSessionTest, LogsOnListsAndDownloadsWithoutShowingThePassword) {
 
     const std::string target = local.filePath("copy.hex").toStdString();
     std::string text;
-    EXPECT_TRUE(Run([&](auto done) { s->GetFile("hmcu0460.hex", target, done); }, &text));
+    EXPECT_TRUE(Run([&](auto done) { s->GetFile("hmcu0460.hex", Create(target), done); }, &text));
     EXPECT_EQ(text, "File Transfer Complete.");
     EXPECT_EQ(ReadAll(target), hex);
     EXPECT_TRUE(Run([&](auto done) { s->Logoff(done); }, &text));
@@ -207,7 +226,7 @@ TEST_F(FtpSessionTest, AStalledTransferIsGivenUpAtTheTimeOut) {
         ASSERT_TRUE(Run([&](auto done) { session.Logon(done); }));
         ASSERT_TRUE(Run([&](auto done) { session.ChangeDir("/Q7/firmware", done); }));
         auto o = std::make_shared<Outcome>();
-        session.GetFile("big.hex", local.filePath("big").toStdString(), Record(o));
+        session.GetFile("big.hex", Create(local.filePath("big").toStdString()), Record(o));
         // Under way: the server has the RETR, and has sent what it sends before it stops.
         ASSERT_TRUE(WaitFor([&] { return s.Retrieved().size() == 1 && received >= c.bytesBeforeStall; }));
         platform::DoEvents(300);
@@ -261,7 +280,8 @@ TEST_F(FtpSessionTest, ListingsAndFilesAreAbandonedPastTheirLimits) {
 
         const std::string target = local.filePath("f").toStdString();
         std::string text;
-        EXPECT_EQ(Run([&](auto done) { session.GetFile("f.hex", target, done); }, &text), c.ok) << text;
+        EXPECT_EQ(Run([&](auto done) { session.GetFile("f.hex", Create(target), done); }, &text), c.ok)
+            << text;
         EXPECT_LE(QFile(QString::fromStdString(target)).size(), 1000);
         EXPECT_EQ(text, c.ok ? "File Transfer Complete." : "Larger than 1000 bytes: abandoned");
     }
@@ -275,7 +295,7 @@ TEST_F(FtpSessionTest, ANameCannotLeaveTheServerDirectory) {
     ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
     ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
     const std::string target = local.filePath("x").toStdString();
-    EXPECT_FALSE(Run([&](auto done) { s->GetFile("../outside.hex", target, done); }));
+    EXPECT_FALSE(Run([&](auto done) { s->GetFile("../outside.hex", Create(target), done); }));
     EXPECT_NE(ReadAll(target), "outside");
 }
 
@@ -312,7 +332,8 @@ TEST_F(FtpSessionTest, AnUnsafeSettingIsRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(text, c.error);
         EXPECT_FALSE(Run([&](auto done) { session.ChangeDir("/Q7/firmware", done); }, &text));
         EXPECT_EQ(text, "Not logged on");
-        EXPECT_FALSE(Run([&](auto done) { session.GetFile("f.hex", local.filePath("f").toStdString(), done); }));
+        EXPECT_FALSE(Run(
+            [&](auto done) { session.GetFile("f.hex", Create(local.filePath("f").toStdString()), done); }));
         EXPECT_EQ(server.Received(), QStringList());
         EXPECT_EQ(statuses, std::vector<std::string>());
         EXPECT_EQ(responses, std::vector<std::string>());
@@ -323,30 +344,51 @@ TEST_F(FtpSessionTest, AnUnsafeSettingIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(server.Received().value(0), "connect");
 }
 
-// A link planted where a file is to be written is not followed: the download fails, and the
-// file the link points at, elsewhere, keeps its bytes.
-TEST_F(FtpSessionTest, AFileIsNeverWrittenThroughALink) {
+// The session takes over the descriptor it is given and has closed it when the operation reports
+// its end, whether the file arrived, the name was refused or the server had no such file; and
+// when the session goes before the operation ran.
+TEST_F(FtpSessionTest, TheDescriptorIsClosedWhateverTheEnd) {
     server.Put("f.hex", testsupport::MakeHex(100));
     ASSERT_TRUE(server.Start());
-    QTemporaryDir elsewhere;
-    const std::string outside = elsewhere.filePath("outside").toStdString();
-    std::ofstream(outside, std::ios::binary) << "outside";
-    const std::string target = local.filePath("f").toStdString();
-    ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(target)));
     auto s = Session();
     ASSERT_TRUE(Run([&](auto done) { s->Logon(done); }));
     ASSERT_TRUE(Run([&](auto done) { s->ChangeDir("/Q7/firmware", done); }));
-    std::string text;
-    EXPECT_FALSE(Run([&](auto done) { s->GetFile("f.hex", target, done); }, &text));
-    EXPECT_EQ(text, "Cannot create " + target);
-    EXPECT_EQ(ReadAll(outside), "outside");
+    const int before = OpenDescriptors();
+    for (const char* name : {"f.hex", "../f.hex", "none.hex"}) {
+        SCOPED_TRACE(name);
+        const int fd = Create(local.filePath("f").toStdString());
+        ASSERT_GE(fd, 0);
+        const bool arrived = Run([&](auto done) { s->GetFile(name, fd, done); });
+        EXPECT_EQ(arrived, std::string(name) == "f.hex");
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+    // One transfer the server holds halfway and one queued behind it, when the session goes.
+    FtpServer holding;
+    holding.Put("big.hex", std::string(2'000'000, 'x'));
+    ASSERT_TRUE(holding.Start({"--hold", "big.hex"}));
+    const int withHoldingServer = OpenDescriptors();
+    {
+        FTPSession::Settings st;
+        st.host = "127.0.0.1";
+        st.port = holding.Port();
+        FTPSession session(st);
+        ASSERT_TRUE(Run([&](auto done) { session.Logon(done); }));
+        ASSERT_TRUE(Run([&](auto done) { session.ChangeDir("/Q7/firmware", done); }));
+        const int open = OpenDescriptors();
+        auto held = std::make_shared<Outcome>(), queued = std::make_shared<Outcome>();
+        session.GetFile("big.hex", Create(local.filePath("big").toStdString()), Record(held));
+        session.GetFile("big.hex", Create(local.filePath("next").toStdString()), Record(queued));
+        ASSERT_TRUE(WaitFor([&] { return holding.Retrieved().size() == 1; }));
+        EXPECT_GE(OpenDescriptors(), open + 2);
+    }
+    EXPECT_EQ(OpenDescriptors(), withHoldingServer);
 }
 
 // Destroying a session in the middle of a transfer returns promptly and reports nothing later.
 TEST_F(FtpSessionTest, DestroyedMidTransferReportsNothingMore) {
     auto s = SessionWithHeldFile();
     auto o = std::make_shared<Outcome>();
-    s->GetFile("big.hex", local.filePath("big").toStdString(), Record(o));
+    s->GetFile("big.hex", Create(local.filePath("big").toStdString()), Record(o));
     ASSERT_TRUE(WaitFor([&] { return progress > 0; }));  // under way, and held halfway
     const int64_t start = platform::Microseconds();
     s.reset();
@@ -369,7 +411,7 @@ TEST_F(FtpSessionTest, TheEventLoopKeepsRunningDuringADownload) {
     timer.SetMode(platform::Timer::ModeMultiple);
     const std::string target = local.filePath("big").toStdString();
     std::string text;
-    EXPECT_TRUE(Run([&](auto done) { s->GetFile("big.hex", target, done); }, &text)) << text;
+    EXPECT_TRUE(Run([&](auto done) { s->GetFile("big.hex", Create(target), done); }, &text)) << text;
     timer.SetMode(platform::Timer::ModeOff);
     EXPECT_EQ(ticksWhileHeld, 20);
     EXPECT_GT(progress, 0);

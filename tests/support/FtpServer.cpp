@@ -1,5 +1,12 @@
 #include "support/FtpServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +34,7 @@ bool FtpServer::Start(const QStringList& options) {
 
 void FtpServer::Stop() {
     if (process_.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);  // a stopped server cannot leave
     process_.closeWriteChannel();  // the server leaves when its standard input closes
     if (!process_.waitForFinished(3000)) {
         process_.kill();
@@ -37,6 +45,33 @@ void FtpServer::Stop() {
 void FtpServer::Release() {
     process_.write("release\n");
     process_.waitForBytesWritten(3000);
+}
+
+bool FtpServer::Continue() {
+    if (process_.state() == QProcess::NotRunning) return false;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+    // The server takes waiting connections in the order they came, so its greeting on this one
+    // comes after it has taken every earlier one.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool greeted = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        std::string reply;
+        pollfd p{fd, POLLIN, 0};
+        while (reply.find('\n') == std::string::npos && ::poll(&p, 1, 20000) == 1) {
+            char buf[256];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            reply.append(buf, size_t(n));
+        }
+        greeted = reply.rfind("220", 0) == 0;
+    }
+    ::close(fd);
+    return greeted;
 }
 
 void FtpServer::Put(const std::string& name, const std::string& bytes) const {

@@ -27,6 +27,10 @@ public:
     int Port() const { return port_; }
     // Lets the downloads held by --hold go on.
     void Release();
+    // Lets a server that --stop-at stopped go on, and returns once it has taken every connection
+    // made to it meanwhile: a connection of this object's own, which Received() shows as the last
+    // "connect", has had the server's greeting. False when the greeting did not come.
+    bool Continue();
 
     // Writes a file into the firmware directory.
     void Put(const std::string& name, const std::string& bytes) const;

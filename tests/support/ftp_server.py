@@ -16,6 +16,11 @@ password) unless --refuse-logon is given. Fault cases, each to be combined freel
                             (with ":N" only the first N downloads of NAME, else every one)
   --hold NAME               downloads of NAME send the first half, then wait until the test
                             releases them with the line "release" on standard input
+  --stop-at NAME            the first RETR of NAME stops the whole server dead (SIGSTOP) before
+                            it answers: its connections stay open, nothing more comes, new
+                            connections wait unanswered, until the test sends SIGCONT
+  --mute-after-list         the first connection that lists (NLST) answers no command after the
+                            listing, while the server goes on answering new connections
   --throttle BYTES_PER_S    every download is sent at most this fast
   --no-size                 SIZE is refused (550), so the client learns no size before RETR
   --retr-log FILE           each RETR's argument is appended to FILE, one line each
@@ -29,6 +34,7 @@ password) unless --refuse-logon is given. Fault cases, each to be combined freel
 import argparse
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import threading
@@ -55,6 +61,8 @@ def parse():
     p.add_argument("--abort", action="append", default=[])
     p.add_argument("--stall", action="append", default=[])
     p.add_argument("--hold", action="append", default=[])
+    p.add_argument("--stop-at", action="append", default=[])
+    p.add_argument("--mute-after-list", action="store_true")
     p.add_argument("--throttle", type=int, default=0)
     p.add_argument("--retr-log")
     p.add_argument("--command-log")
@@ -153,8 +161,11 @@ def main():
             with lock, open(args.command_log, "a") as log:
                 log.write(text + "\n")
 
+    muted = {"done": False}
+
     class Handler(base):
         abort_next = False
+        listed = False
 
         def on_connect(self):
             log_command("connect")
@@ -162,6 +173,8 @@ def main():
 
         def pre_process_command(self, line, cmd, arg):
             log_command(line)
+            if self.listed:
+                return None  # this connection has gone silent
             return base.pre_process_command(self, line, cmd, arg)
 
         def respond(self, resp, logfun=None):
@@ -174,6 +187,9 @@ def main():
 
         def ftp_NLST(self, path):
             self.hold_after = None
+            if args.mute_after_list and not muted["done"]:
+                muted["done"] = True
+                self.listed = True
             if args.fail_list:
                 self.respond("550 Listing failed.")
                 return None
@@ -199,6 +215,9 @@ def main():
             if args.retr_log:
                 with lock, open(args.retr_log, "a") as log:
                     log.write(name + "\n")
+            if name in args.stop_at:
+                args.stop_at.remove(name)
+                os.kill(os.getpid(), signal.SIGSTOP)
             if fault("stall", name):
                 return None  # no reply at all
             if fault("cut_off", name):

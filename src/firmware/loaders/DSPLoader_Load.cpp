@@ -2,8 +2,6 @@
 // the firmware and the data table, closes with an empty block that restarts the radio's MCU,
 // and confirms the DSP revision the radio reports afterwards.
 #include <algorithm>
-#include <fstream>
-#include <vector>
 
 #include "app/Globals.h"
 #include "app/RevisionedFilename.h"
@@ -40,14 +38,17 @@ bool IsHexName(const std::string& name) {
     return name.size() >= 3 && RadioText::lower(name.substr(name.size() - 3)) == "hex";
 }
 
-// The file's length in bytes, or -1 when there is no readable regular file of at most
+// Reads the whole file: false when there is no readable regular file of at most
 // kMaxFirmwareFileBytes at the path.
+bool ReadFirmwareFile(const std::string& path, std::string& bytes) {
+    return platform::ReadFileBounded(path, size_t(kMaxFirmwareFileBytes), bytes) ==
+           platform::ReadResult::Read;
+}
+
+// The file's length in bytes, or -1 when ReadFirmwareFile refuses it.
 int64_t FileLength(const std::string& path) {
-    const int64_t size = platform::RegularFileSize(path);
-    if (size < 0 || size > kMaxFirmwareFileBytes) return -1;
-    std::ifstream f(path, std::ios::binary);
-    if (!f.is_open()) return -1;
-    return size;
+    std::string bytes;
+    return ReadFirmwareFile(path, bytes) ? int64_t(bytes.size()) : -1;
 }
 
 // The bar counts pages of 256 bytes.
@@ -116,19 +117,16 @@ bool PrepareHex(const std::string& name, const std::string& partName) {
 }
 
 bool LoadFile2(const std::string& name) {
-    // Looked at before it is opened, so a pipe in its place cannot hold the load.
-    const int64_t total = FileLength(Globals::m_FolderPath + name);
-    if (total < 0) return false;
-    std::ifstream file(Globals::m_FolderPath + name, std::ios::binary);
-    if (!file.is_open()) return false;
+    // Read whole before anything is sent, so a pipe in its place cannot hold the load.
+    std::string bytes;
+    if (!ReadFirmwareFile(Globals::m_FolderPath + name, bytes)) return false;
+    const int64_t total = int64_t(bytes.size());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     // Only the file's data is sent: exactly its length, in blocks of at most 96 bytes.
-    std::vector<uint8_t> block(kBinaryBlock);
     int64_t sent = 0;
     while (sent < total) {
         const uint32_t n = uint32_t(std::min<int64_t>(kBinaryBlock, total - sent));
-        file.read(reinterpret_cast<char*>(block.data()), n);
-        if (file.gcount() != std::streamsize(n)) return false;  // the file shrank meanwhile
-        if (!SendBlockCheckResponse(block.data(), n, uint32_t(m_dwProgressPosBase + sent))) return false;
+        if (!SendBlockCheckResponse(data + sent, n, uint32_t(m_dwProgressPosBase + sent))) return false;
         LoaderLink::Port().Flush();
         ShowPosition(m_dwProgressPosBase + sent);
         sent += n;

@@ -18,19 +18,20 @@ bool IntelHexReader::Start(const std::string& path) {
     recordLine_ = 0;
     failureLine_ = 0;
     failureText_.clear();
-    // Only a regular file is opened: opening a pipe would wait for a writer, a device would
-    // never end.
-    const int64_t size = platform::RegularFileSize(path);
-    if (size < 0 || size > kMaxFirmwareFileBytes) return false;
-    stream_.open(path, std::ios::in | std::ios::binary);
-    if (!stream_.is_open()) return false;
+    // Only a regular file is read, and never past the limit: a pipe would wait for a writer, a
+    // device would never end.
+    if (platform::ReadFileBounded(path, size_t(kMaxFirmwareFileBytes), data_) != platform::ReadResult::Read)
+        return false;
+    next_ = 0;
+    open_ = true;
     m_fIsReadOK = true;
     return true;
 }
 
 void IntelHexReader::Close() {
-    if (stream_.is_open()) stream_.close();
-    stream_.clear();
+    std::string().swap(data_);
+    next_ = 0;
+    open_ = false;
 }
 
 void IntelHexReader::Fail(const std::string& text) {
@@ -44,11 +45,11 @@ void IntelHexReader::Fail(const std::string& text) {
 
 int IntelHexReader::ReadChar() {
     for (;;) {
-        const int c = stream_.get();
-        if (c == std::char_traits<char>::eof()) {
+        if (!open_ || next_ >= data_.size()) {
             Fail("End File record was not found");
             return kEnd;
         }
+        const int c = static_cast<unsigned char>(data_[next_++]);
         if (c == '\n') {
             if (!lastWasCR_) ++line_;
             lastWasCR_ = false;

@@ -2,15 +2,16 @@
 // Reads an Intel HEX firmware file one record at a time and checks each record's checksum.
 //
 // Each file being read has its own reader, so checking a file (the firmware update checks every
-// file it downloads) never disturbs a load that has another file open. The file is closed when
-// the reader reaches the end-of-file record, fails, is started again or is destroyed.
+// file it downloads) never disturbs a load that has another file open. The file is read whole,
+// within the firmware file limit, when the reader starts (platform::ReadFileBounded); the bytes
+// are let go when the reader reaches the end-of-file record, fails, is started again or is
+// destroyed.
 //
 // Records: ":" count(2) address(4) type(2) data(2 x count) checksum(2), hex digits in either case;
 // CR and LF are skipped wherever they stand. Types: 00 data, 01 end of file, 02 extended segment
 // address, 03 start segment address, 04 extended linear address, 05 start linear address.
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 // The largest firmware file the program reads or downloads; a real one is a few hundred
@@ -23,11 +24,11 @@ public:
     IntelHexReader(const IntelHexReader&) = delete;
     IntelHexReader& operator=(const IntelHexReader&) = delete;
 
-    // Opens the file and begins at its first record with no address offset. False, with nothing
-    // reported, when it cannot be opened, is no regular file or is larger than 16 MiB.
+    // Reads the file and begins at its first record with no address offset. False, with nothing
+    // reported, when it cannot be read, is no regular file or is larger than 16 MiB.
     bool Start(const std::string& path);
     void Close();
-    bool IsOpen() const { return stream_.is_open(); }
+    bool IsOpen() const { return open_; }
 
     // Reads records until a data record or the end-of-file record has been read, or a record
     // fails; returns m_fIsReadOK. After true either m_fIsEndOfFile is set or the data record is in
@@ -63,7 +64,9 @@ private:
     static int NibbleValue(int c);
     void Fail(const std::string& text);
 
-    std::ifstream stream_;
+    std::string data_;  // the whole file
+    size_t next_ = 0;   // the next byte of it to read
+    bool open_ = false;
     int line_ = 1;
     bool lastWasCR_ = false;
     int recordLine_ = 0;

@@ -31,6 +31,7 @@ std::string gPendingName;
 std::string gPendingFolder;  // the folder it was fetched into
 bool gChosenDownloadFailed = false;  // FTPGetNewRevision chose a newer file and could not fetch it
 bool gAbandoned = false;             // the last download passed the size limit
+bool gServerStopped = false;         // a new connection of this session was never answered
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -86,7 +87,10 @@ bool Await(const std::shared_ptr<Outcome>& outcome) {
             break;
         }
     }
-    if (!outcome->ok) Report::Status(outcome->text, true);
+    if (!outcome->ok) {
+        Report::Status(outcome->text, true);
+        if (outcome->text.rfind(platform::FTPSession::kNoAnswer, 0) == 0) gServerStopped = true;
+    }
     return outcome->ok;
 }
 
@@ -169,6 +173,7 @@ platform::FTPSession::Settings ServerSettings() {
 
 bool FTPLogon() {
     DropPending();
+    gServerStopped = false;
     const platform::FTPSession::Settings settings = ServerSettings();
     // A setting that would carry more than itself to the server (a line end in the password
     // starts a second command) is refused before any connection; the setting is not shown.
@@ -246,7 +251,7 @@ std::string FTPGetDirectory() {
 bool FTPGetFile(const std::string& name, bool commit) {
     DropPending();
     gAbandoned = false;
-    if (!gSession || !PlainName(name)) return false;
+    if (!gSession || gServerStopped || !PlainName(name)) return false;
     const std::string folder = Globals::m_FolderPath;
     std::string temp;
     const int fd = CreateTemp(folder, name, temp);
@@ -275,10 +280,8 @@ bool FTPGetFile(const std::string& name, bool commit) {
     return true;
 }
 
-bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::string& prefix,
-                       const std::string& suffix, int64_t& count, const std::string& localRevision) {
-    gChosenDownloadFailed = false;
-    std::string best;
+std::string NewerFile(const std::vector<std::string>& listing, const std::string& prefix,
+                      const std::string& suffix, const std::string& localRevision) {
     int64_t bestValue = 0;
     size_t bestIndex = 0;
     const std::string pre = RadioText::lower(prefix), suf = RadioText::lower(suffix);
@@ -291,13 +294,20 @@ bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::strin
         if (pre == "hmcu" && suf == ".hex" && rev.find_first_of("ab") != std::string::npos) continue;
         const int64_t value = FolderScan::RevisionValue(rev);
         if (value > bestValue) {
-            best = rev;
             bestValue = value;
             bestIndex = i;
         }
     }
-    if (bestValue <= FolderScan::RevisionValue(localRevision)) return false;
-    strFileName = Trim(listing[bestIndex]);
+    if (bestValue <= FolderScan::RevisionValue(localRevision)) return {};
+    return Trim(listing[bestIndex]);
+}
+
+bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::string& prefix,
+                       const std::string& suffix, int64_t& count, const std::string& localRevision) {
+    gChosenDownloadFailed = false;
+    const std::string newer = NewerFile(listing, prefix, suffix, localRevision);
+    if (newer.empty()) return false;
+    strFileName = newer;
     const bool ok = FTPGetFile(strFileName, false);
     if (ok)
         ++count;
@@ -342,13 +352,15 @@ bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::st
             continue;
         }
         if (!gChosenDownloadFailed) return true;  // nothing newer on the server
-        // A transfer cut off or stalled is tried again; one past the size limit, or a session
-        // that has gone, would end the same way.
-        if (gAbandoned || !gSession) break;
+        // A transfer cut off or stalled is tried again; one past the size limit, a session that
+        // has gone, or a server that no longer answers would end the same way.
+        if (gAbandoned || !gSession || gServerStopped) break;
     }
     Report::Status("Unable to copy file " + Quoted(strFileName));
     return false;
 }
+
+bool ServerStopped() { return gServerStopped; }
 
 void FTPLogoff() {
     DropPending();

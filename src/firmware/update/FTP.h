@@ -38,19 +38,27 @@ std::string FTPGetDirectory();
 // that name once the transfer is complete. `commit` false keeps it under its temporary name for
 // FTPHexVerify.
 bool FTPGetFile(const std::string& name, bool commit = true);
-// Downloads the newest listed file of the family when its revision is above `localRevision`;
-// true when a file was downloaded (count grows by one).
+// The newest listed file of the family (its name without surrounding blanks) when its revision
+// is above `localRevision`; empty otherwise.
+std::string NewerFile(const std::vector<std::string>& listing, const std::string& prefix,
+                      const std::string& suffix, const std::string& localRevision);
+// Downloads NewerFile when there is one; true when a file was downloaded (count grows by one).
 bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::string& prefix,
                        const std::string& suffix, int64_t& count, const std::string& localRevision);
 // Checks the file just downloaded with the loaders' whole-file check (MCULoader::Verify): kept
 // under its real name when it passes, deleted otherwise.
 bool FTPHexVerify();
 // FTPGetNewRevision and FTPHexVerify, up to three tries; a transfer that fails (cut off, stalled)
-// uses up a try as a failed check does. False when a newer file is listed and could not be
-// copied (the line "Unable to copy file" with its name was written; strFileName names it), true
-// when the folder has the family's newest file.
+// uses up a try as a failed check does, unless the server has stopped answering (ServerStopped),
+// which ends the tries. False when a newer file is listed and could not be copied (the line
+// "Unable to copy file" with its name was written; strFileName names it), true when the folder
+// has the family's newest file.
 bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::string& prefix,
                           const std::string& suffix, int64_t& count, const std::string& localRevision);
+// Whether the server has stopped answering: a new connection of this session heard nothing from
+// it within the time-out (its other connections may still be open, silent). Every later
+// FTPGetFile then fails at once without asking anything. Cleared by FTPLogon.
+bool ServerStopped();
 // Logs off without waiting.
 void FTPLogoff();
 // Ends the session at once (a running transfer is dropped).

@@ -27,6 +27,12 @@ const Family kFamilies[] = {
     {"dtbl", ".hex", &LocalRevisions::dataTable}, {"hfpf", ".hex", &LocalRevisions::fpf},
 };
 
+std::string QuotedList(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "\"" : ", \"") + name + "\"";
+    return out;
+}
+
 struct RunningFlag {
     RunningFlag() { gRunning = true; }
     ~RunningFlag() { gRunning = false; }
@@ -60,33 +66,57 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
     }
     const std::vector<std::string> names = FTP::UsableNames(FTP::SplitListing(listing));
 
-    std::vector<std::string> notCopied;
-    for (const Family& f : kFamilies)
+    // A server that has stopped answering is asked nothing more: each file it still owes is named
+    // instead of being waited for.
+    std::vector<std::string> notCopied;  // newer firmware files
+    std::vector<std::string> missed;     // the version file and the release notes
+    for (const Family& f : kFamilies) {
+        if (FTP::ServerStopped()) {
+            const std::string newer = FTP::NewerFile(names, f.prefix, f.suffix, local.*f.local);
+            if (!newer.empty()) notCopied.push_back(newer);
+            continue;
+        }
         if (!FTP::FTPGetNewHexRevision(names, f.prefix, f.suffix, count, local.*f.local))
             notCopied.push_back(FTP::strFileName);
+    }
     const int64_t firmwareFiles = count;
 
+    auto fetch = [&](const char* name) {
+        if (FTP::FTPGetFile(name))  // at once false once the server has stopped
+            ++count;
+        else
+            missed.push_back(name);
+    };
     for (const std::string& name : names) {
         if (!RadioText::equalsNoCase(name, FolderScan::kVersionFileName)) continue;
-        if (FTP::FTPGetFile(FolderScan::kVersionFileName)) ++count;
+        fetch(FolderScan::kVersionFileName);
         break;
     }
     if (firmwareFiles > 0) {
-        if (FTP::FTPGetFile(FolderScan::kReleaseNotesName)) ++count;
+        fetch(FolderScan::kReleaseNotesName);
         Report::Status("Copied " + std::to_string(count) + " files from Norvail to \"" +
                        Globals::m_FolderPath + "\"");
     } else if (notCopied.empty()) {
         Report::Status("Your folder has the most recent Q7 firmware files from Norvail.");
     }
     // Up to date only when every newer file arrived: otherwise the last line says which did not.
-    if (!notCopied.empty()) {
-        std::string names;
-        for (const std::string& name : notCopied) names += (names.empty() ? "\"" : ", \"") + name + "\"";
-        Report::Status("Unable to copy " + names +
+    if (!notCopied.empty())
+        Report::Status("Unable to copy " + QuotedList(notCopied) +
                        " from Norvail: your folder does not have the most recent Q7 firmware files.");
-    }
-    FTP::FTPLogoff();
     if (copied) *copied = count;
+    if (!FTP::ServerStopped()) {
+        FTP::FTPLogoff();
+        return Result::Done;
+    }
+    // Its connections may still be open and silent: they are dropped, not logged off.
+    FTP::Close();
+    std::vector<std::string> all = notCopied;
+    all.insert(all.end(), missed.begin(), missed.end());
+    const std::string told =
+        "The Norvail FTP server stopped answering, so the download was ended." +
+        (all.empty() ? std::string() : " These files were not copied: " + QuotedList(all) + ".");
+    Report::Status(told);
+    Report::Message(told);
     return Result::Done;
 }
 

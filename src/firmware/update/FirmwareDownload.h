@@ -27,7 +27,10 @@ enum class Result {
 
 // Runs one download into Globals::m_FolderPath. `copied` receives the number of files kept. The
 // run's closing line says the folder has the most recent firmware only when every newer firmware
-// file the server lists was kept; otherwise it names the files that could not be copied.
+// file the server lists was kept; otherwise it names the files that could not be copied. A file
+// whose transfer is cut off, stalls or arrives damaged is tried three times; but once the server
+// has stopped answering (a new connection hears nothing from it within the time-out) nothing
+// more is asked of it, and a box names every file the run could not copy.
 Result Run(const LocalRevisions& local, int64_t* copied = nullptr);
 
 // True while a run is under way.

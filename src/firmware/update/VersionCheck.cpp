@@ -1,7 +1,6 @@
 #include "firmware/update/VersionCheck.h"
 
 #include <cctype>
-#include <fstream>
 #include <vector>
 
 #include "app/PrefKeys.h"
@@ -60,13 +59,9 @@ Keys Parse(const std::string& text) {
 }
 
 bool ReadFile(const std::string& path, Keys& keys) {
-    // A pipe in its place would hold the open until something writes to it.
-    if (platform::RegularFileSize(path) < 0) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string text(kMaxFileBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    // Never a pipe (it would hold the open until something writes to it) nor a device.
+    std::string text;
+    if (platform::ReadFileBounded(path, kMaxFileBytes, text) != platform::ReadResult::Read) return false;
     keys = Parse(text);
     return true;
 }

@@ -5,7 +5,7 @@
 
 namespace VersionCheck {
 
-// Only this much of the file is read; a real version file is a few lines.
+// The most the file may hold; a real version file is a few lines.
 inline constexpr size_t kMaxFileBytes = 64 * 1024;
 
 struct Keys {
@@ -17,7 +17,8 @@ struct Keys {
 // given on more than one line takes its last value.
 Keys Parse(const std::string& text);
 
-// Reads at most kMaxFileBytes of the file; false when it is no regular file or cannot be opened.
+// Reads the whole file; false when it is no regular file, cannot be read or holds more than
+// kMaxFileBytes.
 bool ReadFile(const std::string& path, Keys& keys);
 
 // Compares two dot-separated versions field by field as numbers (a missing or non-numeric field
