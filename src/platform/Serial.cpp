@@ -380,15 +380,22 @@ void Serial::hangUp(int err) {
     if (notifier_ && QThread::currentThread() == notifier_->thread()) notifier_->setEnabled(false);
 }
 
+void Serial::KeepNewest(std::string& pending) {
+    if (pending.size() > kReceiveLimit) pending.erase(0, pending.size() - kReceiveLimit);
+}
+
 void Serial::fill() {
     if (fd_ < 0) return;
-    const size_t before = buffer_.size();
+    bool arrived = false;
     char chunk[4096];
     // Bounded so a device that never stops sending cannot hold us here.
     for (int i = 0; i < 256; ++i) {
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n > 0) {
             buffer_.append(chunk, size_t(n));
+            arrived = true;
+            // Now and then, not at every piece: dropping the oldest moves what stays.
+            if (buffer_.size() >= 2 * kReceiveLimit) KeepNewest(buffer_);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -396,7 +403,8 @@ void Serial::fill() {
         hangUp(n == 0 ? 0 : errno);
         break;
     }
-    if (buffer_.size() > before) unannounced_ = true;
+    KeepNewest(buffer_);
+    if (arrived) unannounced_ = true;
 }
 
 void Serial::scheduleRaise() {

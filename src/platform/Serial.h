@@ -27,6 +27,14 @@ std::vector<SerialPortInfo> ListSerialPorts();
 
 class Serial {
 public:
+    // Received bytes not taken yet are kept to the newest this many: a device that never stops
+    // sending (a GPS receiver on the wrong port, a radio at another setting) cannot fill the
+    // memory, and the newest bytes, where a reply ends, are always kept. The radio's longest
+    // reply, a block read of 64 bytes as hex, is 139 bytes.
+    static constexpr size_t kReceiveLimit = 16 * 1024;
+    // Received text waiting for the rest of a reply is kept to its newest kReceiveLimit bytes too.
+    static void KeepNewest(std::string& pending);
+
     Serial();
     ~Serial();
     Serial(const Serial&) = delete;

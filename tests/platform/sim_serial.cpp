@@ -406,6 +406,38 @@ TEST(SerialLastWords, NoDrainAfterAWriteThatFailed) {
     ::close(slave);
 }
 
+// A device that never stops sending and never ends a reply (a GPS receiver's sentences on the
+// wrong port): what nobody takes is kept to the newest bytes, within the bound however much comes,
+// and a reply that comes after them is there whole, at the end.
+TEST_F(SerialTest, ADeviceThatNeverStopsSendingIsKeptToTheNewestBytes) {
+    const std::string sentence = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    std::string flood;
+    while (flood.size() < 64 * 1024) flood += sentence;
+    constexpr uint64_t kSent = 8 * 1024 * 1024;
+    uint64_t sent = 0;
+    size_t most = 0;
+    while (sent < kSent) {
+        const ssize_t n = ::write(master_, flood.data(), flood.size());
+        if (n > 0) sent += uint64_t(n);
+        (void)port_.WaitForData(1);
+        most = std::max(most, port_.BytesAvailable());
+    }
+    EXPECT_LE(most, Serial::kReceiveLimit);
+    EXPECT_GE(most, Serial::kReceiveLimit / 2) << "the newest bytes are not kept";
+    Send("RVM04.52;");
+    std::string seen;
+    for (int i = 0; i < 3000; ++i) {
+        seen = port_.LookAhead();
+        if (seen.size() >= 9 && seen.compare(seen.size() - 9, 9, "RVM04.52;") == 0) break;
+        platform::Sleep(1);
+    }
+    ASSERT_GE(seen.size(), 9u);
+    EXPECT_EQ(seen.substr(seen.size() - 9), "RVM04.52;");
+    EXPECT_LE(seen.size(), Serial::kReceiveLimit);
+    // What is kept is the sentences' own bytes, the oldest of them dropped.
+    EXPECT_NE(seen.find(sentence), std::string::npos);
+}
+
 TEST_F(SerialTest, SecondThreadUsesThePortWhileTheMainThreadWrites) {
     std::string farEndData;
     for (int i = 0; i < 3000; ++i) farEndData.push_back(char(i * 7 % 256));
