@@ -30,12 +30,15 @@ int App::Main() {
     const int result = app.Run();
     // Nothing more is queued on the application, which goes at the end of this function.
     SignalQuit::EndHandOver();
+    // Ended by a stop signal: the exit status says so, as the system's own handling would.
+    const int signal = SignalQuit::Received();
+    const int status = signal ? 128 + signal : result;
+    // From here on nothing may hold the program (a port that never drains, say).
+    SignalQuit::Ending(status);
     // The radio link goes with the application, while the toolkit still stands.
     RadioLink::Shutdown();
     SignalQuit::Uninstall();
-    // Ended by a stop signal: the exit status says so, as the system's own handling would.
-    const int signal = SignalQuit::Received();
-    return signal ? 128 + signal : result;
+    return status;
 }
 
 void App::Event_StopSignal(int signal) {

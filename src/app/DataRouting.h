@@ -5,6 +5,10 @@
 
 namespace DataRouting {
 
+// The characters the command tester's reply area keeps, the newest: hundreds of replies, and
+// never more, however long a device sends.
+inline constexpr int kTesterRepliesKept = 64 * 1024;
+
 // Cuts the first complete reply off the front of the pending text: a leading "?" alone, or
 // everything up to and including the first ";". False (and nothing taken) when no reply is
 // complete yet.

@@ -8,8 +8,14 @@
 // over (its main thread stuck, or an operation that never lets the radio go), or should another
 // signal come meanwhile (a logout sends SIGTERM and SIGHUP at once), it writes the radio's last
 // steps (RadioLink) as the port's last words and ends the process. A second thread, which waits
-// on nothing but its clock, keeps that end: should the last steps never be done (a port that
-// never drains), it ends the process itself, shortly after the limit.
+// on nothing but its clock, keeps that end: should the end not be done in time, it ends the
+// process itself.
+//
+// Every other way out has the same bound: the ordinary quit writes the last steps still owed
+// within their time as the main window closes (WriteLastStepsAtEnd), the keeper is armed once the
+// event loop is over (Ending), and an exit() of the toolkit's (the display gone) writes them as
+// the port's last words under the keeper too. What ended the program and what became of the
+// last steps go to standard error, the cause first.
 #include <functional>
 
 namespace SignalQuit {
@@ -24,8 +30,15 @@ void Install(std::function<void(int signal)> onSignal);
 // The event loop has ended: a signal from now on is no longer handed to it (the application is
 // about to go). Signals are still caught: a second one writes the last steps and ends the process.
 void EndHandOver();
+// The event loop is over and the program goes, with this exit status: whatever holds it from now
+// on (a port that never drains, a close that waits on the line), it is gone shortly after.
+void Ending(int status);
 // The system's own handling again (the radio link has been let go).
 void Uninstall();
+// The radio's last steps still owed as the program ends by `cause` ("Quit", "SIGTERM", ...),
+// within their time: when some are owed, standard error names the cause first, then what became
+// of them, as it does when they could not go out. `final`: the port's last words. Main thread.
+void WriteLastStepsAtEnd(const char* cause, bool final);
 // The first stop signal received, 0 when none came.
 int Received();
 // The limit in force (kLimitMs unless a test has set another).

@@ -1,7 +1,8 @@
 // The main window's closing: every preference goes to the file in one write, then the port is
-// let go; the closing itself sends nothing to the radio. A radio operation that holds the port keeps the
-// window open (and the program running) until it has finished; the windows that hold the radio only while
-// they are open (the clock window, the calibration wizards) are closed first, as their Cancel closes them.
+// let go; the closing itself sends the radio nothing but the last steps it is still owed. A radio
+// operation that holds the port keeps the window open (and the program running) until it has
+// finished; the windows that hold the radio only while they are open (the clock window, the
+// calibration wizards) are closed first, as their Cancel closes them.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
@@ -197,5 +198,13 @@ void Window1::Event_Close() {
         std::fflush(stderr);
     }
 
+    // What the radio is still owed (an end of transmission whose write failed) goes out first,
+    // within its time; standard error tells when it could not.
+    const char* cause = "the main window closed";
+    if (const int signal = SignalQuit::Received())
+        cause = SignalQuit::Name(signal);
+    else if (platform::Application* app = platform::Application::Instance(); app && app->Quitting())
+        cause = "Quit";
+    SignalQuit::WriteLastStepsAtEnd(cause, false);
     Serial1.Close();
 }

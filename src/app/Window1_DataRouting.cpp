@@ -48,6 +48,8 @@ std::string FormatElapsedMs(double ms) {
 void RouteTxGainReplies(const TxGainTarget& t) {
     while (t.requestInProgress()) {
         *t.pending += t.readAll();
+        // A reply that never ends does not fill the memory: its newest bytes are kept.
+        platform::Serial::KeepNewest(*t.pending);
         std::string reply;
         if (!CutReply(*t.pending, reply)) break;  // the rest comes with a later event
         *t.current = reply;
@@ -92,6 +94,14 @@ void Window1::ShowTesterReplies(platform::Serial& port) {
         QTextCharFormat black;
         black.setForeground(QColor(0, 0, 0));
         c.insertText(QString::fromStdString(shown), black);
+        // A device that never stops sending does not fill the memory: the area keeps its newest
+        // text, hundreds of replies, and drops the oldest a quarter at a time.
+        const int length = edit->document()->characterCount() - 1;
+        if (length > DataRouting::kTesterRepliesKept + DataRouting::kTesterRepliesKept / 4) {
+            QTextCursor oldest(edit->document());
+            oldest.setPosition(length - DataRouting::kTesterRepliesKept, QTextCursor::KeepAnchor);
+            oldest.removeSelectedText();
+        }
     } else {
         TesterTermField->AppendText(shown);
     }

@@ -15,10 +15,13 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "platform/Time.h"
 
@@ -309,27 +312,100 @@ bool Serial::writeLocked(const std::string& bytes, int64_t deadline) {
     return true;
 }
 
-bool Serial::WriteLast(const std::string& bytes, std::chrono::steady_clock::time_point deadline) {
+bool Serial::WriteLast(const std::string& bytes, std::chrono::steady_clock::time_point deadline,
+                       std::string* why) {
+    auto fail = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     // Set before the lock is asked for: every writer that gets the lock from now on, one already
     // waiting for it included, finds the port closed to writes, so the lock comes to us at the
     // latest when the write under way now is done.
     writesEnded_ = true;
-    std::unique_lock lock(mutex_, std::defer_lock);
-    if (!lock.try_lock_until(deadline)) return false;
-    if (bytes.empty()) return true;
-    // On NowMs's clock.
-    const bool ok = writeLocked(
-        bytes, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.time_since_epoch()).count());
-    if (fd_ >= 0) ::tcdrain(fd_);
-    lock.unlock();
-    if (ok && Written) Written(bytes);
-    return ok;
+    if (!bytes.empty()) {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (!lock.try_lock_until(deadline)) return fail("The port was in use until the deadline");
+        // On NowMs's clock.
+        if (!writeLocked(
+                bytes,
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline.time_since_epoch()).count()))
+            return fail(error_);
+        lock.unlock();
+        if (Written) Written(bytes);
+    }
+    // No other write comes between: the port takes none any more. Also with nothing to say:
+    // what was written before has gone, and a write under way has ended.
+    if (!drainUntil(deadline))
+        return fail(bytes.empty() ? "The port had not sent what was written to it by the deadline"
+                                  : "The port had not sent them by the deadline");
+    return true;
 }
 
-void Serial::XmitWait() {
-    std::lock_guard lock(mutex_);
-    if (fd_ >= 0) ::tcdrain(fd_);
+struct Serial::Drain {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+};
+
+bool Serial::drainUntil(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        std::shared_ptr<Drain> drain;
+        bool ours = false;
+        {
+            std::unique_lock lock(mutex_, std::defer_lock);
+            if (!lock.try_lock_until(deadline)) return false;
+            if (fd_ < 0) return true;  // nothing left to send
+            if (drain_) {
+                std::lock_guard state(drain_->mutex);
+                if (!drain_->done) drain = drain_;
+            }
+            if (!drain) {
+                // A descriptor of the drain's own: the port may close or reopen meanwhile.
+                const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+                if (fd < 0) return false;
+                drain = std::make_shared<Drain>();
+                try {
+                    std::thread([drain, fd] {
+                        ::tcdrain(fd);
+                        ::close(fd);
+                        {
+                            std::lock_guard state(drain->mutex);
+                            drain->done = true;
+                        }
+                        drain->cv.notify_all();
+                    }).detach();
+                } catch (const std::system_error&) {
+                    ::close(fd);
+                    return false;
+                }
+                drain_ = drain;
+                ours = true;
+            }
+        }
+        std::unique_lock state(drain->mutex);
+        if (!drain->cv.wait_until(state, deadline, [&] { return drain->done; })) return false;
+        // Begun after this call: it covers everything written before it. One begun earlier may
+        // not; a fresh one follows.
+        if (ours) return true;
+    }
 }
+
+bool Serial::XmitWait() {
+    int queued = 0;
+    int baud = 38400;
+    {
+        std::lock_guard lock(mutex_);
+        if (fd_ < 0) return true;
+        if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+        baud = std::max(baud_, 1);
+    }
+    // As generous as a write's budget: ten bits per byte at the line rate, twice over, plus two
+    // seconds.
+    const auto bound = std::chrono::milliseconds(2000 + int64_t(std::max(queued, 0)) * 10 * 1000 * 2 / baud);
+    return drainUntil(std::chrono::steady_clock::now() + bound);
+}
+
+bool Serial::XmitWait(std::chrono::steady_clock::time_point deadline) { return drainUntil(deadline); }
 
 void Serial::hangUp(int err) {
     error_ = err ? std::string("Device disconnected (") + std::strerror(err) + ")" : "Device disconnected";
@@ -341,15 +417,22 @@ void Serial::hangUp(int err) {
     if (notifier_ && QThread::currentThread() == notifier_->thread()) notifier_->setEnabled(false);
 }
 
+void Serial::KeepNewest(std::string& pending) {
+    if (pending.size() > kReceiveLimit) pending.erase(0, pending.size() - kReceiveLimit);
+}
+
 void Serial::fill() {
     if (fd_ < 0) return;
-    const size_t before = buffer_.size();
+    bool arrived = false;
     char chunk[4096];
     // Bounded so a device that never stops sending cannot hold us here.
     for (int i = 0; i < 256; ++i) {
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n > 0) {
             buffer_.append(chunk, size_t(n));
+            arrived = true;
+            // Now and then, not at every piece: dropping the oldest moves what stays.
+            if (buffer_.size() >= 2 * kReceiveLimit) KeepNewest(buffer_);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -357,7 +440,8 @@ void Serial::fill() {
         hangUp(n == 0 ? 0 : errno);
         break;
     }
-    if (buffer_.size() > before) unannounced_ = true;
+    KeepNewest(buffer_);
+    if (arrived) unannounced_ = true;
 }
 
 void Serial::scheduleRaise() {
@@ -484,7 +568,7 @@ void Serial::Flush() {
 }
 
 void Serial::DiscardUntilQuiet(int quietMs, int maxMs) {
-    XmitWait();
+    (void)XmitWait();
     // On the program's clock, which a test holds while its simulated radio works on what was
     // written: an answer a busy machine is slow to bring still breaks the quiet.
     const int64_t quietUs = int64_t(quietMs) * 1000;

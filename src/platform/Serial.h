@@ -27,6 +27,14 @@ std::vector<SerialPortInfo> ListSerialPorts();
 
 class Serial {
 public:
+    // Received bytes not taken yet are kept to the newest this many: a device that never stops
+    // sending (a GPS receiver on the wrong port, a radio at another setting) cannot fill the
+    // memory, and the newest bytes, where a reply ends, are always kept. The radio's longest
+    // reply, a block read of 64 bytes as hex, is 139 bytes.
+    static constexpr size_t kReceiveLimit = 16 * 1024;
+    // Received text waiting for the rest of a reply is kept to its newest kReceiveLimit bytes too.
+    static void KeepNewest(std::string& pending);
+
     Serial();
     ~Serial();
     Serial(const Serial&) = delete;
@@ -49,13 +57,19 @@ public:
     // Writes all bytes (blocking until the driver took them). False once the port's last words
     // are out (WriteLast).
     bool Write(const std::string& bytes);
-    // The port's last words before the process ends: writes the bytes and waits until they have
-    // gone, all under one hold, and from then on refuses every write, from any thread, for good;
-    // a writer already waiting for the port gives way to them. Gives up the waiting for the port
-    // and the writing at `deadline`; the drain itself may never return on a device that stopped
-    // taking bytes, so the caller keeps its own limit. False when the bytes did not all go out.
-    bool WriteLast(const std::string& bytes, std::chrono::steady_clock::time_point deadline);
-    void XmitWait();  // waits until everything written has been sent (tcdrain)
+    // The port's last words before the process ends: from now on the port refuses every write,
+    // from any thread, for good (a writer already waiting for the port gives way to them); then
+    // writes the bytes (none: nothing) and waits until everything written has gone. Gives up at
+    // `deadline`: the waiting for the port, the writing and the drain, which on a device that
+    // stopped taking bytes never ends. No drain after a write that failed. False when not
+    // everything had gone by then, with the reason in `why`.
+    bool WriteLast(const std::string& bytes, std::chrono::steady_clock::time_point deadline,
+                   std::string* why = nullptr);
+    // Waits until everything written has been sent (tcdrain), at most for twice the line time of
+    // what the driver holds, plus two seconds, or until `deadline`: a device that stopped taking
+    // bytes never drains. False when it gave up. Other threads use the port meanwhile.
+    bool XmitWait();
+    bool XmitWait(std::chrono::steady_clock::time_point deadline);
     // Bytes the port has put on the line since it was made, over every device it had open.
     uint64_t TotalWritten() const;
 
@@ -83,6 +97,12 @@ public:
     std::function<void(const std::string&)> Written;
 
 private:
+    struct Drain;
+    // Waits until what was written before the call has been sent, or until `deadline`; false
+    // when it has not. The driver's wait runs on a thread of its own, on a descriptor of its own,
+    // so a drain that never returns holds that thread alone, and only one such. Caller does not
+    // hold mutex_.
+    bool drainUntil(std::chrono::steady_clock::time_point deadline);
     bool writeAll(const std::string& bytes);
     bool writeLocked(const std::string& bytes, int64_t deadlineMs);  // caller holds mutex_
     void fill();                                                     // caller holds mutex_
@@ -96,6 +116,7 @@ private:
     bool raise();          // main thread, without the lock; false when *this was destroyed
     mutable std::recursive_timed_mutex mutex_;
     std::atomic<bool> writesEnded_{false};  // the last words are out, or going out
+    std::shared_ptr<Drain> drain_;          // the latest drain, perhaps still waiting
     int fd_ = -1;
     bool gone_ = false;  // the open device went away
     std::string path_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -42,7 +41,6 @@ struct LastSteps {
     // Timed: the program's last words give up on a lock held by a call that never returns.
     std::timed_mutex mutex;
     std::vector<Step> steps;
-    bool atExit = false;
 };
 
 LastSteps& TheLastSteps() {
@@ -64,11 +62,12 @@ Link& TheLink() {
     return *link;
 }
 
-// At exit the process is going: what it writes are its last words. A few bytes take far less
-// at any line rate.
-constexpr auto kLastWordsAtExit = std::chrono::seconds(2);
+bool Fail(std::string* why, const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+}
 
-void WriteLastStepsAtExit() { WriteFinalSteps(std::chrono::steady_clock::now() + kLastWordsAtExit); }
+constexpr const char* kLinkInUse = "The radio link was in use until the deadline";
 
 // The bytes of the steps still owed: all but the Once steps that have gone out. The caller holds
 // the last steps' lock, as for the marking once they have gone.
@@ -117,10 +116,6 @@ void SetLastStep(const std::string& user, const std::string& bytes, Repeat repea
                 steps.end());
     if (bytes.empty()) return;
     steps.push_back({user, bytes, repeat, false});
-    if (!last.atExit) {
-        last.atExit = true;
-        std::atexit(WriteLastStepsAtExit);
-    }
 }
 
 bool WriteStep(const std::string& user, const std::string& bytes) {
@@ -138,30 +133,51 @@ bool WriteStep(const std::string& user, const std::string& bytes) {
     return true;
 }
 
-void WriteLastSteps() {
-    LastSteps& last = TheLastSteps();
-    std::lock_guard lock(last.mutex);
-    Link* link = gLink.load();
-    if (!link || !link->port.IsOpen()) return;
-    const std::string bytes = OwedLocked(last);
-    if (bytes.empty()) return;
-    if (link->port.Write(bytes)) MarkWrittenLocked(last);
-    link->port.XmitWait();
-}
-
-bool WriteFinalSteps(std::chrono::steady_clock::time_point deadline) {
+bool LastStepsOwed(std::chrono::steady_clock::time_point deadline) {
     LastSteps& last = TheLastSteps();
     std::unique_lock lock(last.mutex, std::defer_lock);
-    // Held by a call that does not return (a drain that never ends): the process ends without
-    // its last words, which could not have gone out on that line anyway.
-    if (!lock.try_lock_until(deadline)) return false;
+    return lock.try_lock_until(deadline) && !OwedLocked(last).empty();
+}
+
+bool WriteLastSteps(std::chrono::steady_clock::time_point deadline, std::string* why) {
+    LastSteps& last = TheLastSteps();
+    std::unique_lock lock(last.mutex, std::defer_lock);
+    if (!lock.try_lock_until(deadline)) return Fail(why, kLinkInUse);
+    const std::string bytes = OwedLocked(last);
     Link* link = gLink.load();
-    if (!link) return true;
-    const std::string bytes = link->port.IsOpen() ? OwedLocked(last) : std::string();
-    // Also with nothing owed: the port takes no write from now on.
-    const bool ok = link->port.WriteLast(bytes, deadline);
+    if (!link) return bytes.empty() || Fail(why, "Port not open");
+    if (!bytes.empty()) {
+        // No drain after a write that failed: nothing of it is known to be on its way.
+        if (!link->port.Write(bytes)) return Fail(why, link->port.LastError());
+        MarkWrittenLocked(last);
+    }
+    // The drain without the lock: the final steps need not wait for it. The link stays: only
+    // the main thread, this one, drops it.
+    lock.unlock();
+    if (!link->port.XmitWait(deadline))
+        return Fail(why, bytes.empty() ? "The port had not sent what was written to it by the deadline"
+                                       : "The port had not sent them by the deadline");
+    return true;
+}
+
+void WriteLastSteps() { (void)WriteLastSteps(std::chrono::steady_clock::now() + kLastStepsTime); }
+
+bool WriteFinalSteps(std::chrono::steady_clock::time_point deadline, std::string* why) {
+    LastSteps& last = TheLastSteps();
+    std::unique_lock lock(last.mutex, std::defer_lock);
+    // Held by a call that does not return: the process ends without its last words, which could
+    // not have gone out on that line anyway.
+    if (!lock.try_lock_until(deadline)) return Fail(why, kLinkInUse);
+    const std::string bytes = OwedLocked(last);
+    Link* link = gLink.load();
+    if (!link) return bytes.empty() || Fail(why, "Port not open");
+    // Asks nothing of the port before it is closed to writes (WriteLast does that first): a
+    // thread inside the port, in a drain that never returns say, must not keep the last words
+    // from going out. Also with nothing owed: the port takes no write from now on.
+    std::string reason;
+    const bool ok = link->port.WriteLast(bytes, deadline, &reason);
     if (ok) MarkWrittenLocked(last);
-    return ok || bytes.empty();
+    return ok || Fail(why, reason);
 }
 
 bool Busy() {

@@ -36,8 +36,12 @@ void Shutdown();
 // the closing cannot honour in time ends it hard. A user that keeps the radio keyed while it
 // works (the terminal during a data transmission, a transmit gain run) sets the bytes that
 // unkey it before it keys the radio, and clears them once the radio is safe again. They are
-// written at exit, by Shutdown, by WriteLastSteps and, as the program's last words, by
-// WriteFinalSteps.
+// written by Shutdown, by WriteLastSteps and, as the program's last words, by WriteFinalSteps;
+// the application writes them on every way out of the program.
+
+// How long the last steps may take, the link and the port to be had included; a few bytes take
+// far less at any line rate.
+inline constexpr std::chrono::milliseconds kLastStepsTime{2000};
 
 // How often a last step goes out.
 enum class Repeat {
@@ -53,16 +57,22 @@ void SetLastStep(const std::string& user, const std::string& bytes, Repeat repea
 // refuses the write) or find the step cleared. True when the radio has the bytes; when they
 // could not be written the step stays set, so the last steps still carry them. Main thread.
 bool WriteStep(const std::string& user, const std::string& bytes);
-// Writes every last step that is set, synchronously, and keeps them set (a Once step until it
-// has gone out). Any thread.
-void WriteLastSteps();
-// The program's last words to the radio, for the moment before the process ends: writes every
-// last step that is set and waits until they have gone, and closes the port to writes for good,
-// all under one hold, so nothing from any thread reaches the radio after them. Gives up waiting
-// at `deadline` (the link held by a call that does not return, a line that takes nothing); the
-// drain may still never return, so the caller keeps its own limit. True unless the steps owed
-// could not be written. Any thread.
-bool WriteFinalSteps(std::chrono::steady_clock::time_point deadline);
+// Whether any last step is owed (false too when the link is not had by `deadline`). Any thread.
+bool LastStepsOwed(std::chrono::steady_clock::time_point deadline);
+// Writes every last step that is set and waits until everything written has gone, and keeps
+// them set (a Once step until it has gone out). Gives up waiting for the link and for the drain
+// at `deadline`; the write has its own bound, and no drain follows a write that failed. True
+// when everything owed (nothing included) and written before had gone out; else the reason is
+// in `why`. Main thread (the drain is waited for without the link's lock).
+bool WriteLastSteps(std::chrono::steady_clock::time_point deadline, std::string* why = nullptr);
+void WriteLastSteps();  // within kLastStepsTime
+// The program's last words to the radio, for the moment before the process ends: closes the
+// port to writes for good, then writes every last step that is set and waits until everything
+// written has gone, so nothing from any thread reaches the radio after them. Gives up at
+// `deadline` (the link held by a call that does not return, a line that takes nothing, a drain
+// that never ends). True when everything owed (nothing included) and written before had gone
+// out; else the reason is in `why`. Any thread.
+bool WriteFinalSteps(std::chrono::steady_clock::time_point deadline, std::string* why = nullptr);
 
 // What a control the user worked on says when it refuses because the link is in use.
 inline constexpr const char* kBusyMessage =

@@ -45,8 +45,10 @@ void processTBdata() {
     size_t start = 0;
     for (size_t semi; (semi = m_TBdata.find(';', start)) != std::string::npos; start = semi + 1)
         fields.push_back(m_TBdata.substr(start, semi - start));
-    // What follows the last ";" is a report still arriving.
+    // What follows the last ";" is a report still arriving; a "report" that never ends keeps
+    // only its newest bytes.
     m_TBdata = m_TBdata.substr(start);
+    platform::Serial::KeepNewest(m_TBdata);
 
     // The decoded text of every report is shown; the echo only of the last one, which already
     // holds what the earlier ones echoed.

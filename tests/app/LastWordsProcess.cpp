@@ -8,6 +8,8 @@
 //   eot     the last step is the terminal's end of transmission, after its "KY a;"; PAUSE_US
 //           after the first signal has come, the main thread ends the transmission itself, as
 //           the program's orderly quit does, about when the second signal's last steps go out
+//   drain   the last step is "RX;"; after "TX;" the line never drains (it takes the bytes, but
+//           no drain returns), and the main thread waits for a drain again and again
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include "app/SignalQuit.h"
 #include "platform/Serial.h"
 #include "radio/RadioLink.h"
+#include "support/NoDrain.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ void Pause(int us) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: q7lastwords DEVICE keying|eot PAUSE_US\n");
+        std::fprintf(stderr, "usage: q7lastwords DEVICE keying|eot|drain PAUSE_US\n");
         return 2;
     }
     QCoreApplication app(argc, argv);
@@ -63,6 +66,12 @@ int main(int argc, char** argv) {
         Pause(pauseUs);
         RadioLink::WriteStep("terminal", eot);
         for (;;) ::pause();
+    }
+    if (mode == "drain") {
+        RadioLink::SetLastStep("transmit gain", "RX;");
+        testsupport::NoDrain noDrain;
+        port.Write("TX;");
+        for (;;) (void)port.XmitWait();
     }
     std::fprintf(stderr, "q7lastwords: no mode %s\n", mode.c_str());
     return 2;

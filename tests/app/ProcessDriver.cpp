@@ -14,11 +14,16 @@
 // thread busy for good ("driver: stalled"), as a long exchange would: only what the program does on
 // its other threads still happens. When Q7_NO_DRAIN_FILE names a file, once it exists, no drain of
 // the program's (tcdrain) returns any more, as on a USB adapter that stopped taking bytes: a
-// pseudo-terminal's own drain returns at once, whatever its other side does.
+// pseudo-terminal's own drain returns at once, whatever its other side does. When Q7_END_FILE
+// names a file, once it exists the driver ends the program as the user does, by Q7_END: "menu"
+// chooses File > Quit, "close box" presses the main window's close box (the window manager's
+// request, through the X server: the xcb platform only); it writes "driver: ending".
 #include <dlfcn.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -30,9 +35,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern "C" int tcdrain(int fd) {
@@ -111,10 +118,87 @@ void StallWhenAsked() {
     timer->start();
 }
 
+QMainWindow* MainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(w);
+        if (main && main->isVisible()) return main;
+    }
+    return nullptr;
+}
+
+// The close box pressed: the window manager's WM_DELETE_WINDOW request, through the X server.
+bool PressCloseBox(QWindow* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window) return false;
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+}
+
+// File > Quit, as the user chooses it.
+bool ChooseQuit() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        for (QAction* a : w->actions()) {
+            if (a->text().remove('&') == "Quit" && a->isEnabled()) {
+                a->trigger();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void EndWhenAsked() {
+    const char* file = std::getenv("Q7_END_FILE");
+    const char* how = std::getenv("Q7_END");
+    if (!file || !*file || !how) return;
+    const std::string path = file;
+    const std::string by = how;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, by] {
+        if (::access(path.c_str(), F_OK) != 0) return;
+        timer->stop();
+        std::fprintf(stderr, "driver: ending\n");
+        std::fflush(stderr);
+        // From an event of its own: the quit may not return before the program has gone.
+        QTimer::singleShot(0, [by] {
+            bool done = false;
+            if (by == "menu") {
+                done = ChooseQuit();
+            } else if (by == "close box") {
+                QMainWindow* main = MainWindow();
+                done = main && PressCloseBox(main->windowHandle());
+            }
+            if (!done) {
+                std::fprintf(stderr, "driver: cannot end by %s\n", by.c_str());
+                std::fflush(stderr);
+            }
+        });
+    });
+    timer->start();
+}
+
 void Done() {
     std::fprintf(stderr, "driver: done\n");
     std::fflush(stderr);
     StallWhenAsked();
+    EndWhenAsked();
 }
 
 void Start() {
@@ -169,9 +253,7 @@ void Start() {
             // Start-up is over once its busy notice has gone and the Port tab's button can be
             // pressed.
             if (Showing("Initializing...") || !Button("Test Communications")) return;
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* main = qobject_cast<QMainWindow*>(w);
-                if (!main || !main->isVisible()) continue;
+            if (QMainWindow* main = MainWindow()) {
                 timer->stop();
                 std::fprintf(stderr, "driver: quitting\n");
                 std::fflush(stderr);

@@ -271,7 +271,7 @@ protected:
     // `begunInCw` the transmission began in CW and its mode button was then changed to this mode,
     // with text after the change.
     void StartTransmission(q7sim::SimTerminal::Mode mode, int stopLimitMs = kLongStopLimitMs,
-                           bool begunInCw = false) {
+                           bool begunInCw = false, const std::string& platform = "offscreen") {
         topics->terminal->SetMode(mode);
         WritePrefs(5, begunInCw ? 0 : 1);
         if (HasFatalFailure()) return;
@@ -280,7 +280,7 @@ protected:
         Start(!begunInCw                               ? "terminal"
               : mode == q7sim::SimTerminal::Mode::RTTY ? "terminal then RTTY"
                                                        : "terminal then PSK 31",
-              "offscreen", stopLimitMs);
+              platform, stopLimitMs);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(WaitUntil([&] { return topics->terminal->KyTexts().size() >= before + texts; }))
             << "no transmission started; the program said:\n"
@@ -570,9 +570,23 @@ TEST_F(ProgramProcess, ALostDisplayStillEndsTheTransmission) {
     ExpectTransmissionEnded(from);
 }
 
+// Standard error names what ended the program (one of `causes`), then what became of the radio's
+// last steps.
+void ExpectCauseThenOutcome(const std::string& out, std::initializer_list<const char*> causes,
+                            const std::string& outcome) {
+    size_t cause = std::string::npos;
+    for (const char* c : causes) cause = std::min(cause, out.find(c));
+    EXPECT_NE(cause, std::string::npos) << "the cause is not named:\n" << out;
+    const size_t told = out.find(outcome);
+    EXPECT_NE(told, std::string::npos) << "the outcome is not told:\n" << out;
+    if (cause != std::string::npos && told != std::string::npos) {
+        EXPECT_LT(cause, told) << "the outcome before the cause:\n" << out;
+    }
+}
+
 // A port that never drains (a USB adapter that stopped taking bytes: the radio reads nothing, the
 // line is full, no drain returns) holds whatever writes to it, the program's own quit or its last
-// steps. The limit still ends the program, shortly after it is over.
+// steps. The limit still ends the program, shortly after it is over, and says so.
 struct NeverDrains {
     const char* name;
     enum { Rtty, Tune } what;
@@ -606,6 +620,14 @@ TEST_P(ProgramProcessNeverDrains, TheLimitStillEndsTheProgram) {
     ASSERT_TRUE(WaitForExit()) << "the program did not end:\n" << Output();
     EXPECT_TRUE(ExitStatus() == 128 + SIGTERM || (t.secondSignal && ExitStatus() == 128 + SIGHUP))
         << ExitStatus() << Output();
+    if (t.secondSignal)
+        ExpectCauseThenOutcome(Output(),
+                               {"q7zadovuv: SIGHUP after SIGTERM", "q7zadovuv: SIGTERM after SIGHUP"},
+                               "q7zadovuv: the radio's last steps could not be written");
+    else
+        ExpectCauseThenOutcome(Output(),
+                               {"q7zadovuv: still running 1.5 s after SIGTERM", "q7zadovuv: SIGTERM:"},
+                               "q7zadovuv: the radio's last steps could not be written");
     ExpectNoFindings();
 }
 
@@ -619,6 +641,115 @@ const NeverDrains kNeverDrains[] = {
 
 INSTANTIATE_TEST_SUITE_P(StuckPort, ProgramProcessNeverDrains, ::testing::ValuesIn(kNeverDrains),
                          [](const ::testing::TestParamInfo<NeverDrains>& info) { return info.param.name; });
+
+// Every way out of the program, with a port that has stopped during a transmission: the line full
+// (the radio reads nothing, no write gets through) or a line that never drains (the radio hears
+// everything, but no drain returns, as on a USB adapter that never reports its bytes sent). The
+// program still ends within the limit and the time its last steps are given, and standard error
+// names what ended it, then what became of the last steps. Where the line still carries them,
+// the radio ends unkeyed.
+struct StuckEnding {
+    enum How { MenuQuit, CloseBox, DisplayLost, Term, TermAndHup } how;
+    enum Line { Full, NeverDrains } line;
+};
+
+const char* const kHowNames[] = {"MenuQuit", "CloseBox", "DisplayLost", "Sigterm", "SigtermSighup"};
+
+std::string NameOf(const StuckEnding& t) {
+    return std::string(kHowNames[t.how]) + (t.line == StuckEnding::Full ? "_LineFull" : "_NeverDrains");
+}
+
+void PrintTo(const StuckEnding& t, std::ostream* os) { *os << NameOf(t); }
+
+class ProgramProcessStuckEnding : public ProgramProcess, public ::testing::WithParamInterface<StuckEnding> {};
+
+TEST_P(ProgramProcessStuckEnding, EndsInTimeAndSaysWhy) {
+    const StuckEnding& t = GetParam();
+    constexpr int kShortLimitMs = 1500;
+    // The program's own bounds once the end has begun: the limit, or the ordinary quit's bounded
+    // waits on the port (a write, a drain) and its last steps' time, then the keeper's margin.
+    // The rest is only room for a busy machine: a program that waits on the port for good never
+    // ends at all.
+    constexpr int kBoundMs = kShortLimitMs + 3 * 2000 + 500 + 20000;
+    auto xserver = std::make_unique<testsupport::XServer>();
+    ASSERT_TRUE(xserver->Start()) << xserver->Error();
+    noDrainFile = outputDir.filePath("no-drain").toStdString();
+    const std::string endFile = outputDir.filePath("end").toStdString();
+    moreEnv = {"Q7_END_FILE=" + endFile,
+               std::string("Q7_END=") + (t.how == StuckEnding::CloseBox ? "close box" : "menu")};
+    // Below 3.89 the terminal also waits for its "TT0;" to go out as it stops.
+    sim.SetRevision('M', t.line == StuckEnding::Full ? 452 : 388);
+    StartTransmission(q7sim::SimTerminal::Mode::RTTY, kShortLimitMs, false, "xcb");
+    if (HasFatalFailure()) return;
+    const size_t from = sim.Commands().size();
+    if (t.line == StuckEnding::Full) {
+        StopTheLine();
+    } else {
+        Touch(noDrainFile);
+    }
+    if (HasFatalFailure()) return;
+    const auto begun = Clock::now();
+    switch (t.how) {
+        case StuckEnding::MenuQuit:
+        case StuckEnding::CloseBox:
+            Touch(endFile);
+            break;
+        case StuckEnding::DisplayLost:
+            xserver.reset();
+            break;
+        case StuckEnding::Term:
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+            break;
+        case StuckEnding::TermAndHup:
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+            ASSERT_EQ(::kill(pid, SIGHUP), 0);
+            break;
+    }
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForExit()) << "the program did not end:\n" << Output();
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count();
+    EXPECT_LT(tookMs, kBoundMs) << Output();
+    switch (t.how) {
+        case StuckEnding::MenuQuit:
+            ExpectCauseThenOutcome(Output(), {"q7zadovuv: Quit:"},
+                                   "q7zadovuv: the radio's last steps could not be written");
+            break;
+        case StuckEnding::CloseBox:
+            ExpectCauseThenOutcome(Output(), {"q7zadovuv: the main window closed:"},
+                                   "q7zadovuv: the radio's last steps could not be written");
+            break;
+        case StuckEnding::DisplayLost:
+            ExpectCauseThenOutcome(Output(), {"q7zadovuv: ended by the toolkit"},
+                                   "q7zadovuv: the radio's last steps could not be written");
+            break;
+        case StuckEnding::Term:
+            ExpectCauseThenOutcome(Output(),
+                                   {"q7zadovuv: still running 1.5 s after SIGTERM", "q7zadovuv: SIGTERM:"},
+                                   "q7zadovuv: the radio's last steps could not be written");
+            break;
+        case StuckEnding::TermAndHup:
+            ExpectCauseThenOutcome(Output(),
+                                   {"q7zadovuv: SIGHUP after SIGTERM", "q7zadovuv: SIGTERM after SIGHUP"},
+                                   "q7zadovuv: the radio's last steps could not be written");
+            break;
+    }
+    if (t.line == StuckEnding::NeverDrains) ExpectTransmissionEnded(from);
+    ExpectNoFindings();
+}
+
+std::vector<StuckEnding> StuckEndings() {
+    std::vector<StuckEnding> all;
+    for (auto line : {StuckEnding::Full, StuckEnding::NeverDrains})
+        for (auto how : {StuckEnding::MenuQuit, StuckEnding::CloseBox, StuckEnding::DisplayLost,
+                         StuckEnding::Term, StuckEnding::TermAndHup})
+            all.push_back({how, line});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(StuckPort, ProgramProcessStuckEnding, ::testing::ValuesIn(StuckEndings()),
+                         [](const ::testing::TestParamInfo<StuckEnding>& info) {
+                             return NameOf(info.param);
+                         });
 
 // The program a user runs takes no test setting from its environment: with a limit of 1 ms and a
 // hundredth of the protocol waits asked there, a stop signal still ends it by its own quit.
@@ -659,8 +790,10 @@ protected:
     QTemporaryDir outputDir;
 
     // Runs one process to its end by SIGTERM and SIGHUP at once, once the radio has `started`,
-    // and gives what it wrote to the radio; nothing when it did not run or end as it should.
-    std::optional<std::string> Run(const std::string& mode, int pauseUs, const std::string& started) {
+    // and gives what it wrote to the radio; nothing when it did not run or end as it should, or
+    // did not say `said`.
+    std::optional<std::string> Run(const std::string& mode, int pauseUs, const std::string& started,
+                                   const std::string& said = "the radio's last steps are written") {
         sim.ClearLogs();
         const std::string out = outputDir.filePath("last-words.txt").toStdString();
         const pid_t pid = Spawn({Q7_LAST_WORDS, sim.SlavePath(), mode, std::to_string(pauseUs)},
@@ -678,16 +811,15 @@ protected:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
         }
-        const std::string said = FileText(out);
+        const std::string output = FileText(out);
         const bool byTheSignal = WIFEXITED(status) && (WEXITSTATUS(status) == 128 + SIGTERM ||
                                                        WEXITSTATUS(status) == 128 + SIGHUP);
         const bool taken = LineTaken(sim, "ZZ;");
-        if (!ready || !ended || !byTheSignal || !Contains(said, "the radio's last steps are written") ||
-            !taken) {
+        if (!ready || !ended || !byTheSignal || !Contains(output, said) || !taken) {
             ADD_FAILURE() << (ready ? "" : "it never wrote " + started + "; ")
                           << (ended ? "" : "it did not end; ") << (taken ? "" : "the line was not taken; ")
                           << "it said:\n"
-                          << said;
+                          << output;
             return std::nullopt;
         }
         return BeforeFence(sim.ReceivedBytes(), "ZZ;");
@@ -738,6 +870,17 @@ TEST_F(LastWords, TheEndOfTransmissionGoesOutOnce) {
     EXPECT_EQ(failed, 0) << "not one end of transmission in " << failed << " of " << trials
                          << " trials; the radio got (^ for the end-of-transmission character): "
                          << lastFailed;
+}
+
+// A main thread that waits for a drain again and again on a line that never drains (it takes the
+// bytes, but no drain returns) keeps nothing off the port: the last steps still reach the radio,
+// and the program says they were not seen to go out.
+TEST_F(LastWords, GoOutPastADrainThatNeverEnds) {
+    const std::optional<std::string> line =
+        Run("drain", 0, "TX;",
+            "the radio's last steps could not be written: The port had not sent them by the deadline");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "TX;RX;");
 }
 
 }  // namespace

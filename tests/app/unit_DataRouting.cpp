@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/DataRouting.h"
+#include "platform/Serial.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
@@ -51,6 +53,34 @@ TEST(CutReply, TakesAQuestionMarkAloneOrUpToTheFirstSemicolon) {
             EXPECT_EQ(reply, c.reply);
         }
     }
+}
+
+// A run in progress on a line that brings bytes without ever a ";": what waits for the rest of a
+// reply keeps its newest bytes, and a reply that ends is still cut and handed on.
+TEST(RouteTxGainReplies, AReplyThatNeverEndsKeepsItsNewestBytes) {
+    std::string pending, current;
+    std::vector<std::string> handed;
+    std::string arriving;
+    DataRouting::TxGainTarget t;
+    t.readAll = [&arriving] { return std::exchange(arriving, std::string()); };
+    t.requestInProgress = [] { return true; };
+    t.pending = &pending;
+    t.current = &current;
+    t.lastTraceMicros = [] { return 0.0; };
+    t.appendTrace = [](const std::string&) {};
+    t.action = [&] { handed.push_back(current); };
+    for (int i = 0; i < 64; ++i) {
+        arriving = std::string(64 * 1024, 'x');
+        DataRouting::RouteTxGainReplies(t);
+        ASSERT_LE(pending.size(), platform::Serial::kReceiveLimit);
+    }
+    EXPECT_TRUE(handed.empty());
+    arriving = "PC005;";
+    DataRouting::RouteTxGainReplies(t);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].size(), platform::Serial::kReceiveLimit);
+    EXPECT_EQ(handed[0].substr(handed[0].size() - 6), "PC005;");
+    EXPECT_EQ(pending, "");
 }
 
 TEST(FormatElapsedMs, OneDecimalWithoutLeadingZero) {

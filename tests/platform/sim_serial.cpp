@@ -19,6 +19,7 @@
 
 #include "platform/Serial.h"
 #include "platform/Time.h"
+#include "support/NoDrain.h"
 #include "support/OrdinaryUser.h"
 
 namespace {
@@ -334,6 +335,107 @@ TEST(SerialLastWords, AfterThemThePortTakesNoWrite) {
         ::close(slave);
         ::close(master);
     }
+}
+
+// A thread waiting for a drain that never ends (a line that takes the bytes but never reports
+// them sent) keeps nobody off the port: the last words still reach the far end, and every wait
+// for the drain, theirs and the other thread's, gives up at its bound; one drain is left waiting,
+// not one per wait.
+TEST(SerialLastWords, GoOutWhileAnotherThreadWaitsForADrainThatNeverEnds) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    Serial port;
+    ASSERT_TRUE(port.Open(name)) << port.LastError();
+    {
+        testsupport::NoDrain noDrain;
+        ASSERT_TRUE(port.Write("TX;"));
+        bool drained = true;
+        std::thread waiter([&] { drained = port.XmitWait(); });
+        ASSERT_TRUE(testsupport::NoDrain::WaitUntilWaiting(1));
+        std::string why;
+        EXPECT_FALSE(
+            port.WriteLast("RX;", std::chrono::steady_clock::now() + std::chrono::milliseconds(300), &why));
+        EXPECT_EQ(why, "The port had not sent them by the deadline");
+        std::string got;
+        char buf[16];
+        for (int i = 0; i < 3000 && got.size() < 6; ++i) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, size_t(n));
+            else
+                platform::Sleep(1);
+        }
+        EXPECT_EQ(got, "TX;RX;");
+        waiter.join();
+        EXPECT_FALSE(drained);
+        EXPECT_EQ(testsupport::NoDrain::Waiting(), 1);
+    }
+    port.Close();
+    ::close(slave);
+    ::close(master);
+}
+
+// No drain follows last words whose write failed: on a line whose far end has gone (the write
+// fails at once) they end at once, not at their deadline in a drain that never returns.
+TEST(SerialLastWords, NoDrainAfterAWriteThatFailed) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    Serial port;
+    ASSERT_TRUE(port.Open(name)) << port.LastError();
+    ::close(master);
+    std::atomic<bool> returned{false};
+    bool said = true;
+    std::thread last;
+    {
+        testsupport::NoDrain noDrain;
+        last = std::thread([&] {
+            said = port.WriteLast("RX;", std::chrono::steady_clock::now() + std::chrono::seconds(60));
+            returned = true;
+        });
+        // It returns, or it waits in a drain.
+        for (int i = 0; i < 60000 && !returned && testsupport::NoDrain::Waiting() == 0; ++i)
+            platform::Sleep(1);
+        EXPECT_TRUE(returned) << "a drain after the write failed";
+    }
+    last.join();
+    EXPECT_FALSE(said);
+    port.Close();
+    ::close(slave);
+}
+
+// A device that never stops sending and never ends a reply (a GPS receiver's sentences on the
+// wrong port): what nobody takes is kept to the newest bytes, within the bound however much comes,
+// and a reply that comes after them is there whole, at the end.
+TEST_F(SerialTest, ADeviceThatNeverStopsSendingIsKeptToTheNewestBytes) {
+    const std::string sentence = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    std::string flood;
+    while (flood.size() < 64 * 1024) flood += sentence;
+    constexpr uint64_t kSent = 8 * 1024 * 1024;
+    uint64_t sent = 0;
+    size_t most = 0;
+    while (sent < kSent) {
+        const ssize_t n = ::write(master_, flood.data(), flood.size());
+        if (n > 0) sent += uint64_t(n);
+        (void)port_.WaitForData(1);
+        most = std::max(most, port_.BytesAvailable());
+    }
+    EXPECT_LE(most, Serial::kReceiveLimit);
+    EXPECT_GE(most, Serial::kReceiveLimit / 2) << "the newest bytes are not kept";
+    Send("RVM04.52;");
+    std::string seen;
+    for (int i = 0; i < 3000; ++i) {
+        seen = port_.LookAhead();
+        if (seen.size() >= 9 && seen.compare(seen.size() - 9, 9, "RVM04.52;") == 0) break;
+        platform::Sleep(1);
+    }
+    ASSERT_GE(seen.size(), 9u);
+    EXPECT_EQ(seen.substr(seen.size() - 9), "RVM04.52;");
+    EXPECT_LE(seen.size(), Serial::kReceiveLimit);
+    // What is kept is the sentences' own bytes, the oldest of them dropped.
+    EXPECT_NE(seen.find(sentence), std::string::npos);
 }
 
 TEST_F(SerialTest, SecondThreadUsesThePortWhileTheMainThreadWrites) {

@@ -2,6 +2,7 @@
 // last steps the radio is told should the program end.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/Serial.h"
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
+#include "support/NoDrain.h"
 
 using radiotest::SimRadioTest;
 
@@ -259,6 +261,35 @@ TEST_F(RadioLinkTest, TheFinalStepsAreThePortsLastWords) {
     EXPECT_EQ(Port().TotalWritten(), afterFinal);
     EXPECT_EQ(HeardSince(written, received), "RX;" + kEot);
     for (const char* user : {"tune", "terminal"}) RadioLink::SetLastStep(user, "");
+    // The next test gets a port of its own.
+    RadioLink::Shutdown();
+}
+
+// Another thread waiting inside a drain that never ends (a line that takes the bytes but never
+// reports them sent) does not keep the final steps from going out: the radio hears them, and
+// they give up waiting for their own drain at their deadline, while the other thread still waits.
+TEST_F(RadioLinkTest, TheFinalStepsGoOutPastADrainThatNeverEnds) {
+    RadioLink::SetLastStep("tune", "RX;");
+    const uint64_t written = Port().TotalWritten();
+    const uint64_t received = sim.TotalReceived();
+    std::atomic<bool> waiterDone{false};
+    std::thread waiter;
+    {
+        testsupport::NoDrain noDrain;
+        waiter = std::thread([&waiterDone] {
+            (void)Port().XmitWait(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+            waiterDone = true;
+        });
+        ASSERT_TRUE(testsupport::NoDrain::WaitUntilWaiting(1));
+        std::string why;
+        EXPECT_FALSE(RadioLink::WriteFinalSteps(
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(500), &why));
+        EXPECT_EQ(why, "The port had not sent them by the deadline");
+        EXPECT_FALSE(waiterDone) << "the final steps waited for the other thread's drain";
+        EXPECT_EQ(HeardSince(written, received), "RX;");
+    }
+    waiter.join();
+    RadioLink::SetLastStep("tune", "");
     // The next test gets a port of its own.
     RadioLink::Shutdown();
 }

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <ctime>
 
+#include "platform/Serial.h"
 #include "platform/Time.h"
 #include "terminal/Terminal.h"
 
@@ -121,6 +122,9 @@ TEST_F(TerminalText, TextBufferReports) {
         {"two reports", "abc", "TB002HI;TB002YO;", "HIYOABC", ""},
         {"two reports, the last still sending", "abc", "TB002HI;TB100;", "HIAB", ""},
         {"the received text of a report still sending is not shown", "abc", "TB102HI;", "AB", ""},
+        // A device that never ends a report: only its newest bytes wait.
+        {"a report that never ends keeps its newest bytes", "", std::string(40000, 'x') + "TB0", "",
+         std::string(platform::Serial::kReceiveLimit - 3, 'x') + "TB0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
