@@ -112,8 +112,8 @@ void Window1::StopTerminal() {
     // not left for the next user of the link.
     Terminal::SetLinkHandler({});
     if (Globals::m_dwMcuRevision < Terminal::kTextBufferRevision) {
+        // Written, it is no longer owed; not written, it stays the program's last step.
         if (Terminal::WriteToRadio("TT0;", "terminal text")) Serial1.XmitWait();
-        RadioLink::SetLastStep("terminal text", "");
         platform::DoEvents(25);
         if (Serial1.IsOpen()) Serial1.ReadAll();
     } else {

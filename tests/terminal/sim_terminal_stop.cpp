@@ -410,5 +410,25 @@ TEST_F(TerminalStop, ChangingTheModeButtonDuringADataTransmissionStillEndsIt) {
     EXPECT_FALSE(radio.Keyed());
 }
 
+// Below 3.89 the radio sends text by itself until "TT0;"; a stop that could not write it (nor the
+// end of transmission) leaves both to the program's last words.
+TEST_F(TerminalStop, WhatAStopCouldNotWriteIsLeftToTheLastWords) {
+    StartTransmitting(Terminal::RTTY, 380);
+    ASSERT_TRUE(transmitting_);
+    const std::string path = Port().Path();
+    Port().Close();
+    Leave();
+    testutil::DrainEvents();
+    ASSERT_FALSE(w->m_TerminalActive);
+    ASSERT_TRUE(Port().Open(path));
+    sim.ClearLogs();
+    RadioLink::WriteLastSteps();
+    // In the order the steps were set: "TT0;" when the terminal started.
+    EXPECT_EQ(WithoutPolls(Commands()), (std::vector<std::string>{"TT0;", Shown("KY " + kEot + ";")}));
+    radio.Drain();
+    EXPECT_FALSE(radio.Keyed());
+    EXPECT_EQ(sim.TextToTerminal(), 0);
+}
+
 }  // namespace
 }  // namespace terminaltest
