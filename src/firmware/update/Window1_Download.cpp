@@ -137,6 +137,7 @@ void Window1::GetRevButton_Action() {
     }
     GetRevButton->SetEnabled(false);
     Checklocalfiles();
+    OpenClosedChosenPort();
     CheckQ7Revisions();
     CheckNewRevisions();
     if (!IsClosed()) GetRevButton->SetEnabled(true);
