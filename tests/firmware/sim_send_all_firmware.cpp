@@ -290,8 +290,7 @@ TEST_F(SendAllFirmware, CheckRevisionsNowFindsTheRadioAgainAfterALoadLostItsPort
 // and in the progress window, that DSP2 was not sent and why.
 TEST_F(SendAllFirmware, APartWithoutAFileIsToldNotSent) {
     ASSERT_TRUE(QFile::remove(QString::fromStdString(Globals::m_FolderPath + "haux0310.hex")));
-    const std::string notSent =
-        "DSP2 firmware not sent: there is no DSP2 file (haux*.hex) in the firmware folder";
+    const std::string notSent = "DSP2 firmware not sent: no DSP2 file (haux*.hex) in the folder";
     Globals::m_TraceMode = true;  // the progress window stays open for the user to read
     for (const bool allNew : {true, false}) {
         SCOPED_TRACE(allNew ? "Send All New Firmware" : "Send All Firmware");
@@ -332,7 +331,7 @@ TEST_F(SendAllFirmware, NewerDataTablesAreNamedAndSent) {
     const std::string log = w->StatusField->Text();
     EXPECT_EQ(notices, 1);
     EXPECT_NE(log.find("New firmware is available for your Q7\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("DSP data tables 01.38 in the firmware folder are newer than the Q7's 01.37\n"),
+    EXPECT_NE(log.find("The folder's DSP data tables 01.38 are newer than the Q7's 01.37\n"),
               std::string::npos)
         << log;
     // Every row the same on both sides.

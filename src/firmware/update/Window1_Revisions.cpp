@@ -80,9 +80,9 @@ void Window1::CheckNewRevisions() {
         Globals::SetStatusText("New firmware is available for your Q7", false);
         // The revision rows have no line for the data tables: they are named when they are newer.
         if (newDTBL1available && Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main))
-            Globals::SetStatusText("DSP data tables " + FolderScan::FormatRevision(Dtbl1Revision) +
-                                       " in the firmware folder are newer than the Q7's " +
-                                       Globals::m_strDtbl1Revision,
+            Globals::SetStatusText("The folder's DSP data tables " +
+                                       FolderScan::FormatRevision(Dtbl1Revision) +
+                                       " are newer than the Q7's " + Globals::m_strDtbl1Revision,
                                    false);
         Enable(SendQ7AllButton, true);
     } else {

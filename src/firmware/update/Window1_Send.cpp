@@ -59,8 +59,8 @@ bool HasFile(Part part) { return *Info(part).file != "-"; }
 // and why, in the activity log and the progress window.
 void TellNotSent(Part part) {
     const PartInfo info = Info(part);
-    const std::string line = std::string(info.name) + " firmware not sent: there is no " + info.name +
-                             " file (" + info.pattern + ") in the firmware folder";
+    const std::string line = std::string(info.name) + " firmware not sent: no " + info.name + " file (" +
+                             info.pattern + ") in the folder";
     Report::ProgressLine(line);
     Globals::SetStatusText(line, false);
 }
