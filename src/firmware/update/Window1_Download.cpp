@@ -63,7 +63,7 @@ void Window1::DoMacDownload() {
         if (link.Held()) {
             read = true;
             refreshed = RadioState::Refresh();
-            if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown) && !isQ7()) {
+            if (AnotherDeviceAnswers()) {
                 DeviceNotQ7();
                 held.Settled();
                 return;
