@@ -98,18 +98,21 @@ void Window1::TestCommsButton_Action() {
         return;
     }
 
-    if (chosen != ChosenPort::Open) {
-        // Told above.
-    } else if (StatusIs(Globals::FirmwareStatus::BootLoader)) {
-        const std::string text = "Q7 boot loader is ready for MCU firmware load. RS-232 " + Speed() + " bps.";
-        MyMsgBox(text);
-        Globals::SetStatusText(text, false);
-    } else if (StatusIs(Globals::FirmwareStatus::Main)) {
-        MyMsgBox("Q7 MCU revision " + Globals::m_strMcuRevision + ". \nRS-232 speed " + Speed() + " bps.");
-        Globals::SetStatusText(
-            "Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.", true);
-    } else {
-        MyMsgBox("Q7 is not responding.");
+    // What answered; a port that could not be opened has been told.
+    if (chosen == ChosenPort::Open) {
+        if (StatusIs(Globals::FirmwareStatus::BootLoader)) {
+            const std::string text =
+                "Q7 boot loader is ready for MCU firmware load. RS-232 " + Speed() + " bps.";
+            MyMsgBox(text);
+            Globals::SetStatusText(text, false);
+        } else if (StatusIs(Globals::FirmwareStatus::Main)) {
+            MyMsgBox("Q7 MCU revision " + Globals::m_strMcuRevision + ". \nRS-232 speed " + Speed() +
+                     " bps.");
+            Globals::SetStatusText(
+                "Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.", true);
+        } else {
+            MyMsgBox("Q7 is not responding.");
+        }
     }
 
     ShowInstalledRevisions(ok);
