@@ -46,6 +46,11 @@ void SetEnabled(platform::PushButton* button, bool on) {
 
 bool Window1::isQ7() { return RadioState::IsQ7(); }
 
+bool Window1::AnotherDeviceAnswers() {
+    if (StatusIs(Globals::FirmwareStatus::Unknown)) return false;
+    return !isQ7() && !StatusIs(Globals::FirmwareStatus::Unknown);
+}
+
 void Window1::DeviceNotQ7() {
     platform::MsgBox("Connected device does not appear\n to be a Norvail Q7");
     Globals::SetStatusText("Connected device does not appear to be a Norvail Q7", false);
@@ -59,22 +64,9 @@ void Window1::DeviceNotQ7() {
         SetEnabled(button, false);
 }
 
-void Window1::TestCommsButton_Action() {
-    RadioLink::Hold port;
-    if (!port.Held()) return;
-    // The user asks for the port chosen on the Port tab: a closed one is opened first.
+Window1::ChosenPort Window1::OpenChosenPortTelling() {
     std::string portName;
     const ChosenPort chosen = OpenChosenPort(portName);
-    const bool ok = chosen == ChosenPort::Open && RadioState::Refresh();
-    if (chosen != ChosenPort::Open) {
-        // Nothing was asked of the radio: its state is what a test without an answer leaves.
-        RadioState::setStatus(Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown));
-    }
-    if (!StatusIs(Globals::FirmwareStatus::Unknown) && !isQ7()) {
-        DeviceNotQ7();
-        return;
-    }
-
     if (chosen == ChosenPort::NoneChosen) {
         MyMsgBox(kNoPortChosenMessage);
     } else if (chosen == ChosenPort::NotConnected) {
@@ -85,16 +77,45 @@ void Window1::TestCommsButton_Action() {
         const std::string text = "Unable to open serial port " + portName + ": " + Serial1.LastError();
         MyMsgBox(text);
         Globals::SetStatusText(text, false);
-    } else if (StatusIs(Globals::FirmwareStatus::BootLoader)) {
-        const std::string text = "Q7 boot loader is ready for MCU firmware load. RS-232 " + Speed() + " bps.";
-        MyMsgBox(text);
-        Globals::SetStatusText(text, false);
-    } else if (StatusIs(Globals::FirmwareStatus::Main)) {
-        MyMsgBox("Q7 MCU revision " + Globals::m_strMcuRevision + ". \nRS-232 speed " + Speed() + " bps.");
-        Globals::SetStatusText(
-            "Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.", true);
-    } else {
-        MyMsgBox("Q7 is not responding.");
+    }
+    return chosen;
+}
+
+void Window1::OpenClosedChosenPort() {
+    // A user of the radio holds the port as it is; the revision check after this tells the user.
+    RadioLink::Hold link(RadioLink::WhenBusy::Skip);
+    if (link.Held()) OpenChosenPortTelling();
+}
+
+void Window1::TestCommsButton_Action() {
+    RadioLink::Hold port;
+    if (!port.Held()) return;
+    const ChosenPort chosen = OpenChosenPortTelling();
+    const bool ok = chosen == ChosenPort::Open && RadioState::Refresh();
+    if (chosen != ChosenPort::Open) {
+        // Nothing was asked of the radio: its state is what a test without an answer leaves.
+        RadioState::setStatus(Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown));
+    }
+    if (AnotherDeviceAnswers()) {
+        DeviceNotQ7();
+        return;
+    }
+
+    // What answered; a port that could not be opened has been told.
+    if (chosen == ChosenPort::Open) {
+        if (StatusIs(Globals::FirmwareStatus::BootLoader)) {
+            const std::string text =
+                "Q7 boot loader is ready for MCU firmware load. RS-232 " + Speed() + " bps.";
+            MyMsgBox(text);
+            Globals::SetStatusText(text, false);
+        } else if (StatusIs(Globals::FirmwareStatus::Main)) {
+            MyMsgBox("Q7 MCU revision " + Globals::m_strMcuRevision + ". \nRS-232 speed " + Speed() +
+                     " bps.");
+            Globals::SetStatusText(
+                "Q7 MCU revision " + Globals::m_strMcuRevision + ". RS-232 speed " + Speed() + " bps.", true);
+        } else {
+            MyMsgBox("Q7 is not responding.");
+        }
     }
 
     ShowInstalledRevisions(ok);

@@ -1,7 +1,7 @@
 // The serial port: the port menu of the Port tab, the start-up opening of the stored port and
-// the hidden manual port entry. Only these, the user's test of the link (which opens the chosen
-// port when it is closed) and the shutdown open or close the port, and none of them does while
-// a radio operation holds it.
+// the hidden manual port entry. Only these, the user's test of the link and "Check Revisions
+// Now" (which open the chosen port when it is closed) and the shutdown open or close the port,
+// and none of them does while a radio operation holds it.
 #include <vector>
 
 #include "app/Globals.h"

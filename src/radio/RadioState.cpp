@@ -52,6 +52,15 @@ void DropAnswersInFront(std::string& received, const std::string& echo) {
     }
 }
 
+// A reply that never came, with not a byte on the line meanwhile: the radio that answered the
+// sensing has stopped answering (switched off, its line pulled), which is not another device.
+// The state is then what a radio that does not answer leaves.
+bool FellSilent(const std::string& reply) {
+    if (!reply.empty() || RadioLink::Port().BytesAvailable() > 0) return false;
+    setStatus(Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown));
+    return true;
+}
+
 // One revision command into a number/text pair of the globals; "N/A" when unreadable.
 bool ReadRevisionInto(const std::string& command, double& number, std::string& text) {
     if (!SendReadRevisionCommand(command)) return false;
@@ -271,6 +280,7 @@ bool ReadFirmWareRevisions() {
     ReadRevisionInto("RVR;", Globals::m_dwDvrRevision, Globals::m_strDvrRevision);
     bool result = ReadRevisionInto("RVF;", Globals::m_dwFpfRevision, Globals::m_strFpfRevision);
     Globals::m_strOptionModules = SaveRestoreQ7Config::SendCommandGetResponse("OM;");
+    if (FellSilent(Globals::m_strOptionModules)) return false;
     if (IsQ7()) result = SaveRestoreQ7Config::GetSerialNumber();
     return result;
 }
@@ -305,6 +315,7 @@ bool IsQ7() {
         }
         answer = RadioText::equalsNoCase(reply, "I;") || RadioText::equalsNoCase(reply, "Q7A;") ||
                  RadioText::equalsNoCase(reply, "Q7B;");
+        if (Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader)) FellSilent(reply);
     }
     Globals::m_isQ7 = answer;
     return answer;

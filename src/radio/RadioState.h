@@ -13,7 +13,8 @@ namespace RadioState {
 // --- State sensing and speed -------------------------------------------------------------
 
 // One sensing; in main firmware followed by the revision reading. True when the radio
-// answered in main firmware and its revisions (and, for a Q7, serial number) were read.
+// answered in main firmware and its revisions (and, for a Q7, serial number) were read. A radio
+// that stops answering during the reading (no byte at all to "OM;") leaves the status "Unknown".
 bool Refresh();
 
 // Decides firmware status and speed over `passes` passes of the four speeds.
@@ -68,7 +69,8 @@ bool SendCommandReadAvailableResponse(const std::string& command, std::string& r
 
 // Whether the radio is a Q7, into Globals::m_isQ7: in main firmware from its option module reply
 // (a "-" as its 15th character); otherwise the boot loader's answer to "I;" ("I;", "Q7A;" or
-// "Q7B;", within 30 ticks).
+// "Q7B;", within 30 ticks). A boot loader that answers nothing at all has stopped answering: the
+// status becomes "Unknown" (it is not another device).
 bool IsQ7();
 
 // The crystal filter cache (filters, enable maps, transmit filter bytes and the sub

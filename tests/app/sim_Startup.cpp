@@ -255,34 +255,49 @@ TEST_F(SimStartupTest, TestCommunicationsBeforeAnyPortIsChosenSaysWhereToChooseO
 }
 
 // A stored "modem" is selected but left closed at start-up, and the background checks leave it
-// closed; the user's Test Communications opens it and finds the radio.
-TEST_F(SimStartupTest, OnlyTestCommunicationsOpensAStoredModem) {
+// closed; the user's own checks of the radio, Test Communications and Check Revisions Now, open it
+// and find the radio.
+TEST_F(SimStartupTest, OnlyTheUsersChecksOpenAStoredModem) {
     const int modemIndex = ListAsModem();
     ASSERT_GE(modemIndex, 0);
-    sim_.SetRevision('M', 452);
-    WriteAcceptedPrefs("PortName\nmodem\nTab\n3\n");
-    ProgramRun run;
-    Window1* w = run.Start();
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->SerialPortMenu->ListIndex(), modemIndex);
-    EXPECT_FALSE(w->Serial1.IsOpen());
-    w->GetRevButton->Push();
-    w->CheckQ7Revisions();
-    EXPECT_FALSE(w->Serial1.IsOpen());
-    EXPECT_EQ(sim_.ReceivedBytes(), "");
+    struct Press {
+        const char* what;
+        std::function<void(Window1*)> press;
+        std::string told;  // in the message window
+    };
+    const Press presses[] = {
+        {"Test Communications", [](Window1* w) { w->TestCommsButton->Push(); },
+         "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps."},
+        {"Check Revisions Now", [](Window1* w) { w->GetRevButton->Push(); }, ""},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        sim_.SetRevision('M', 452);
+        WriteAcceptedPrefs("PortName\nmodem\nTab\n3\n");
+        ProgramRun run;
+        Window1* w = run.Start();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->SerialPortMenu->ListIndex(), modemIndex);
+        EXPECT_FALSE(w->Serial1.IsOpen());
+        sim_.ClearLogs();
+        w->CheckQ7Revisions();  // as the timer and the sends check the radio
+        EXPECT_FALSE(w->Serial1.IsOpen());
+        EXPECT_EQ(sim_.ReceivedBytes(), "");
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
 
-    // The program's clock stands while the radio answers, so a busy machine's slowness in
-    // running the radio never makes a reply late.
-    sim_.SetProgramClockStandsWhileAnswering(true);
-    w->Serial1.Written = [this](const std::string& bytes) { sim_.ProgramWrote(bytes.size()); };
-    w->TestCommsButton->Push();
-    w->Serial1.Written = nullptr;
-    sim_.SetProgramClockStandsWhileAnswering(false);
-    EXPECT_TRUE(w->Serial1.IsOpen());
-    EXPECT_EQ(w->Serial1.Path(), "MoDeM");
-    EXPECT_EQ(MessageWindowText(), "Q7 MCU revision 04.52. \nRS-232 speed 38400 bps.");
-    EXPECT_EQ(w->MCUinstalledText->Text(), "04.52");
-    EXPECT_TRUE(run.messages.empty());
+        // The program's clock stands while the radio answers, so a busy machine's slowness in
+        // running the radio never makes a reply late.
+        sim_.SetProgramClockStandsWhileAnswering(true);
+        w->Serial1.Written = [this](const std::string& bytes) { sim_.ProgramWrote(bytes.size()); };
+        p.press(w);
+        w->Serial1.Written = nullptr;
+        sim_.SetProgramClockStandsWhileAnswering(false);
+        EXPECT_TRUE(w->Serial1.IsOpen());
+        EXPECT_EQ(w->Serial1.Path(), "MoDeM");
+        EXPECT_EQ(MessageWindowText(), p.told);
+        EXPECT_EQ(w->MCUinstalledText->Text(), "04.52");
+        EXPECT_TRUE(run.messages.empty());
+    }
 }
 
 // The user leaves the port by clearing the manual entry: the background checks and Test

@@ -1,6 +1,8 @@
 // What Test Communications tells the user, on a real X server: the program's message window
 // comes on screen with the whole text readable, for a port that cannot be opened, for no port
 // chosen, for an open port with no radio answering and for a stored port that is not connected.
+// "Check Revisions Now" on the Firmware tab, which opens the chosen port as the test does, tells
+// the same for each port that cannot be opened.
 // With Q7_SCREENSHOTS set to a folder, each box is saved there as link_test_N.png.
 #include <gtest/gtest.h>
 
@@ -83,6 +85,7 @@ TEST_F(LinkTestX11, EachAnswerComesOnScreenReadable) {
         std::string what;
         std::function<void()> arrange;
         std::function<std::string()> text;
+        bool byRevisionCheck = true;  // "Check Revisions Now" tells it too
     };
     const Case cases[] = {
         {"the chosen adapter, unplugged",
@@ -108,7 +111,7 @@ TEST_F(LinkTestX11, EachAnswerComesOnScreenReadable) {
              Choose(adapter.simRow);
              sim.SetPresent(false);
          },
-         [] { return std::string("Q7 is not responding."); }},
+         [] { return std::string("Q7 is not responding."); }, false},
         // Started with the adapter's name stored and the adapter not plugged in.
         {"the stored port, not connected",
          [this] {
@@ -132,16 +135,22 @@ TEST_F(LinkTestX11, EachAnswerComesOnScreenReadable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange();
-        w->TestCommsButton->Push();
-        ASSERT_TRUE(MyMsgBoxWin::HasInstance());
-        MyMsgBoxWin* box = MyMsgBoxWin::Instance();
-        ASSERT_TRUE(RunUntil([&] { return OnScreen(box); }, 60000)) << "the box never came on screen";
-        EXPECT_EQ(box->MyMsgBoxText->Text(), c.text());
-        std::string why;
-        EXPECT_TRUE(Fits(box->MyMsgBoxText, why)) << why;
-        if (folder) box->widget()->grab().save(QDir(folder).filePath(QString("link_test_%1.png").arg(++n)));
-        box->OKButton->Push();
-        EXPECT_TRUE(MyMsgBoxWin::HasInstance() == false || MyMsgBoxWin::Instance()->IsClosed());
+        for (const bool revisionCheck : {false, true}) {
+            if (revisionCheck && !c.byRevisionCheck) continue;
+            SCOPED_TRACE(revisionCheck ? "Check Revisions Now" : "Test Communications");
+            w->TabPanel1->SetValue(revisionCheck ? Globals::kTabFirmware : Globals::kTabPort);
+            (revisionCheck ? w->GetRevButton : w->TestCommsButton)->Push();
+            ASSERT_TRUE(MyMsgBoxWin::HasInstance());
+            MyMsgBoxWin* box = MyMsgBoxWin::Instance();
+            ASSERT_TRUE(RunUntil([&] { return OnScreen(box); }, 60000)) << "the box never came on screen";
+            EXPECT_EQ(box->MyMsgBoxText->Text(), c.text());
+            std::string why;
+            EXPECT_TRUE(Fits(box->MyMsgBoxText, why)) << why;
+            if (folder)
+                box->widget()->grab().save(QDir(folder).filePath(QString("link_test_%1.png").arg(++n)));
+            box->OKButton->Push();
+            EXPECT_TRUE(MyMsgBoxWin::HasInstance() == false || MyMsgBoxWin::Instance()->IsClosed());
+        }
     }
 }
 

@@ -302,6 +302,12 @@ void Simulator::SetPresent(bool on) {
     dsp_ = DspFrame{};
 }
 
+void Simulator::SwitchOffAtCommand(const std::string& prefix, std::function<void()> then) {
+    std::lock_guard lock(m_);
+    switchOffAt_ = prefix;
+    switchOffThen_ = std::move(then);
+}
+
 bool Simulator::Present() const {
     std::lock_guard lock(m_);
     return present_;
@@ -929,6 +935,7 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
     for (size_t i = 0; i < n; ++i) {
         ProcessByte(data[i]);
         if (platform::UnheldMicroseconds() < busyUntilUs_) break;  // restarting: the rest is lost
+        if (!present_) break;                                      // switched off: the same
     }
 }
 
@@ -968,19 +975,34 @@ void Simulator::ProcessByte(uint8_t b) {
     if (cmdBuf_.size() > kMaxCommand) cmdBuf_.clear();
 }
 
-void Simulator::LogCommand(const std::string& text) {
+bool Simulator::LogCommand(const std::string& text) {
     CommandRecord rec;
     rec.text = text;
     rec.timeUs = platform::UnheldMicroseconds();
     rec.mode = mode_;
     rec.hidden = hidden_;
+    const bool switchOff = !switchOffAt_.empty() && StartsWithNoCase(text, switchOffAt_);
     commands_.push_back(std::move(rec));
     ++exchanges_;
     cv_.notify_all();
+    if (!switchOff) return true;
+    switchOffAt_.clear();
+    present_ = false;
+    cmdBuf_.clear();
+    bootBuf_.clear();
+    dsp_ = DspFrame{};
+    raw_ = nullptr;
+    pending_.clear();  // what it was about to send never leaves it
+    // The program waits for an answer that will never come.
+    if (withheldHook_) withheldHook_(false);
+    const std::function<void()> then = std::move(switchOffThen_);
+    switchOffThen_ = nullptr;
+    if (then) then();
+    return false;
 }
 
 void Simulator::Dispatch(const std::string& command) {
-    LogCommand(command);
+    if (!LogCommand(command)) return;
     const std::string body = Upper(command.substr(0, command.size() - 1));
     if (body.empty()) {
         Emit(";", body);  // a listening radio answers a lone terminator with one
@@ -1007,12 +1029,12 @@ void Simulator::Dispatch(const std::string& command) {
 
 void Simulator::BootLoaderByte(uint8_t b) {
     if (bootBuf_.empty() && b == '.') {
-        LogCommand(".");
+        if (!LogCommand(".")) return;
         Emit(".", ".");
         return;
     }
     if (bootBuf_.empty() && (b == 'D' || b == 'd')) {
-        LogCommand(std::string(1, char(b)));
+        if (!LogCommand(std::string(1, char(b)))) return;
         Emit("D", "D");
         if (bootDownloadStart_) bootDownloadStart_(*this);
         if (bootDownload_) {
@@ -1028,7 +1050,7 @@ void Simulator::BootLoaderByte(uint8_t b) {
     }
     const std::string command = bootBuf_ + ';';
     bootBuf_.clear();
-    LogCommand(command);
+    if (!LogCommand(command)) return;
     const std::string body = Upper(command.substr(0, command.size() - 1));
     if (body.empty()) {
         Emit(";", body);
@@ -1062,7 +1084,7 @@ void Simulator::DspByte(uint8_t b) {
     };
     if (b == ';') {
         dsp_.text += ';';
-        LogCommand(dsp_.text);
+        if (!LogCommand(dsp_.text)) return;
         const DspFrame frame = std::move(dsp_);
         dsp_ = DspFrame{};
         const bool heard = frame.receiver == 0 || subFitted_;
@@ -1078,7 +1100,7 @@ void Simulator::DspByte(uint8_t b) {
     const int v = hexValue(b);
     if (v < 0) {
         // Not part of a frame: the frame ends here and the byte starts a new command.
-        LogCommand(dsp_.text);
+        if (!LogCommand(dsp_.text)) return;
         dsp_ = DspFrame{};
         ProcessByte(b);
         return;

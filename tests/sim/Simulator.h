@@ -122,6 +122,12 @@ public:
     // ----- radio state -----
     void SetPresent(bool on);  // false: switched off, never answers
     bool Present() const;
+    // The radio is switched off the moment it takes a command starting with `prefix` (any case;
+    // in the boot loader its "." and "D" count as commands too): that command and all after it
+    // go unanswered, and nothing it still owed comes, as when the user switches it off while the
+    // program talks to it. `then` runs on the simulator's thread as it goes off (a test pulls the
+    // radio's line with it). Once; an empty prefix cancels it.
+    void SwitchOffAtCommand(const std::string& prefix, std::function<void()> then = {});
     FirmwareMode Mode() const;
     void SetMode(FirmwareMode mode);
     void SetBootLoaderVariant(BootLoaderVariant v);
@@ -270,7 +276,9 @@ private:
     void BootLoaderByte(uint8_t b);
     void DspByte(uint8_t b);
     void Dispatch(const std::string& command);
-    void LogCommand(const std::string& text);
+    // False when the radio was switched off at this command (SwitchOffAtCommand): it takes it no
+    // further.
+    bool LogCommand(const std::string& text);
     void Emit(std::string reply, const std::string& context);
     void Queue(std::string bytes, int64_t delayUs);
     void RunTimers(int64_t now);
@@ -320,6 +328,8 @@ private:
 
     // radio
     bool present_ = true;
+    std::string switchOffAt_;  // SwitchOffAtCommand
+    std::function<void()> switchOffThen_;
     FirmwareMode mode_ = FirmwareMode::Main;
     BootLoaderVariant variant_ = BootLoaderVariant::A;
     std::string bootIdent_;  // overrides the variant when not empty

@@ -579,6 +579,31 @@ TEST_F(SimTest, AbsentRadioHearsNothing) {
     EXPECT_EQ(port.Exchange("RVM;"), "RVM04.52;");
 }
 
+// Switched off at a command, in main firmware or in the boot loader: the commands before it are
+// answered, that one and those after it are not (the rest of the same write included), and
+// nothing is answered until it is switched on again.
+TEST_F(SimTest, SwitchedOffAtACommandAnswersNothingFromThere) {
+    for (const bool bootLoader : {false, true}) {
+        SCOPED_TRACE(bootLoader ? "boot loader" : "main firmware");
+        sim.SetMode(bootLoader ? FirmwareMode::BootLoader : FirmwareMode::Main);
+        sim.ClearLogs();
+        bool then = false;
+        sim.SwitchOffAtCommand(bootLoader ? "I" : "RVD", [&] { then = true; });
+        EXPECT_EQ(bootLoader ? port.Exchange(".", ".") : port.Exchange("RVM;"),
+                  bootLoader ? "." : "RVM04.52;");
+        EXPECT_TRUE(sim.Present());
+        port.Write(bootLoader ? "I;D" : "RVD;RVA;");
+        SettleAfter(sim, bootLoader ? 4 : 12);
+        EXPECT_EQ(port.ReadWaiting(), "");
+        EXPECT_FALSE(sim.Present());
+        EXPECT_TRUE(then);
+        EXPECT_EQ(sim.Commands().size(), 2u);  // the one it went off at is logged, nothing after it
+        sim.SetPresent(true);
+        EXPECT_EQ(bootLoader ? port.Exchange("I;") : port.Exchange("RVA;"),
+                  bootLoader ? "Q7A;" : "RVA02.31;");
+    }
+}
+
 // ----- logs, pacing and unasked data -----
 
 TEST_F(SimTest, LogsKeepCommandsAndBytesInOrder) {

@@ -63,7 +63,7 @@ void Window1::DoMacDownload() {
         if (link.Held()) {
             read = true;
             refreshed = RadioState::Refresh();
-            if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown) && !isQ7()) {
+            if (AnotherDeviceAnswers()) {
                 DeviceNotQ7();
                 held.Settled();
                 return;
@@ -137,6 +137,7 @@ void Window1::GetRevButton_Action() {
     }
     GetRevButton->SetEnabled(false);
     Checklocalfiles();
+    OpenClosedChosenPort();
     CheckQ7Revisions();
     CheckNewRevisions();
     if (!IsClosed()) GetRevButton->SetEnabled(true);

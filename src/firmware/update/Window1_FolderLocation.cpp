@@ -9,6 +9,18 @@
 #include "radio/Report.h"
 #include "ui/mainwindow/Window1.h"
 
+namespace {
+
+// A folder chosen by any way leaves the send buttons and the newer-part flags as "Check Revisions
+// Now" would for that folder and the radio as last read: the scan only disables them.
+void ScanAndCompare(Window1& w) {
+    w.Checklocalfiles();
+    w.SetAdvancedControls(Globals::m_AdvancedMode);
+    w.CheckNewRevisions();
+}
+
+}  // namespace
+
 void Window1::DefaultButton_Action() {
     const std::string folder = FolderScan::DefaultFolder(false);
     if (!folder.empty()) {
@@ -26,8 +38,7 @@ void Window1::BrowseButton_Action() {
         Globals::m_FolderPath = FolderScan::WithSeparator(chosen);
         FolderPath->SetText(Globals::m_FolderPath);
     }
-    Checklocalfiles();
-    CheckNewRevisions();
+    ScanAndCompare(*this);
 }
 
 bool Window1::FolderPath_KeyDown(const std::string& key, int) {
@@ -40,7 +51,7 @@ bool Window1::FolderPath_KeyDown(const std::string& key, int) {
     if (FolderPath->Text() != Globals::m_FolderPath)
         CheckFolderPath();
     else
-        Checklocalfiles();
+        ScanAndCompare(*this);
     if (c == 9) return false;  // Tab moves on
     if (TabPanel1) TabPanel1->SetFocus();
     return true;
@@ -50,12 +61,12 @@ void Window1::CheckFolderPath() {
     const std::string candidate = FolderPath->Text();
     if (platform::FolderExists(candidate)) {
         Globals::m_FolderPath = FolderScan::WithSeparator(candidate);
-        Checklocalfiles();
+        ScanAndCompare(*this);
         return;
     }
     if (!Report::Question("The folder path entered does not exist\nDo you want to create this folder?", candidate)) {
         FolderPath->SetText(Globals::m_FolderPath);
-        Checklocalfiles();
+        ScanAndCompare(*this);
         return;
     }
     // Only an absolute path names a place; a file there, or a folder that cannot be made, is refused.
@@ -65,5 +76,5 @@ void Window1::CheckFolderPath() {
         return;
     }
     Globals::m_FolderPath = FolderScan::WithSeparator(QDir::cleanPath(QString::fromStdString(candidate)).toStdString());
-    Checklocalfiles();
+    ScanAndCompare(*this);
 }

@@ -28,7 +28,7 @@ bool Window1::CheckQ7Revisions() {
     RadioLink::Hold link(Globals::mstartup ? RadioLink::WhenBusy::Skip : RadioLink::WhenBusy::Tell);
     if (!link.Held()) return false;
     const bool refreshed = RadioState::Refresh();
-    if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown) && !isQ7()) {
+    if (AnotherDeviceAnswers()) {
         DeviceNotQ7();
         return false;
     }
@@ -78,6 +78,12 @@ void Window1::CheckNewRevisions() {
             MessageWindow::Instance()->ShowModal();
         }
         Globals::SetStatusText("New firmware is available for your Q7", false);
+        // The revision rows have no line for the data tables: they are named when they are newer.
+        if (newDTBL1available && Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main))
+            Globals::SetStatusText("The folder's DSP data tables " +
+                                       FolderScan::FormatRevision(Dtbl1Revision) +
+                                       " are newer than the Q7's " + Globals::m_strDtbl1Revision,
+                                   false);
         Enable(SendQ7AllButton, true);
     } else {
         Enable(SendQ7AllButton, false);

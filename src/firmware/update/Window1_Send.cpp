@@ -29,6 +29,8 @@ enum class Part { MCU, FPF, DSP1, DSP2 };
 
 struct PartInfo {
     std::string* file;
+    const char* name;
+    const char* pattern;  // the family's file names
     const char* start;
     const char* failure;
 };
@@ -36,18 +38,31 @@ struct PartInfo {
 PartInfo Info(Part p) {
     switch (p) {
         case Part::MCU:
-            return {&RevisionedFilename::m_mstrPath, "Starting MCU firmware load",
+            return {&RevisionedFilename::m_mstrPath, "MCU", "hmcu*.hex", "Starting MCU firmware load",
                     "MCU firmware load failed"};
         case Part::FPF:
-            return {&RevisionedFilename::m_fstrpath, "Starting FPF firmware load",
+            return {&RevisionedFilename::m_fstrpath, "FPF", "hfpf*.hex", "Starting FPF firmware load",
                     "FPF firmware load failed"};
         case Part::DSP1:
-            return {&RevisionedFilename::m_dstrPath, "Starting DSP1 firmware load",
+            return {&RevisionedFilename::m_dstrPath, "DSP1", "hdsp*.hex", "Starting DSP1 firmware load",
                     "DSP1 firmware load failed"};
         case Part::DSP2:
             break;
     }
-    return {&RevisionedFilename::m_astrPath, "Starting DSP2 firmware load", "DSP2 firmware load failed"};
+    return {&RevisionedFilename::m_astrPath, "DSP2", "haux*.hex", "Starting DSP2 firmware load",
+            "DSP2 firmware load failed"};
+}
+
+bool HasFile(Part part) { return *Info(part).file != "-"; }
+
+// A part the run would send but the folder has no file for: passed over, and the user told which
+// and why, in the activity log and the progress window.
+void TellNotSent(Part part) {
+    const PartInfo info = Info(part);
+    const std::string line = std::string(info.name) + " firmware not sent: no " + info.name + " file (" +
+                             info.pattern + ") in the folder";
+    Report::ProgressLine(line);
+    Globals::SetStatusText(line, false);
 }
 
 // Switches the radio's speed when no one else holds the link (the loaders hold it themselves).
@@ -56,8 +71,13 @@ void SetSpeed(double speed) {
     if (link.Held()) RadioState::SetBaudRate(speed);
 }
 
-// Sends one part; false after its failure line.
+// Sends one part; false after its failure line. A part without a file is passed over, with a
+// line that says so.
 bool SendPart(Part part, bool announce = true) {
+    if (!HasFile(part)) {
+        TellNotSent(part);
+        return true;
+    }
     const PartInfo info = Info(part);
     RevisionedFilename::m_strpath = *info.file;
     Report::ProgressValue(0);
@@ -138,7 +158,8 @@ private:
     bool RadioChecks(bool& closing) {
         closing = false;
         if (!w_.CheckQ7Revisions()) {
-            if (allNew_) {
+            // A boot loader waits for the MCU firmware, which both sends bring it.
+            if (allNew_ && !Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader)) {
                 Enable(button_);
                 closing = true;
                 return false;
@@ -148,18 +169,21 @@ private:
                 return false;
             }
         }
-        if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown)) {
-            bool q7 = false;
-            {
-                RadioLink::Hold link;
-                q7 = link.Held() && w_.isQ7();
-            }
-            if (!q7) {
-                w_.DeviceNotQ7();
+        bool another = false;
+        {
+            RadioLink::Hold link;
+            if (!link.Held()) {  // told by the hold: nothing is sent now
                 Enable(w_.TabPanel1);
                 if (allNew_) Enable(button_);
                 return false;
             }
+            another = w_.AnotherDeviceAnswers();
+        }
+        if (another) {
+            w_.DeviceNotQ7();
+            Enable(w_.TabPanel1);
+            if (allNew_) Enable(button_);
+            return false;
         }
         saved_ = Globals::m_dwBaudRate;
         return true;
@@ -242,7 +266,7 @@ void Window1::SendQ7AllButton_Action() {
         Run::Enable(button);
         run.End();
     };
-    if (newMCUavailable) {
+    if (newMCUavailable || Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader)) {
         if (!SendPart(Part::MCU)) return failed();
         CheckQ7Revisions();
         Checklocalfiles();
@@ -251,7 +275,12 @@ void Window1::SendQ7AllButton_Action() {
         Globals::mstartup = false;
         button->SetEnabled(false);
     }
-    if (newFPFavailable && !SendPart(Part::FPF)) return failed();
+    // A part the folder has no file for is never newer; the user is told it was not sent.
+    if (newFPFavailable) {
+        if (!SendPart(Part::FPF)) return failed();
+    } else if (!HasFile(Part::FPF)) {
+        TellNotSent(Part::FPF);
+    }
     if (newDSP1available) {
         Globals::m_LoadDataTable = newDTBL1available || DataTableTicked(*this);
         if (!SendPart(Part::DSP1)) return failed();
@@ -259,11 +288,15 @@ void Window1::SendQ7AllButton_Action() {
     if (newDSP2available) {
         Globals::m_LoadDataTable = newDTBL1available || DataTableTicked(*this);
         if (!SendPart(Part::DSP2) && !IsNA(Globals::m_strauxRevision)) return failed();
+    } else if (!HasFile(Part::DSP2) && !IsNA(Globals::m_strauxRevision)) {
+        TellNotSent(Part::DSP2);
     }
     if (newDTBL1available && !newDSP1available && !newDSP2available) {
         Globals::m_LoadDataTable = true;
         if (!SendPart(Part::DSP1, false)) return failed();
-        if (!IsNA(Globals::m_strauxRevision) && !SendPart(Part::DSP2, false)) return failed();
+        // (A DSP2 without a file was told above.)
+        if (!IsNA(Globals::m_strauxRevision) && HasFile(Part::DSP2) && !SendPart(Part::DSP2, false))
+            return failed();
     }
     run.End();
 }

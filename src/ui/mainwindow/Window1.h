@@ -59,6 +59,10 @@ public:
     // Radio identification and the communication test (app/Window1_RadioCheck.cpp).
     bool isQ7();
     void DeviceNotQ7();
+    // Asks isQ7 unless the radio is not answering: true when a device answered that is not a Q7.
+    // A radio that stops answering while it is asked is no other device; it is left not
+    // responding.
+    bool AnotherDeviceAnswers();
     // Compares the installed revisions with the firmware folder's newest files.
     void CheckNewRevisions();
     // True when the transmit gain summary file of the radio's serial number exists.
@@ -369,11 +373,18 @@ public:
     void OpenStoredPort();
     // The port chosen on the Port tab (the menu's row, or the manual entry in use; before any
     // choice, the stored port looked up again), opened when it is closed. Only the user's own
-    // test of the link asks for this; the background checks use the port as it is.
+    // test of the link and "Check Revisions Now" ask for this; the background checks use the
+    // port as it is.
     enum class ChosenPort { Open, NoneChosen, NotConnected, OpenFailed };
     // On NotConnected `name` is the stored port's name, which the system does not list now; on
     // OpenFailed it is the port's name and Serial1.LastError() the reason.
     ChosenPort OpenChosenPort(std::string& name);
+    // OpenChosenPort, and the user told in the message window why a port could not be opened
+    // (NotConnected and OpenFailed also in the activity log). The caller holds the link.
+    ChosenPort OpenChosenPortTelling();
+    // "Check Revisions Now" asks for the chosen port as the test of the link does: a closed one is
+    // opened (OpenChosenPortTelling) while nobody else uses the radio.
+    void OpenClosedChosenPort();
     // Start-up helpers filled by the subsystems that own them.
     void initKeycodes();
     void initMorse();
