@@ -343,12 +343,6 @@ bool FileExists(const std::string& path) {
     return fi.exists() && !fi.isDir();
 }
 
-int64_t RegularFileSize(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return int64_t(st.st_size);
-}
-
 bool FolderExists(const std::string& path) { return !path.empty() && QFileInfo(qs(path)).isDir(); }
 
 bool CreateFolders(const std::string& path) {

@@ -77,9 +77,6 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::string SizeText(size_t bytes);
 
 bool FileExists(const std::string& path);  // a file (not a folder)
-// The size of the regular file (or link to one) at `path`, looked at without opening it; -1 when
-// there is none (nothing, a folder, a device, a pipe).
-int64_t RegularFileSize(const std::string& path);
 bool FolderExists(const std::string& path);
 bool CreateFolders(const std::string& path);  // with every missing parent; true when it exists
 bool DeleteFile(const std::string& path);     // true when it is gone
