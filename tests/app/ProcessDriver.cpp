@@ -20,7 +20,6 @@
 // request, through the X server: the xcb platform only); it writes "driver: ending".
 #include <dlfcn.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -41,6 +40,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "support/WindowSystem.h"
 
 extern "C" int tcdrain(int fd) {
     using Drain = int (*)(int);
@@ -126,30 +127,6 @@ QMainWindow* MainWindow() {
     return nullptr;
 }
 
-// The close box pressed: the window manager's WM_DELETE_WINDOW request, through the X server.
-bool PressCloseBox(QWindow* window) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window) return false;
-    xcb_connection_t* c = x11->connection();
-    auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = xcb_window_t(window->winId());
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
-    return true;
-}
-
 // File > Quit, as the user chooses it.
 bool ChooseQuit() {
     for (QWidget* w : QApplication::allWidgets()) {
@@ -183,7 +160,7 @@ void EndWhenAsked() {
                 done = ChooseQuit();
             } else if (by == "close box") {
                 QMainWindow* main = MainWindow();
-                done = main && PressCloseBox(main->windowHandle());
+                done = main && testsupport::PressCloseBox(main->windowHandle());
             }
             if (!done) {
                 std::fprintf(stderr, "driver: cannot end by %s\n", by.c_str());

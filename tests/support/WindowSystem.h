@@ -47,10 +47,11 @@ inline void ClickIn(QWidget* widget, QPoint at = QPoint(-1, -1)) {
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
 }
 
-// The close box pressed: the window manager's WM_DELETE_WINDOW request, through the X server.
-inline void PressCloseBox(QWindow* window) {
+// The close box pressed: the window manager's WM_DELETE_WINDOW request, through the X server;
+// false when there is no X server to send it through.
+inline bool PressCloseBox(QWindow* window) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window) return;
+    if (!x11 || !window) return false;
     xcb_connection_t* c = x11->connection();
     auto atom = [c](const char* name) {
         xcb_intern_atom_reply_t* r =
@@ -68,6 +69,7 @@ inline void PressCloseBox(QWindow* window) {
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     xcb_flush(c);
+    return true;
 }
 
 // With Q7_SCREENSHOT_DIR set, the whole screen as the X server has it, saved there as name.png.
