@@ -1,26 +1,18 @@
 // Every way a load ends leaves no firmware file open: a refused file, a radio that falls silent in
 // the middle of the load and a completed load, for each loader and each kind of file it reads.
-#include <dirent.h>
 
 #include "LoaderTestSupport.h"
 #include "firmware/loaders/DSPLoader.h"
 #include "firmware/loaders/FPFLoader.h"
 #include "firmware/loaders/MCULoader.h"
+#include "support/OpenDescriptors.h"
 
 using namespace loadertest;
 using hexfiles::Bytes;
 
-namespace {
+using testsupport::OpenDescriptors;
 
-// The process's open file descriptors.
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (::readdir(d)) ++n;
-        ::closedir(d);
-    }
-    return n;
-}
+namespace {
 
 enum class Ending { Refused, Silent, Completed };
 

@@ -1,7 +1,6 @@
 // The FTP session against a real local FTP server: each operation reports its own end on the
 // main thread, faults end the operation with an error in bounded time, the password never shows,
 // and the event loop stays responsive while a slow transfer runs on the worker thread.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,21 +16,14 @@
 #include "platform/Time.h"
 #include "platform/Timer.h"
 #include "support/FtpServer.h"
+#include "support/OpenDescriptors.h"
 
 using platform::FTPSession;
 using testsupport::FtpServer;
 
-namespace {
+using testsupport::OpenDescriptors;
 
-// The process's open file descriptors.
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (::readdir(d)) ++n;
-        ::closedir(d);
-    }
-    return n;
-}
+namespace {
 
 const char* kPassword = "secret-word@example.org";
 

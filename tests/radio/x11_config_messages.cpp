@@ -99,6 +99,22 @@ protected:
         return result;
     }
 
+    // With Q7_SCREENSHOT_DIR set, a picture of the next box once it is on screen, saved there as
+    // name.png.
+    void GrabTheBoxWhenAsked(const QString& name) {
+        const QString shots = QProcessEnvironment::systemEnvironment().value("Q7_SCREENSHOT_DIR");
+        if (shots.isEmpty()) return;
+        grab.setInterval(20);
+        QObject::connect(&grab, &QTimer::timeout, [this, shots, name] {
+            QMessageBox* box = testsupport::ShownMessageBox();
+            if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+            box->grab().save(shots + "/" + name + ".png");
+            grab.stop();
+        });
+        grab.start();
+    }
+
+    QTimer grab;
     QTemporaryDir dir;
     bool seen = false, exposed = false, vanished = false, waited = false, pressedBeforeEnd = false;
     std::string text;
@@ -146,16 +162,7 @@ TEST_F(ConfigMessageX11, ADamagedLineIsShownAsAShortPrintableExcerpt) {
     }
     sim.ClearLogs();
     // A picture of the box when asked for one.
-    const QString shots = QProcessEnvironment::systemEnvironment().value("Q7_SCREENSHOT_DIR");
-    QTimer grab;
-    grab.setInterval(20);
-    QObject::connect(&grab, &QTimer::timeout, [&] {
-        QMessageBox* box = testsupport::ShownMessageBox();
-        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
-        box->grab().save(shots + "/config_damaged_line.png");
-        grab.stop();
-    });
-    if (!shots.isEmpty()) grab.start();
+    GrabTheBoxWhenAsked("config_damaged_line");
     EXPECT_FALSE(RunWatched([&] { return cfg::Restore([&] { return PathOf("damaged.Q7Config"); }); }));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(exposed);
@@ -201,16 +208,7 @@ TEST_F(ConfigMessageX11, AWriteProtectedFileChosenForTheSaveIsToldUntilOK) {
         f.write(earlier.data(), qint64(earlier.size()));
     }
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    const QString shots = QProcessEnvironment::systemEnvironment().value("Q7_SCREENSHOT_DIR");
-    QTimer grab;
-    grab.setInterval(20);
-    QObject::connect(&grab, &QTimer::timeout, [&] {
-        QMessageBox* box = testsupport::ShownMessageBox();
-        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
-        box->grab().save(shots + "/config_write_protected.png");
-        grab.stop();
-    });
-    if (!shots.isEmpty()) grab.start();
+    GrabTheBoxWhenAsked("config_write_protected");
     EXPECT_FALSE(RunWatched([&] { return cfg::Save([&](const std::string&) { return path; }); }));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(exposed);
