@@ -286,6 +286,68 @@ TEST_F(SendAllFirmware, CheckRevisionsNowFindsTheRadioAgainAfterALoadLostItsPort
     Port().Close();
 }
 
+// "Check Revisions Now" with a chosen port that cannot be opened, after a radio was read on it:
+// the one thing told is why (as Test Communications tells it); no radio is probed on the closed
+// port, so nothing says the Q7 is not responding, and the window shows no radio: the rows "--",
+// the idle title, the radio tools and both send buttons disabled.
+TEST_F(SendAllFirmware, CheckRevisionsNowOnAPortThatCannotBeOpenedTellsOnlyWhy) {
+    radiotest::UnpluggableAdapter adapter;
+    const std::string noneChosen =
+        "No serial port is chosen. Choose the port the Q7 is connected to in the menu on the Port tab.";
+    struct Case {
+        std::string what;
+        std::function<void()> lose;  // the port, once the radio has been read on it
+        std::function<std::string()> message;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"the chosen adapter, unplugged", [&] { ASSERT_TRUE(adapter.Unplug()); },
+         [&] { return "Unable to open serial port " + adapter.name + ": No such device"; }, true},
+        {"nothing chosen since the menu's refresh", [&] { w->RefreshPortButton_Action(); },
+         [&] { return noneChosen; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!adapter.path.empty()) adapter.Unplug();  // left by the case before
+        ASSERT_TRUE(adapter.Plug(sim));
+        w->RefreshPortButton_Action();
+        w->SerialPortMenu->SetListIndex(-1);
+        w->SerialPortMenu->SetListIndex(adapter.adapterRow);
+        ASSERT_TRUE(Port().IsOpen());
+        OlderRadio();
+        w->GetRevButton_Action();
+        ASSERT_EQ(w->MCUinstalledText->Text(), "04.52");
+        ASSERT_TRUE(w->SaveConfigButton->Enabled());
+        ASSERT_TRUE(w->SendQ7Button->Enabled());
+        Port().Close();
+        c.lose();
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+        w->StatusField->SetText("");
+        const int noticesBefore = notices;
+
+        w->GetRevButton_Action();
+
+        const std::string log = w->StatusField->Text();
+        EXPECT_EQ(radiotest::MessageWindowText(), c.message());
+        EXPECT_EQ(log.find(c.message()) != std::string::npos, c.logged) << log;
+        EXPECT_EQ(log.find("Q7 is not responding."), std::string::npos) << log;
+        EXPECT_FALSE(Port().IsOpen());
+        EXPECT_TRUE(Globals::FirmwareStatusIs(Globals::FirmwareStatus::Unknown)) << Globals::m_FirmwareStatus;
+        for (platform::Label* label : {w->MCUinstalledText, w->FPFinstalledText, w->DSP1installedText,
+                                       w->DSP2installedText, w->DVRinstalledText})
+            EXPECT_EQ(label->Text(), "--") << label->Name();
+        EXPECT_EQ(w->Title(), Window1::IdleTitle());
+        for (platform::PushButton* b :
+             {w->SaveConfigButton, w->RestoreConfigButton, w->EditFiltersButton, w->CalibrateButton,
+              w->EditBannerButton, w->EditCWMemoriesButton, w->SetTimeButton, w->CalibrateRFButton,
+              w->SendQ7Button, w->SendQ7AllButton})
+            EXPECT_FALSE(b->Enabled()) << b->Name();
+        EXPECT_EQ(notices, noticesBefore);
+        EXPECT_TRUE(w->GetRevButton->Enabled());
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+    }
+}
+
 // With no DSP2 file in the folder, both sends load the other parts and say, in the activity log
 // and in the progress window, that DSP2 was not sent and why.
 TEST_F(SendAllFirmware, APartWithoutAFileIsToldNotSent) {

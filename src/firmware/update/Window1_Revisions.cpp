@@ -33,7 +33,11 @@ bool Window1::CheckQ7Revisions() {
         return false;
     }
     LogRadioStatus();
+    ShowRevisionCheck(refreshed);
+    return refreshed;
+}
 
+void Window1::ShowRevisionCheck(bool refreshed) {
     if (refreshed) {
         ShowInstalledRevisions(true);
         ShowRadioTitle();
@@ -52,7 +56,6 @@ bool Window1::CheckQ7Revisions() {
     }
     if (!refreshed && Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader)) SetAdvancedControls(Globals::m_AdvancedMode);
     Enable(TxGainSummaryButton, TxGainSummaryAvailable());
-    return refreshed;
 }
 
 void Window1::CheckNewRevisions() {

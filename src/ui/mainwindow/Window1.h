@@ -390,6 +390,9 @@ public:
     void initMorse();
     void Checklocalfiles();
     bool CheckQ7Revisions();
+    // What CheckQ7Revisions shows after its reading, `refreshed` being its result: the revision
+    // rows, the title, the radio tools and the part selection.
+    void ShowRevisionCheck(bool refreshed);
 
     // ---- Firmware update (firmware/update/) ------------------------------------------------
     // True when every file a firmware load needs is in the folder (as the last scan found it).
