@@ -48,7 +48,7 @@ void Window1::ShowRevisionCheck(bool refreshed) {
         SetAdvancedControls(Globals::m_AdvancedMode);
     } else if (!Globals::mstartup) {
         ShowInstalledRevisions(false);
-        SetTitle(IdleTitle());
+        EndRadioTitle();
         for (platform::PushButton* b : {SaveConfigButton, RestoreConfigButton, EditFiltersButton, CalibrateButton,
                                         EditBannerButton, EditCWMemoriesButton, SetTimeButton, CalibrateRFButton})
             Enable(b, false);
