@@ -3,7 +3,6 @@
 // successful (or failed) load, so the test sees which parts a send chooses, in which order.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <set>
@@ -70,10 +69,7 @@ protected:
             }
             if (MyYesWindow::HasInstance() && MyYesWindow::Instance()->IsModal()) {
                 questions.push_back(MyYesWindow::Instance()->LabelText->Text());
-                if (answerYes)
-                    MyYesWindow::Instance()->YesButton_Action();
-                else
-                    MyYesWindow::Instance()->CancelButton_Action();
+                MyYesWindow::Instance()->CancelButton_Action();
             }
         };
         closer.SetMode(platform::Timer::ModeMultiple);
@@ -119,8 +115,7 @@ protected:
     radiotest::MsgBoxRecorder boxes;
     platform::Timer closer;
     int notices = 0;
-    std::vector<std::string> questions;  // answered "Cancel", or "Yes" while answerYes
-    bool answerYes = false;
+    std::vector<std::string> questions;  // answered "Cancel"
     std::vector<Load> loads;
     std::set<std::string> failParts;
 };
@@ -274,126 +269,6 @@ TEST_F(FirmwareTab, AnOldPanadapterStopsTheSend) {
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(Parts(), (Names{"MCU", "FPF", "DSP1", "DSP2"}));
     platform::SetMsgBoxWithButtonsHook({});
-}
-
-// Every way of choosing a firmware folder leaves the send buttons and the newer-part flags as
-// "Check Revisions Now" leaves them for that folder and that radio, whatever the folder holds: a
-// folder lacking a file (here the program version file) no longer greys both send buttons until the
-// next check, and a folder with newer files is offered at once.
-TEST_F(FirmwareTab, EveryWayOfChoosingAFolderLeavesTheSendButtonsAsTheRevisionCheck) {
-    sim.SetPacing(true, true);
-    enum class Kind { Newer, Same, Empty };
-    // Newer: a newer MCU file, but no program version file; Same: the radio's revisions, complete.
-    auto fill = [](const std::string& path, Kind kind) {
-        QDir dir(QString::fromStdString(path));
-        ASSERT_TRUE(dir.mkpath("."));
-        for (const QString& name : dir.entryList(QDir::Files)) ASSERT_TRUE(dir.remove(name));
-        if (kind == Kind::Empty) return;
-        const Names names = kind == Kind::Newer ? Names{"hmcu0460.hex", "tboot0102.hex", "hdsp0301.hex",
-                                                        "haux0301.hex", "dtbl0137.hex",  "hfpf0120.hex"}
-                                                : Names{"hmcu0452.hex",
-                                                        "tboot0102.hex",
-                                                        "hdsp0301.hex",
-                                                        "haux0301.hex",
-                                                        "dtbl0137.hex",
-                                                        "hfpf0120.hex",
-                                                        "Q7VuridudVersionInfo.txt"};
-        for (const std::string& name : names)
-            std::ofstream(path + "/" + name) << (name[0] == 'Q' ? "OSX_M=0.9;\n" : testsupport::MakeHex(50));
-    };
-    QTemporaryDir other;
-    const std::string stored = folder;  // where each row starts
-    const std::string target = other.path().toStdString();
-    const std::string defaultFolder = FolderScan::DefaultFolder(true);
-    auto type = [this](const std::string& path, const std::string& key) {
-        w->FolderPath->SetText(path);
-        w->FolderPath_KeyDown(key, key == "\t" ? Qt::Key_Tab : Qt::Key_Return);
-    };
-    auto browse = [](const std::string& chosen) {
-        platform::SetFileDialogHook([chosen](platform::FileDialogKind, const std::string&, const std::string&,
-                                             const std::string&) { return chosen; });
-    };
-    struct Case {
-        std::string what;
-        bool bootLoader;
-        Kind from, to;  // what the row starts with, and what the chosen folder holds
-        std::function<void()> choose;
-    };
-    const std::vector<Case> cases{
-        {"a typed path, Return", false, Kind::Same, Kind::Newer, [&] { type(target, "\r"); }},
-        {"a typed path, Tab", false, Kind::Same, Kind::Newer, [&] { type(target, "\t"); }},
-        {"a typed path, Return, radio in its boot loader", true, Kind::Same, Kind::Newer,
-         [&] { type(target, "\r"); }},
-        {"the stored path again, Return, files copied in meanwhile", false, Kind::Same, Kind::Newer,
-         [&] { type(stored, "\r"); }},
-        {"a typed path of a missing folder, created", false, Kind::Same, Kind::Empty,
-         [&] {
-             answerYes = true;
-             type(target + "/new/folder", "\r");
-             answerYes = false;
-         }},
-        {"a typed path of a missing folder, not created, files copied in meanwhile", false, Kind::Same,
-         Kind::Newer, [&] { type(target + "/none", "\r"); }},
-        {"Browse to a folder", false, Kind::Same, Kind::Newer,
-         [&] {
-             browse(target);
-             w->BrowseButton_Action();
-         }},
-        {"Browse to a folder, radio in its boot loader", true, Kind::Same, Kind::Newer,
-         [&] {
-             browse(target);
-             w->BrowseButton_Action();
-         }},
-        {"Browse, cancelled, files copied in meanwhile", false, Kind::Same, Kind::Newer,
-         [&] {
-             browse("");
-             w->BrowseButton_Action();
-         }},
-        {"Browse to a folder with nothing newer", false, Kind::Newer, Kind::Same,
-         [&] {
-             browse(target);
-             w->BrowseButton_Action();
-         }},
-        {"Default", false, Kind::Same, Kind::Newer, [&] { w->DefaultButton_Action(); }},
-    };
-    struct Seen {
-        bool all, allNew, mcu, fpf, dsp1, dsp2, tables;
-        bool operator==(const Seen&) const = default;
-    };
-    auto seen = [this] {
-        return Seen{w->SendQ7Button->Enabled(), w->SendQ7AllButton->Enabled(), w->newMCUavailable,
-                    w->newFPFavailable,         w->newDSP1available,           w->newDSP2available,
-                    w->newDTBL1available};
-    };
-    auto show = [](const Seen& v) {
-        return std::string("Send All ") + (v.all ? "on" : "off") + ", Send All New " +
-               (v.allNew ? "on" : "off") + ", newer " + (v.mcu ? "MCU " : "") + (v.fpf ? "FPF " : "") +
-               (v.dsp1 ? "DSP1 " : "") + (v.dsp2 ? "DSP2 " : "") + (v.tables ? "tables" : "");
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // The row's start: the stored folder as the revision check left it.
-        sim.SetMode(c.bootLoader ? q7sim::FirmwareMode::BootLoader : q7sim::FirmwareMode::Main);
-        Globals::m_FolderPath = stored;
-        fill(stored, c.from);
-        w->GetRevButton_Action();
-        // What the row's way finds: the other folder (or the default one, or a new one), or the
-        // stored folder with other files copied in.
-        const bool sameFolder = c.what.find("meanwhile") != std::string::npos;
-        fill(sameFolder ? stored : c.what == "Default" ? defaultFolder : target, c.to);
-        c.choose();
-        platform::SetFileDialogHook(nullptr);
-        const Seen chosen = seen();
-        const std::string path = Globals::m_FolderPath;
-        w->GetRevButton_Action();
-        ASSERT_EQ(Globals::m_FolderPath, path);
-        EXPECT_EQ(show(chosen), show(seen()));
-        // The folder chosen is the one the row meant.
-        const char* mcuFile = c.to == Kind::Empty ? "missing" : c.to == Kind::Newer ? "04.60" : "04.52";
-        EXPECT_EQ(Label(w->MCUavailableText), mcuFile);
-    }
-    EXPECT_TRUE(loads.empty());
-    Globals::m_FolderPath = folder;
 }
 
 // The 6-hour timer leaves the server, the folder and the port alone while the radio is in use.

@@ -9,18 +9,6 @@
 #include "radio/Report.h"
 #include "ui/mainwindow/Window1.h"
 
-namespace {
-
-// A folder chosen by any way leaves the send buttons and the newer-part flags as "Check Revisions
-// Now" would for that folder and the radio as last read: the scan only disables them.
-void ScanAndCompare(Window1& w) {
-    w.Checklocalfiles();
-    w.SetAdvancedControls(Globals::m_AdvancedMode);
-    w.CheckNewRevisions();
-}
-
-}  // namespace
-
 void Window1::DefaultButton_Action() {
     const std::string folder = FolderScan::DefaultFolder(false);
     if (!folder.empty()) {
@@ -38,7 +26,8 @@ void Window1::BrowseButton_Action() {
         Globals::m_FolderPath = FolderScan::WithSeparator(chosen);
         FolderPath->SetText(Globals::m_FolderPath);
     }
-    ScanAndCompare(*this);
+    Checklocalfiles();
+    CheckNewRevisions();
 }
 
 bool Window1::FolderPath_KeyDown(const std::string& key, int) {
@@ -51,7 +40,7 @@ bool Window1::FolderPath_KeyDown(const std::string& key, int) {
     if (FolderPath->Text() != Globals::m_FolderPath)
         CheckFolderPath();
     else
-        ScanAndCompare(*this);
+        Checklocalfiles();
     if (c == 9) return false;  // Tab moves on
     if (TabPanel1) TabPanel1->SetFocus();
     return true;
@@ -61,12 +50,12 @@ void Window1::CheckFolderPath() {
     const std::string candidate = FolderPath->Text();
     if (platform::FolderExists(candidate)) {
         Globals::m_FolderPath = FolderScan::WithSeparator(candidate);
-        ScanAndCompare(*this);
+        Checklocalfiles();
         return;
     }
     if (!Report::Question("The folder path entered does not exist\nDo you want to create this folder?", candidate)) {
         FolderPath->SetText(Globals::m_FolderPath);
-        ScanAndCompare(*this);
+        Checklocalfiles();
         return;
     }
     // Only an absolute path names a place; a file there, or a folder that cannot be made, is refused.
@@ -76,5 +65,5 @@ void Window1::CheckFolderPath() {
         return;
     }
     Globals::m_FolderPath = FolderScan::WithSeparator(QDir::cleanPath(QString::fromStdString(candidate)).toStdString());
-    ScanAndCompare(*this);
+    Checklocalfiles();
 }
