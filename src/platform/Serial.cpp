@@ -150,6 +150,9 @@ void Serial::Close() {
         fd_ = -1;
         postDisconnected();
     }
+    // A drain still waiting on the device closed is no drain of the next one's: that one's own
+    // drains must not wait for it.
+    drain_.reset();
     gone_ = false;
     buffer_.clear();
     unannounced_ = false;

@@ -116,7 +116,7 @@ private:
     bool raise();          // main thread, without the lock; false when *this was destroyed
     mutable std::recursive_timed_mutex mutex_;
     std::atomic<bool> writesEnded_{false};  // the last words are out, or going out
-    std::shared_ptr<Drain> drain_;          // the latest drain, perhaps still waiting
+    std::shared_ptr<Drain> drain_;          // the open device's latest drain, perhaps still waiting
     int fd_ = -1;
     bool gone_ = false;  // the open device went away
     std::string path_;

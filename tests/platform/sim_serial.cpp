@@ -377,6 +377,39 @@ TEST(SerialLastWords, GoOutWhileAnotherThreadWaitsForADrainThatNeverEnds) {
     ::close(master);
 }
 
+// A drain left waiting on a device that stopped taking bytes holds up nothing on the next one:
+// once the user has chosen another port, its drains and its last words end as its own line does.
+TEST(SerialDrain, ADrainLeftOnAClosedDeviceHoldsUpNoneOnTheNextOne) {
+    int masters[2] = {-1, -1}, slaves[2] = {-1, -1};
+    char names[2][256] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(::openpty(&masters[i], &slaves[i], names[i], nullptr, nullptr), 0);
+        ::fcntl(masters[i], F_SETFL, ::fcntl(masters[i], F_GETFL) | O_NONBLOCK);
+    }
+    Serial port;
+    ASSERT_TRUE(port.Open(names[0])) << port.LastError();
+    {
+        testsupport::NoDrain noDrain(names[0]);
+        ASSERT_TRUE(port.Write("TX;"));
+        EXPECT_FALSE(port.XmitWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+        ASSERT_TRUE(testsupport::NoDrain::WaitUntilWaiting(1));
+        // Another port chosen: the first one's drain still waits.
+        ASSERT_TRUE(port.Open(names[1])) << port.LastError();
+        ASSERT_TRUE(port.Write("RX;"));
+        EXPECT_TRUE(port.XmitWait(std::chrono::steady_clock::now() + std::chrono::seconds(30)))
+            << "the new port's drain waited for the old one's";
+        std::string why;
+        EXPECT_TRUE(port.WriteLast("", std::chrono::steady_clock::now() + std::chrono::seconds(30), &why))
+            << why;
+        EXPECT_EQ(testsupport::NoDrain::Waiting(), 1);
+    }
+    port.Close();
+    for (int i = 0; i < 2; ++i) {
+        ::close(slaves[i]);
+        ::close(masters[i]);
+    }
+}
+
 // No drain follows last words whose write failed: on a line whose far end has gone (the write
 // fails at once) they end at once, not at their deadline in a drain that never returns.
 TEST(SerialLastWords, NoDrainAfterAWriteThatFailed) {
