@@ -219,9 +219,14 @@ std::string Serial::LastError() const {
 }
 
 bool Serial::SetBaud(int bitsPerSecond) {
-    std::lock_guard lock(mutex_);
     const speed_t code = SpeedCode(bitsPerSecond);
     if (code == B0) return false;
+    // Let what was written go out at the old speed first (a speed command, for instance), within
+    // the drain's bound and without the lock: the driver's own wait (TCSADRAIN) has no bound, and
+    // on a line that never drains it would hold the port for good. Such a line has not sent them
+    // by then; the speed changes all the same, as the caller takes it to.
+    (void)XmitWait();
+    std::lock_guard lock(mutex_);
     if (fd_ >= 0) {
         termios tio{};
         if (::tcgetattr(fd_, &tio) != 0) {
@@ -230,8 +235,7 @@ bool Serial::SetBaud(int bitsPerSecond) {
         }
         ::cfsetispeed(&tio, code);
         ::cfsetospeed(&tio, code);
-        // Let what was written go out at the old speed first (a speed command, for instance).
-        if (::tcsetattr(fd_, TCSADRAIN, &tio) != 0) {
+        if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
             error_ = std::strerror(errno);
             return false;
         }

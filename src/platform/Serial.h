@@ -50,7 +50,9 @@ public:
     std::string Path() const;
     std::string LastError() const;
 
-    bool SetBaud(int bitsPerSecond);  // 4800, 9600, 19200, 38400, ...
+    // 4800, 9600, 19200, 38400, ...; what was written goes out at the old speed first, waited
+    // for as XmitWait() waits.
+    bool SetBaud(int bitsPerSecond);
     int Baud() const;
     void SetRTS(bool on);
 

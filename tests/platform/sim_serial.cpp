@@ -410,6 +410,49 @@ TEST(SerialDrain, ADrainLeftOnAClosedDeviceHoldsUpNoneOnTheNextOne) {
     }
 }
 
+// A change of speed lets what was written go out at the old speed first, but on a line that never
+// drains it waits only for the drain's bound, not for good, and holds nobody off the port
+// meanwhile: the speed is then the one asked for.
+TEST(SerialDrain, ASpeedChangeOnALineThatNeverDrainsEndsAtTheDrainsBound) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    Serial port;
+    ASSERT_TRUE(port.Open(name)) << port.LastError();
+    std::atomic<bool> returned{false}, other{false};
+    bool changed = false;
+    std::thread change, look;
+    {
+        testsupport::NoDrain noDrain;
+        ASSERT_TRUE(port.Write("BR2;"));
+        change = std::thread([&] {
+            changed = port.SetBaud(19200);
+            returned = true;
+        });
+        ASSERT_TRUE(testsupport::NoDrain::WaitUntilWaiting(1));
+        // Another thread is not kept off the port by the wait.
+        look = std::thread([&] {
+            (void)port.BytesAvailable();
+            other = true;
+        });
+        for (int i = 0; i < 60000 && !(returned && other); ++i) platform::Sleep(1);
+        EXPECT_TRUE(other) << "the speed change holds the port while it waits for the drain";
+        EXPECT_TRUE(returned) << "the speed change waits for a drain that never ends";
+    }
+    // The drains are let go first: a thread still inside one would never be joined.
+    change.join();
+    look.join();
+    EXPECT_TRUE(changed) << port.LastError();
+    EXPECT_EQ(port.Baud(), 19200);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(slave, &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), speed_t(B19200));
+    port.Close();
+    ::close(slave);
+    ::close(master);
+}
+
 // No drain follows last words whose write failed: on a line whose far end has gone (the write
 // fails at once) they end at once, not at their deadline in a drain that never returns.
 TEST(SerialLastWords, NoDrainAfterAWriteThatFailed) {
