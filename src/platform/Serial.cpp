@@ -150,9 +150,6 @@ void Serial::Close() {
         fd_ = -1;
         postDisconnected();
     }
-    // A drain still waiting on the device closed is no drain of the next one's: that one's own
-    // drains must not wait for it.
-    drain_.reset();
     gone_ = false;
     buffer_.clear();
     unannounced_ = false;
@@ -352,7 +349,18 @@ struct Serial::Drain {
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
+    dev_t device = 0;  // the device it waits on
 };
+
+namespace {
+
+// The device an open descriptor is, so the same one opened again is known; 0 when unknown.
+dev_t DeviceOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : dev_t(0);
+}
+
+}  // namespace
 
 bool Serial::drainUntil(std::chrono::steady_clock::time_point deadline) {
     for (;;) {
@@ -362,7 +370,10 @@ bool Serial::drainUntil(std::chrono::steady_clock::time_point deadline) {
             std::unique_lock lock(mutex_, std::defer_lock);
             if (!lock.try_lock_until(deadline)) return false;
             if (fd_ < 0) return true;  // nothing left to send
-            if (drain_) {
+            // One still waiting on another device (the port chosen before) is none of this one's:
+            // this one's drains must not wait for it. On this device, opened again or not, it is.
+            const dev_t device = DeviceOf(fd_);
+            if (drain_ && drain_->device == device) {
                 std::lock_guard state(drain_->mutex);
                 if (!drain_->done) drain = drain_;
             }
@@ -371,6 +382,7 @@ bool Serial::drainUntil(std::chrono::steady_clock::time_point deadline) {
                 const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
                 if (fd < 0) return false;
                 drain = std::make_shared<Drain>();
+                drain->device = device;
                 try {
                     std::thread([drain, fd] {
                         ::tcdrain(fd);

@@ -102,8 +102,8 @@ private:
     struct Drain;
     // Waits until what was written before the call has been sent, or until `deadline`; false
     // when it has not. The driver's wait runs on a thread of its own, on a descriptor of its own,
-    // so a drain that never returns holds that thread alone, and only one such. Caller does not
-    // hold mutex_.
+    // so a drain that never returns holds that thread alone, and only one such on the device in
+    // use, however often it is reopened. Caller does not hold mutex_.
     bool drainUntil(std::chrono::steady_clock::time_point deadline);
     bool writeAll(const std::string& bytes);
     bool writeLocked(const std::string& bytes, int64_t deadlineMs);  // caller holds mutex_
@@ -118,7 +118,7 @@ private:
     bool raise();          // main thread, without the lock; false when *this was destroyed
     mutable std::recursive_timed_mutex mutex_;
     std::atomic<bool> writesEnded_{false};  // the last words are out, or going out
-    std::shared_ptr<Drain> drain_;          // the open device's latest drain, perhaps still waiting
+    std::shared_ptr<Drain> drain_;          // the latest drain, perhaps still waiting
     int fd_ = -1;
     bool gone_ = false;  // the open device went away
     std::string path_;

@@ -410,6 +410,31 @@ TEST(SerialDrain, ADrainLeftOnAClosedDeviceHoldsUpNoneOnTheNextOne) {
     }
 }
 
+// The same device opened again (a speed probe, a load's reopening) still waits for the drain
+// left on it: however often it is reopened and waited for, one drain waits, not one more each time.
+TEST(SerialDrain, ADeviceReopenedKeepsOneDrainWaiting) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    Serial port;
+    ASSERT_TRUE(port.Open(name)) << port.LastError();
+    {
+        testsupport::NoDrain noDrain;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(port.Write(";;"));
+            EXPECT_FALSE(port.XmitWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+            ASSERT_TRUE(testsupport::NoDrain::WaitUntilWaiting(1));
+            ASSERT_TRUE(port.Reset()) << port.LastError();
+        }
+        EXPECT_EQ(testsupport::NoDrain::Waiting(), 1);
+    }
+    port.Close();
+    ::close(slave);
+    ::close(master);
+}
+
 // A change of speed lets what was written go out at the old speed first, but on a line that never
 // drains it waits only for the drain's bound, not for good, and holds nobody off the port
 // meanwhile: the speed is then the one asked for.
