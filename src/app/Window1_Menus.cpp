@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QUrl>
 
 #include "app/Globals.h"
 #include "app/MenuBar1.h"
@@ -90,10 +89,11 @@ bool Window1::_WindowSetToDefaultPosition_Action() {
 
 bool Window1::_BrowserHelp_Action() {
     // The page in the "Help" folder of the program's own folder, whether or not it is there:
-    // a missing page is the browser's to report.
+    // a missing page is the browser's to report. Handed over as a file: whatever its folder is
+    // called (a blank, a "#"), the address is made from the path.
     const QString page =
         QDir(QDir(QString::fromStdString(defaultFolder())).filePath("Help")).filePath("Q7Zovu.htm");
-    platform::OpenUrl(QUrl::fromLocalFile(QDir::cleanPath(page)).toString().toStdString());
+    platform::OpenDocument(QDir::cleanPath(page).toStdString());
     return true;
 }
 

@@ -216,9 +216,14 @@ std::string Serial::LastError() const {
 }
 
 bool Serial::SetBaud(int bitsPerSecond) {
-    std::lock_guard lock(mutex_);
     const speed_t code = SpeedCode(bitsPerSecond);
     if (code == B0) return false;
+    // Let what was written go out at the old speed first (a speed command, for instance), within
+    // the drain's bound and without the lock: the driver's own wait (TCSADRAIN) has no bound, and
+    // on a line that never drains it would hold the port for good. Such a line has not sent them
+    // by then; the speed changes all the same, as the caller takes it to.
+    (void)XmitWait();
+    std::lock_guard lock(mutex_);
     if (fd_ >= 0) {
         termios tio{};
         if (::tcgetattr(fd_, &tio) != 0) {
@@ -227,8 +232,7 @@ bool Serial::SetBaud(int bitsPerSecond) {
         }
         ::cfsetispeed(&tio, code);
         ::cfsetospeed(&tio, code);
-        // Let what was written go out at the old speed first (a speed command, for instance).
-        if (::tcsetattr(fd_, TCSADRAIN, &tio) != 0) {
+        if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
             error_ = std::strerror(errno);
             return false;
         }
@@ -345,7 +349,18 @@ struct Serial::Drain {
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
+    dev_t device = 0;  // the device it waits on
 };
+
+namespace {
+
+// The device an open descriptor is, so the same one opened again is known; 0 when unknown.
+dev_t DeviceOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : dev_t(0);
+}
+
+}  // namespace
 
 bool Serial::drainUntil(std::chrono::steady_clock::time_point deadline) {
     for (;;) {
@@ -355,7 +370,10 @@ bool Serial::drainUntil(std::chrono::steady_clock::time_point deadline) {
             std::unique_lock lock(mutex_, std::defer_lock);
             if (!lock.try_lock_until(deadline)) return false;
             if (fd_ < 0) return true;  // nothing left to send
-            if (drain_) {
+            // One still waiting on another device (the port chosen before) is none of this one's:
+            // this one's drains must not wait for it. On this device, opened again or not, it is.
+            const dev_t device = DeviceOf(fd_);
+            if (drain_ && drain_->device == device) {
                 std::lock_guard state(drain_->mutex);
                 if (!drain_->done) drain = drain_;
             }
@@ -364,6 +382,7 @@ bool Serial::drainUntil(std::chrono::steady_clock::time_point deadline) {
                 const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
                 if (fd < 0) return false;
                 drain = std::make_shared<Drain>();
+                drain->device = device;
                 try {
                     std::thread([drain, fd] {
                         ::tcdrain(fd);

@@ -50,7 +50,9 @@ public:
     std::string Path() const;
     std::string LastError() const;
 
-    bool SetBaud(int bitsPerSecond);  // 4800, 9600, 19200, 38400, ...
+    // 4800, 9600, 19200, 38400, ...; what was written goes out at the old speed first, waited
+    // for as XmitWait() waits.
+    bool SetBaud(int bitsPerSecond);
     int Baud() const;
     void SetRTS(bool on);
 
@@ -100,8 +102,8 @@ private:
     struct Drain;
     // Waits until what was written before the call has been sent, or until `deadline`; false
     // when it has not. The driver's wait runs on a thread of its own, on a descriptor of its own,
-    // so a drain that never returns holds that thread alone, and only one such. Caller does not
-    // hold mutex_.
+    // so a drain that never returns holds that thread alone, and only one such on the device in
+    // use, however often it is reopened. Caller does not hold mutex_.
     bool drainUntil(std::chrono::steady_clock::time_point deadline);
     bool writeAll(const std::string& bytes);
     bool writeLocked(const std::string& bytes, int64_t deadlineMs);  // caller holds mutex_

@@ -3,6 +3,7 @@
 // help, and the documents handed to the desktop.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/MenuBar.h"
 #include "platform/Services.h"
+#include "support/ChildTest.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/mainwindow/Window1.h"
 
@@ -238,6 +240,28 @@ TEST_F(Window1Menus, BrowserHelpOpensThePageOfTheProgramsHelpFolder) {
     EXPECT_TRUE(url.isLocalFile());
     // Handed over whether or not the page is there.
     EXPECT_TRUE(url.toLocalFile().endsWith("/Help/Q7Zovu.htm")) << url.toString().toStdString();
+}
+
+// The program's own folder named as users name theirs, with blanks and signs an address would
+// take for its own ("Q7 Zadovuv", "#2", "100%"): the page handed over is the page in it, and
+// nothing is said.
+TEST_F(Window1Menus, BrowserHelpOpensThePageWhateverTheProgramsFolderIsCalled) {
+    if (testsupport::ChildArgument()) {
+        choose("BrowserHelp");
+        ASSERT_EQ(recorder.urls.size(), 1u);
+        EXPECT_TRUE(recorder.urls[0].isLocalFile());
+        EXPECT_EQ(recorder.urls[0].toLocalFile(),
+                  QCoreApplication::applicationDirPath() + "/Help/Q7Zovu.htm");
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/Q7 Zadovuv #2 100%";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString copy = folder + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    EXPECT_TRUE(testsupport::RunThisTestInChild("child", copy.toStdString()));
 }
 
 TEST_F(Window1Menus, AboutShowsTheOneAboutBox) {

@@ -377,6 +377,107 @@ TEST(SerialLastWords, GoOutWhileAnotherThreadWaitsForADrainThatNeverEnds) {
     ::close(master);
 }
 
+// A drain left waiting on a device that stopped taking bytes holds up nothing on the next one:
+// once the user has chosen another port, its drains and its last words end as its own line does.
+TEST(SerialDrain, ADrainLeftOnAClosedDeviceHoldsUpNoneOnTheNextOne) {
+    int masters[2] = {-1, -1}, slaves[2] = {-1, -1};
+    char names[2][256] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(::openpty(&masters[i], &slaves[i], names[i], nullptr, nullptr), 0);
+        ::fcntl(masters[i], F_SETFL, ::fcntl(masters[i], F_GETFL) | O_NONBLOCK);
+    }
+    Serial port;
+    ASSERT_TRUE(port.Open(names[0])) << port.LastError();
+    {
+        testsupport::NoDrain noDrain(names[0]);
+        ASSERT_TRUE(port.Write("TX;"));
+        EXPECT_FALSE(port.XmitWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+        ASSERT_TRUE(testsupport::NoDrain::WaitUntilWaiting(1));
+        // Another port chosen: the first one's drain still waits.
+        ASSERT_TRUE(port.Open(names[1])) << port.LastError();
+        ASSERT_TRUE(port.Write("RX;"));
+        EXPECT_TRUE(port.XmitWait(std::chrono::steady_clock::now() + std::chrono::seconds(30)))
+            << "the new port's drain waited for the old one's";
+        std::string why;
+        EXPECT_TRUE(port.WriteLast("", std::chrono::steady_clock::now() + std::chrono::seconds(30), &why))
+            << why;
+        EXPECT_EQ(testsupport::NoDrain::Waiting(), 1);
+    }
+    port.Close();
+    for (int i = 0; i < 2; ++i) {
+        ::close(slaves[i]);
+        ::close(masters[i]);
+    }
+}
+
+// The same device opened again (a speed probe, a load's reopening) still waits for the drain
+// left on it: however often it is reopened and waited for, one drain waits, not one more each time.
+TEST(SerialDrain, ADeviceReopenedKeepsOneDrainWaiting) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    Serial port;
+    ASSERT_TRUE(port.Open(name)) << port.LastError();
+    {
+        testsupport::NoDrain noDrain;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(port.Write(";;"));
+            EXPECT_FALSE(port.XmitWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+            ASSERT_TRUE(testsupport::NoDrain::WaitUntilWaiting(1));
+            ASSERT_TRUE(port.Reset()) << port.LastError();
+        }
+        EXPECT_EQ(testsupport::NoDrain::Waiting(), 1);
+    }
+    port.Close();
+    ::close(slave);
+    ::close(master);
+}
+
+// A change of speed lets what was written go out at the old speed first, but on a line that never
+// drains it waits only for the drain's bound, not for good, and holds nobody off the port
+// meanwhile: the speed is then the one asked for.
+TEST(SerialDrain, ASpeedChangeOnALineThatNeverDrainsEndsAtTheDrainsBound) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    Serial port;
+    ASSERT_TRUE(port.Open(name)) << port.LastError();
+    std::atomic<bool> returned{false}, other{false};
+    bool changed = false;
+    std::thread change, look;
+    {
+        testsupport::NoDrain noDrain;
+        ASSERT_TRUE(port.Write("BR2;"));
+        change = std::thread([&] {
+            changed = port.SetBaud(19200);
+            returned = true;
+        });
+        ASSERT_TRUE(testsupport::NoDrain::WaitUntilWaiting(1));
+        // Another thread is not kept off the port by the wait.
+        look = std::thread([&] {
+            (void)port.BytesAvailable();
+            other = true;
+        });
+        for (int i = 0; i < 60000 && !(returned && other); ++i) platform::Sleep(1);
+        EXPECT_TRUE(other) << "the speed change holds the port while it waits for the drain";
+        EXPECT_TRUE(returned) << "the speed change waits for a drain that never ends";
+    }
+    // The drains are let go first: a thread still inside one would never be joined.
+    change.join();
+    look.join();
+    EXPECT_TRUE(changed) << port.LastError();
+    EXPECT_EQ(port.Baud(), 19200);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(slave, &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), speed_t(B19200));
+    port.Close();
+    ::close(slave);
+    ::close(master);
+}
+
 // No drain follows last words whose write failed: on a line whose far end has gone (the write
 // fails at once) they end at once, not at their deadline in a drain that never returns.
 TEST(SerialLastWords, NoDrainAfterAWriteThatFailed) {

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kVariable = "Q7_TEST_CHILD_ARGUMENT";
 }
 
-bool RunThisTestInChild(const std::string& argument) {
+bool RunThisTestInChild(const std::string& argument, const std::string& executable) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info || ChildArgument()) return false;
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
@@ -40,6 +40,11 @@ bool RunThisTestInChild(const std::string& argument) {
     const ssize_t n = ::readlink(self.c_str(), exe, sizeof exe - 1);
     if (n <= 0) return false;
     exe[n] = '\0';
+    if (!executable.empty()) {
+        if (executable.size() >= sizeof exe) return false;
+        executable.copy(exe, executable.size());
+        exe[executable.size()] = '\0';
+    }
 
     int fds[2];
     if (::pipe(fds) != 0) return false;

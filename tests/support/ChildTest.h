@@ -21,8 +21,9 @@ namespace testsupport {
 
 // Runs the current test (and only it) again in a new process of this test executable, which
 // sees `argument` through ChildArgument(). True when the child's test ran and passed; its
-// output is copied to this test's output either way.
-bool RunThisTestInChild(const std::string& argument);
+// output is copied to this test's output either way. With `executable`, the child runs that copy
+// of this test executable (one in a folder of another name, say).
+bool RunThisTestInChild(const std::string& argument, const std::string& executable = {});
 
 // The argument in such a child; nothing in an ordinary test run.
 std::optional<std::string> ChildArgument();
