@@ -81,10 +81,10 @@ Window1::ChosenPort Window1::OpenChosenPortTelling() {
     return chosen;
 }
 
-void Window1::OpenClosedChosenPort() {
+bool Window1::OpenClosedChosenPort() {
     // A user of the radio holds the port as it is; the revision check after this tells the user.
     RadioLink::Hold link(RadioLink::WhenBusy::Skip);
-    if (link.Held()) OpenChosenPortTelling();
+    return !link.Held() || OpenChosenPortTelling() == ChosenPort::Open;
 }
 
 void Window1::TestCommsButton_Action() {

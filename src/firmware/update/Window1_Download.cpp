@@ -137,8 +137,7 @@ void Window1::GetRevButton_Action() {
     }
     GetRevButton->SetEnabled(false);
     Checklocalfiles();
-    OpenClosedChosenPort();
-    if (!Serial1.IsOpen() && !RadioLink::Busy()) {
+    if (!OpenClosedChosenPort()) {
         // The chosen port could not be opened, and the user has been told why: no radio can be
         // asked on it, and the window shows none, as after a test of the link on that port.
         RadioState::setStatus(Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown));

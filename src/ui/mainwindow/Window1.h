@@ -383,8 +383,9 @@ public:
     // (NotConnected and OpenFailed also in the activity log). The caller holds the link.
     ChosenPort OpenChosenPortTelling();
     // "Check Revisions Now" asks for the chosen port as the test of the link does: a closed one is
-    // opened (OpenChosenPortTelling) while nobody else uses the radio.
-    void OpenClosedChosenPort();
+    // opened (OpenChosenPortTelling) while nobody else uses the radio. False when it stays closed
+    // and the user has been told why; true when it is open, or another user holds the radio.
+    bool OpenClosedChosenPort();
     // Start-up helpers filled by the subsystems that own them.
     void initKeycodes();
     void initMorse();
