@@ -114,13 +114,14 @@ int MsgBoxWithButtons(const ButtonBox& box) {
 namespace {
 
 // Qt's file dialog, standing over the window it concerns (without a parent widget, as the message
-// box); "" when cancelled.
+// box); "" when cancelled. An `action` caption replaces the one of the button that takes the choice.
 QString RunFileDialog(const std::string& title, const QString& start, const std::string& filter,
                       QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
-                      bool confirmOverwrite = true) {
+                      bool confirmOverwrite = true, const std::string& action = {}) {
     QFileDialog dialog(nullptr, qs(title), start, qs(filter));
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
+    if (!action.empty()) dialog.setLabelText(QFileDialog::Accept, qs(action));
     if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
     if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     Window::OwnBox(&dialog);
@@ -173,13 +174,14 @@ std::string GetSaveFile(const std::string& title, const std::string& folder, con
     }
 }
 
-std::string SelectFolder(const std::string& title, const std::string& folder) {
+std::string SelectFolder(const std::string& caption, const std::string& folder) {
     std::string r;
     if (fileHook())
-        r = fileHook()(FileDialogKind::Folder, title, folder, {});
+        r = fileHook()(FileDialogKind::Folder, caption, folder, {});
     else if (!offscreen()) {
         ModalBoxScope up;
-        r = ss(RunFileDialog(title, qs(folder), {}, QFileDialog::Directory, QFileDialog::AcceptOpen));
+        r = ss(RunFileDialog(caption, qs(folder), {}, QFileDialog::Directory, QFileDialog::AcceptOpen, true,
+                             caption));
     }
     return r.empty() ? r : withSlash(r);
 }

@@ -26,7 +26,8 @@ struct ButtonBox {
 int MsgBoxWithButtons(const ButtonBox& box);
 
 // File dialogs; an empty result means cancelled. `filter` uses Qt's syntax, such as
-// "Configuration files (*.Q7Config)". SelectFolder's result ends with "/".
+// "Configuration files (*.Q7Config)". SelectFolder's `caption` is its title and the caption of
+// the button that takes the folder; its result ends with "/".
 std::string GetOpenFile(const std::string& title, const std::string& folder = {},
                         const std::string& filter = {});
 // With `nameToWrite`, the name chosen is turned into the one the file is written under (an
@@ -34,7 +35,7 @@ std::string GetOpenFile(const std::string& title, const std::string& folder = {}
 // name; the result is that name.
 std::string GetSaveFile(const std::string& title, const std::string& folder, const std::string& defaultName,
                         const std::function<std::string(const std::string&)>& nameToWrite = {});
-std::string SelectFolder(const std::string& title, const std::string& folder = {});
+std::string SelectFolder(const std::string& caption, const std::string& folder = {});
 
 // Tests replace the message box and the file dialogs with these hooks (an empty function
 // restores them). Under the offscreen platform without a hook, a message box is only written

@@ -71,6 +71,7 @@ public:
                 auto* d = qobject_cast<QFileDialog*>(w);
                 if (!d || !d->isVisible()) continue;
                 title = d->windowTitle().toStdString();
+                action = d->labelText(QFileDialog::Accept).toStdString();
                 timer_.stop();
                 if (choice_.isEmpty()) {
                     d->reject();
@@ -84,6 +85,7 @@ public:
         timer_.start();
     }
     std::string title;
+    std::string action;  // the caption of the button that takes the choice
 
 private:
     QString choice_;
@@ -122,6 +124,27 @@ TEST(FileDialogX11, OpenAndSaveShowTheirDialogAndGiveBackTheChoice) {
     EXPECT_EQ(saveTitle, "Save As");
     EXPECT_EQ(saved, QDir(dir.path()).filePath("new.Q7Config").toStdString());
     EXPECT_EQ(cancelled, "");
+}
+
+// The folder chooser's action button bears the caption the caller gives, as the firmware
+// folder's "Select" does, and the folder chosen comes back with its "/".
+TEST(FileDialogX11, TheFolderChooserActsUnderItsCaption) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QDir(dir.path()).filePath("Q7 Firmware");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::string chosen, title, action;
+    QTimer::singleShot(0, [&] {
+        FileDialogAnswer answer(folder);
+        chosen = SelectFolder("Select", dir.path().toStdString());
+        title = answer.title;
+        action = answer.action;
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(action, "Select");
+    EXPECT_EQ(title, "Select");
+    EXPECT_EQ(chosen, folder.toStdString() + "/");
 }
 
 }  // namespace
