@@ -31,6 +31,9 @@ void MyMsgBoxWin::CreateControls() {
 
     OKButton = Add(std::make_unique<platform::PushButton>(this, "OKButton", "OK"));
     OKButton->SetBounds(324, 98, 80, 22);
+    // Return and Escape close it, as any desktop's OK box.
+    OKButton->SetDefault(true);
+    OKButton->SetCancel(true);
     OKButton->Action = [this] { OKButton_Action(); };
 }
 

@@ -55,4 +55,17 @@ TEST(MessageBoxWindow, TwoMessagesLeaveOneWindowWithTheSecondText) {
     testutil::DrainEvents();
 }
 
+// Its one button closes it from the keyboard too, as a desktop's OK box does: Return and Escape.
+TEST(MessageBoxWindow, ReturnAndEscapeCloseIt) {
+    for (const auto& [key, text] : {std::pair{Qt::Key_Return, "\r"}, std::pair{Qt::Key_Escape, "\x1b"}}) {
+        SCOPED_TRACE(text);
+        testutil::MainWindow()->MyMsgBox("Q7 is not responding.");
+        ASSERT_TRUE(MyMsgBoxWin::HasInstance());
+        testutil::PlainKey(MyMsgBoxWin::Instance()->OKButton->widget(), key, text);
+        EXPECT_FALSE(MyMsgBoxWin::HasInstance());
+        if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
+        testutil::DrainEvents();
+    }
+}
+
 }  // namespace
