@@ -26,6 +26,28 @@ namespace {
 
 using platform::Serial;
 
+// A pseudo-terminal as the far end of a port: its master reads without blocking, and both ends
+// close with it.
+struct Pty {
+    Pty() {
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() {
+        CloseMaster();
+        if (slave >= 0) ::close(slave);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    bool Ok() const { return master >= 0 && slave >= 0; }
+    void CloseMaster() {
+        if (master >= 0) ::close(master);
+        master = -1;
+    }
+    int master = -1, slave = -1;
+    char name[256] = {};
+};
+
 class SerialTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -342,12 +364,10 @@ TEST(SerialLastWords, AfterThemThePortTakesNoWrite) {
 // for the drain, theirs and the other thread's, gives up at its bound; one drain is left waiting,
 // not one per wait.
 TEST(SerialLastWords, GoOutWhileAnotherThreadWaitsForADrainThatNeverEnds) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
     Serial port;
-    ASSERT_TRUE(port.Open(name)) << port.LastError();
+    ASSERT_TRUE(port.Open(pty.name)) << port.LastError();
     {
         testsupport::NoDrain noDrain;
         ASSERT_TRUE(port.Write("TX;"));
@@ -361,7 +381,7 @@ TEST(SerialLastWords, GoOutWhileAnotherThreadWaitsForADrainThatNeverEnds) {
         std::string got;
         char buf[16];
         for (int i = 0; i < 3000 && got.size() < 6; ++i) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
+            const ssize_t n = ::read(pty.master, buf, sizeof buf);
             if (n > 0)
                 got.append(buf, size_t(n));
             else
@@ -373,19 +393,14 @@ TEST(SerialLastWords, GoOutWhileAnotherThreadWaitsForADrainThatNeverEnds) {
         EXPECT_EQ(testsupport::NoDrain::Waiting(), 1);
     }
     port.Close();
-    ::close(slave);
-    ::close(master);
 }
 
 // A drain left waiting on a device that stopped taking bytes holds up nothing on the next one:
 // once the user has chosen another port, its drains and its last words end as its own line does.
 TEST(SerialDrain, ADrainLeftOnAClosedDeviceHoldsUpNoneOnTheNextOne) {
-    int masters[2] = {-1, -1}, slaves[2] = {-1, -1};
-    char names[2][256] = {};
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(::openpty(&masters[i], &slaves[i], names[i], nullptr, nullptr), 0);
-        ::fcntl(masters[i], F_SETFL, ::fcntl(masters[i], F_GETFL) | O_NONBLOCK);
-    }
+    Pty ptys[2];
+    ASSERT_TRUE(ptys[0].Ok() && ptys[1].Ok());
+    const char* names[2] = {ptys[0].name, ptys[1].name};
     Serial port;
     ASSERT_TRUE(port.Open(names[0])) << port.LastError();
     {
@@ -404,21 +419,15 @@ TEST(SerialDrain, ADrainLeftOnAClosedDeviceHoldsUpNoneOnTheNextOne) {
         EXPECT_EQ(testsupport::NoDrain::Waiting(), 1);
     }
     port.Close();
-    for (int i = 0; i < 2; ++i) {
-        ::close(slaves[i]);
-        ::close(masters[i]);
-    }
 }
 
 // The same device opened again (a speed probe, a load's reopening) still waits for the drain
 // left on it: however often it is reopened and waited for, one drain waits, not one more each time.
 TEST(SerialDrain, ADeviceReopenedKeepsOneDrainWaiting) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
     Serial port;
-    ASSERT_TRUE(port.Open(name)) << port.LastError();
+    ASSERT_TRUE(port.Open(pty.name)) << port.LastError();
     {
         testsupport::NoDrain noDrain;
         for (int i = 0; i < 3; ++i) {
@@ -431,20 +440,16 @@ TEST(SerialDrain, ADeviceReopenedKeepsOneDrainWaiting) {
         EXPECT_EQ(testsupport::NoDrain::Waiting(), 1);
     }
     port.Close();
-    ::close(slave);
-    ::close(master);
 }
 
 // A change of speed lets what was written go out at the old speed first, but on a line that never
 // drains it waits only for the drain's bound, not for good, and holds nobody off the port
 // meanwhile: the speed is then the one asked for.
 TEST(SerialDrain, ASpeedChangeOnALineThatNeverDrainsEndsAtTheDrainsBound) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
     Serial port;
-    ASSERT_TRUE(port.Open(name)) << port.LastError();
+    ASSERT_TRUE(port.Open(pty.name)) << port.LastError();
     std::atomic<bool> returned{false}, other{false};
     bool changed = false;
     std::thread change, look;
@@ -471,22 +476,19 @@ TEST(SerialDrain, ASpeedChangeOnALineThatNeverDrainsEndsAtTheDrainsBound) {
     EXPECT_TRUE(changed) << port.LastError();
     EXPECT_EQ(port.Baud(), 19200);
     termios tio{};
-    ASSERT_EQ(::tcgetattr(slave, &tio), 0);
+    ASSERT_EQ(::tcgetattr(pty.slave, &tio), 0);
     EXPECT_EQ(::cfgetospeed(&tio), speed_t(B19200));
     port.Close();
-    ::close(slave);
-    ::close(master);
 }
 
 // No drain follows last words whose write failed: on a line whose far end has gone (the write
 // fails at once) they end at once, not at their deadline in a drain that never returns.
 TEST(SerialLastWords, NoDrainAfterAWriteThatFailed) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
     Serial port;
-    ASSERT_TRUE(port.Open(name)) << port.LastError();
-    ::close(master);
+    ASSERT_TRUE(port.Open(pty.name)) << port.LastError();
+    pty.CloseMaster();
     std::atomic<bool> returned{false};
     bool said = true;
     std::thread last;
@@ -504,7 +506,6 @@ TEST(SerialLastWords, NoDrainAfterAWriteThatFailed) {
     last.join();
     EXPECT_FALSE(said);
     port.Close();
-    ::close(slave);
 }
 
 // A device that never stops sending and never ends a reply (a GPS receiver's sentences on the
