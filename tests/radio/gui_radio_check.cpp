@@ -327,6 +327,14 @@ protected:
         w->PortCheck->SetValue(true);
     }
 
+    // Nothing known of a radio yet; the one on the line runs 4.52 with serial number 04321.
+    void FreshRadio() {
+        radiotest::ResetRadioGlobals();
+        Port().SetBaud(38400);
+        sim.SetRevision('M', 452);
+        sim.SetSerialNumber(4321);
+    }
+
     radiotest::UnpluggableAdapter adapter;
 };
 
@@ -462,10 +470,7 @@ TEST_F(ChosenPortCheck, RefreshWithThePortOpenSaysNothingAndTheTitleNamesTheOpen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        radiotest::ResetRadioGlobals();
-        Port().SetBaud(38400);
-        sim.SetRevision('M', 452);
-        sim.SetSerialNumber(4321);
+        FreshRadio();
         c.open();
         ASSERT_TRUE(Port().IsOpen());
         if (MyMsgBoxWin::HasInstance()) MyMsgBoxWin::Instance()->Close();
@@ -531,10 +536,7 @@ TEST_F(ChosenPortCheck, TheStoredPortIsLookedUpAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        radiotest::ResetRadioGlobals();
-        Port().SetBaud(38400);
-        sim.SetRevision('M', 452);
-        sim.SetSerialNumber(4321);
+        FreshRadio();
         Port().Close();
         if (QFile::exists(QString::fromStdString(adapter.path))) {
             ASSERT_TRUE(adapter.Unplug());
@@ -680,10 +682,7 @@ TEST_F(ChosenPortCheck, TheTitleNamesNoPortThatIsNoLongerOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        radiotest::ResetRadioGlobals();
-        Port().SetBaud(38400);
-        sim.SetRevision('M', 452);
-        sim.SetSerialNumber(4321);
+        FreshRadio();
         if (!QFile::exists(QString::fromStdString(adapter.path))) {
             ASSERT_TRUE(adapter.Plug(sim));
         }
