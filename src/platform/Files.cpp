@@ -234,16 +234,6 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, AtLink a
     return true;
 }
 
-bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines, AtLink atLink,
-                      const std::string& eol, std::string* error) {
-    std::string all;
-    for (const auto& l : lines) {
-        all += l;
-        all += eol;
-    }
-    return WriteFileAtomic(path, all, atLink, error);
-}
-
 std::string SizeText(size_t bytes) {
     constexpr size_t kKiB = 1024, kMiB = 1024 * 1024;
     if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";

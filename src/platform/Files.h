@@ -39,9 +39,6 @@ bool CanWriteFile(const std::string& path, AtLink atLink, std::string* error = n
 // link that was there) with `mode` less the umask and open for writing; its descriptor, with its
 // path in `path`, or -1 with errno set.
 int CreateNewFile(const std::string& stem, const std::string& suffix, unsigned mode, std::string& path);
-// The lines joined with `eol` after each one.
-bool WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines, AtLink atLink,
-                      const std::string& eol = "\n", std::string* error = nullptr);
 
 // What a bounded read found.
 enum class ReadResult {

@@ -121,8 +121,6 @@ TEST_F(FilesTest, LinesWithAnyLineEnding) {
         ASSERT_TRUE(ReadLines(path("l.txt"), lines));
         EXPECT_EQ(lines, c.lines) << c.text;
     }
-    ASSERT_TRUE(WriteLinesAtomic(path("w.txt"), {"x", "y"}, AtLink::Follow, "\r\n"));
-    EXPECT_EQ(read(path("w.txt")), "x\r\ny\r\n");
 }
 
 mode_t ModeOf(const std::string& p) {
