@@ -88,7 +88,12 @@ void FilterConfig::Event_Open() {
     RadioLink::Hold link;
     if (!link.Held()) return;
     Exchange exchange(*this);
-    if (!RadioState::ReadHib2OptionEnable()) return;
+    if (!RadioState::ReadHib2OptionEnable()) {
+        // A radio that did not answer (or garbled) the option read gave nothing to show: the
+        // user is told, or the zeros would pass for an empty filter set.
+        if (!m_closePending) Report::Message(kUnableToRead);
+        return;
+    }
     m_fHib2Enabled = RadioState::IsHib2OptionEnabled();
     ChangeReceiver(Globals::MainReceiver);
 }
@@ -126,8 +131,10 @@ bool FilterConfig::ChangeReceiver(int64_t receiver) {
         if (!BlockCommands()) {
             result = RadioState::ReadTxFilters();
         } else if (!m_TXfiltersRead) {
-            ReadTXFiltersER();
-            m_TXfiltersRead = true;
+            // A transmit position the radio did not give is as unknown as a filter: the read
+            // failed, and the next switch to the main receiver asks again.
+            result = ReadTXFiltersER();
+            if (result) m_TXfiltersRead = true;
         }
     }
     // Every cache entry of the receiver must be there to be shown.
@@ -171,10 +178,16 @@ void FilterConfig::SubRX_Action() { ReceiverChosen(Globals::SubReceiver, SubRX->
 
 bool FilterConfig::ReadFiltersER() { return FilterBlock::ReadFiltersER(); }
 
-void FilterConfig::ReadTXFiltersER() {
+bool FilterConfig::ReadTXFiltersER() {
     const std::array<bool, 3> read = FilterBlock::ReadTXFiltersER();
-    for (size_t i = 0; i < 3; ++i)
-        if (read[i]) m_txKnown[i] = true;
+    bool all = true;
+    for (size_t i = 0; i < 3; ++i) {
+        if (read[i])
+            m_txKnown[i] = true;
+        else
+            all = false;
+    }
+    return all;
 }
 
 // ---- Showing the filter set --------------------------------------------------------------------

@@ -129,9 +129,10 @@ public:
     bool ChangeReceiver(int64_t receiver);
     bool IsMainReceiver() const;
 
-    // Reading with the block commands (3.83 on); the caller holds the radio link.
+    // Reading with the block commands (3.83 on); the caller holds the radio link. Each is
+    // true when everything it asked for came.
     bool ReadFiltersER();
-    void ReadTXFiltersER();
+    bool ReadTXFiltersER();
 
     // Showing the filter set.
     void PopulateControls();

@@ -181,11 +181,11 @@ TEST_F(FilterWindow, WithoutTheSubReceiverOnlyTheMainReceiverCanBeShown) {
     }));
 }
 
-TEST_F(FilterWindow, AnUnreadableOptionLeavesTheWindowEmptyAndSilent) {
+TEST_F(FilterWindow, AnUnreadableOptionIsToldAndLeavesTheWindowEmpty) {
     sim.AddFault(Fault::NoReply("LDPR000.015"));
     sim.ClearLogs();
     ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
-        EXPECT_EQ(boxes.Count(), 0);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kUnableToRead});
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(w.FLBandwidth[size_t(i)]->Text(), "0");
             EXPECT_EQ(w.FLOffset[size_t(i)]->Text(), "0");
@@ -202,7 +202,87 @@ TEST_F(FilterWindow, AnUnreadableOptionLeavesTheWindowEmptyAndSilent) {
         EXPECT_TRUE(w.IsClosed());
         EXPECT_TRUE(Commands().empty());
     }));
+    EXPECT_EQ(boxes.Count(), 1);
 }
+
+// Every way the opening's exchange can fail, on both firmware paths: a radio switched off, a
+// reply to one of the questions before hidden command mode lost, a read unanswered or garbled,
+// the radio going off in the middle. Each ends in the one box, with the window open, every field
+// at zero, nothing ticked and nothing that could be written.
+class FilterWindowOpeningFails : public FilterWindowTest, public ::testing::WithParamInterface<int> {
+protected:
+    radiotest::MsgBoxRecorder boxes;
+};
+
+TEST_P(FilterWindowOpeningFails, EveryFailedReadIsToldInTheBox) {
+    const bool block = GetParam() >= 383;
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        bool onlyAutoInfoHeard;  // the radio heard "AI;" and nothing more
+    } cases[] = {
+        {"switched off", [&] { sim.SetPresent(false); }, true},
+        {"its reply to AI; lost", [&] { sim.AddFault(Fault::NoReply("AI", 1)); }, true},
+        {"its reply to Q7; lost", [&] { sim.AddFault(Fault::NoReply("Q7", 1)); }, false},
+        {"the option read unanswered", [&] { sim.AddFault(Fault::NoReply("LDPR000.015")); }, false},
+        {"the option read garbled", [&] { sim.AddFault(Fault::Corrupt("LDPR000.015", -1, 11)); }, false},
+        {"the filter read unanswered",
+         [&] { sim.AddFault(Fault::NoReply(block ? "ER0300" : "LDPR003.")); }, false},
+        {"the filter read garbled",
+         [&] { sim.AddFault(block ? Fault::Corrupt("ER0300", -1, 20) : Fault::Corrupt("LDPR003.", -1, 11)); },
+         false},
+        {"a transmit position unanswered",
+         [&] { sim.AddFault(Fault::NoReply(block ? "ER002D" : "LDPR000.045")); }, false},
+        {"a transmit position garbled",
+         [&] { sim.AddFault(block ? Fault::Corrupt("ER002D", -1, 9) : Fault::Corrupt("LDPR000.045", -1, 11)); },
+         false},
+        {"switched off during the filter read",
+         [&] { sim.SwitchOffAtCommand(block ? "ER0300" : "LDPR003.010"); }, false},
+    };
+    UseRevision(GetParam());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        sim.SetPresent(true);
+        sim.SetHiddenMode(false);
+        ClearFilterCaches();
+        Settle();
+        sim.ClearLogs();
+        c.fault();
+        const int before = boxes.Count();
+        ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
+            std::string heard;
+            for (const auto& cmd : sim.Commands()) heard += cmd;
+            ASSERT_EQ(boxes.Count(), before + 1) << "the radio heard " << heard;
+            EXPECT_EQ(boxes.Texts().back(), kUnableToRead);
+            EXPECT_FALSE(w.IsClosed());
+            for (size_t i = 0; i < 5; ++i) {
+                for (const auto* field : {w.FLBandwidth[i], w.FLOffset[i], w.FLGain[i]}) {
+                    const std::string t = field->Text();
+                    EXPECT_TRUE(t == "0" || t == "0.00" || t == " 0.00") << field->Name() << i << ": " << t;
+                }
+                for (int64_t m = 0; m < 6; ++m) EXPECT_FALSE(w.IsCheckedEnable(int64_t(i), m)) << i << m;
+            }
+            EXPECT_FALSE(w.m_fInitialized);
+            EXPECT_FALSE(w.Apply->Enabled());
+            if (c.onlyAutoInfoHeard) {
+                EXPECT_EQ(Written(), "AI;");
+            }
+            // Nothing read is written: Ok only closes the window.
+            sim.ClearFaults();
+            sim.SetPresent(true);
+            sim.ClearLogs();
+            w.FLcwEnable[1]->SetValue(true);
+            Click(w.Ok);
+            EXPECT_TRUE(w.IsClosed());
+            EXPECT_TRUE(Writes(Commands()).empty());
+        }));
+        EXPECT_EQ(boxes.Count(), before + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, FilterWindowOpeningFails, ::testing::Values(452, 380),
+                         [](const auto& info) { return "Mcu" + std::to_string(info.param); });
 
 TEST_F(FilterWindow, AFailedBlockReadIsToldOnceAndNothingCanBeWritten) {
     const struct {
@@ -664,12 +744,25 @@ TEST_F(FilterWindow, ARadioThatDoesNotComeBackAfterTheRestartIsTold) {
     }
 }
 
-// A transmit byte the radio did not give in this opening is not the radio's: it is written only
-// once the user has chosen it.
+// A transmit byte the radio did not give in this opening is not the radio's: the read has failed,
+// so nothing is shown or written, and the next opening asks again.
 TEST_F(FilterWindow, ATransmitByteNeverReadIsNeverWritten) {
     sim.SetEeprom(0, 45, 2);
     sim.AddFault(Fault::Corrupt("ER002D", 1, 9));
     ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kUnableToRead});
+        EXPECT_TRUE(w.FLtxCW[0]->Value());
+        EXPECT_EQ(w.FLBandwidth[0]->Text(), "0.00");
+        EXPECT_FALSE(w.m_TXfiltersRead);
+        EXPECT_FALSE(w.ReceiverCanvas->Enabled());
+        sim.ClearLogs();
+        Type(w.FLGain[0], "1");
+        Click(w.Ok);
+        EXPECT_TRUE(w.IsClosed());
+        EXPECT_TRUE(Writes(Commands()).empty());
+    }));
+    ASSERT_TRUE(RunWindow([&](FilterConfig& w) {
+        EXPECT_TRUE(w.FLtxSSB[2]->Value());
         EXPECT_TRUE(w.FLtxCW[2]->Value());
         Click(w.SubRX);
         Type(w.FLGain[0], "1");
@@ -681,18 +774,10 @@ TEST_F(FilterWindow, ATransmitByteNeverReadIsNeverWritten) {
                                                            s.filters[1][0].loss = 1;
                                                            return s;
                                                        }())),
-                                            BlockWrite(0, 38, {2}), BlockWrite(0, 92, {1}), "LDD20000;"}));
-        // On the main receiver the user chooses the SSB filter: now it is written.
-        Click(w.Main);
-        Click(w.FLtxSSB[3]);
-        Click(w.FLtxSSB[2]);
-        EXPECT_TRUE(w.Apply->Enabled());
-        sim.ClearLogs();
-        Click(w.Apply);
-        const auto writes = Writes(Commands());
-        EXPECT_NE(std::find(writes.begin(), writes.end(), BlockWrite(0, 45, {2})), writes.end());
+                                            BlockWrite(0, 45, {2}), BlockWrite(0, 38, {2}),
+                                            BlockWrite(0, 92, {1}), "LDD20000;"}));
     }));
-    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Count(), 1);
 }
 
 // ---- Closing in the middle -------------------------------------------------------------------

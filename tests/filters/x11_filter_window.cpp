@@ -1,6 +1,7 @@
 // The crystal filter window on a real X server with the application's reporter: the window
 // itself (every text fits its control, for both receivers), and the boxes that tell a failed read
-// and a failed write, which come on screen from inside the running exchange and wait for OK.
+// (an unanswered block, a silent radio) and a failed write, which come on screen from inside the
+// running exchange and wait for OK.
 //
 // With Q7_SCREENSHOT_DIR set, pictures of the window are written there to be looked at.
 #include <QFontMetrics>
@@ -126,6 +127,23 @@ TEST_F(FilterWindowX11, AFailedReadIsToldOnScreenWhileTheOpeningWaits) {
     const bool shown = RunWindow([&](FilterConfig& w) {
         opened = true;
         EXPECT_EQ(w.FLBandwidth[0]->Text(), "0.00");
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
+    EXPECT_TRUE(watcher.exposed);
+    EXPECT_EQ(watcher.text, "Unable to read Q7 crystal filter configuration");
+}
+
+// A radio switched off hears the opening's "AI;" and answers nothing: the box comes on screen all
+// the same, before the window shows its zeros.
+TEST_F(FilterWindowX11, ASilentRadioIsToldOnScreenWhileTheOpeningWaits) {
+    sim.SetPresent(false);
+    bool opened = false;
+    testsupport::BoxWatcher watcher([&] { return !opened; }, 25);
+    const bool shown = RunWindow([&](FilterConfig& w) {
+        opened = true;
+        EXPECT_EQ(w.FLBandwidth[0]->Text(), "0");
+        EXPECT_FALSE(w.m_fInitialized);
     });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(testsupport::StayedUntilPressed(watcher));
