@@ -279,6 +279,22 @@ private:
         }
     }
 
+    // The last release taken, to know the press of a repeat that Qt did not mark as one.
+    struct Release {
+        quint32 scanCode = 0;
+        int key = 0;
+        quint64 time = 0;
+    };
+    Release lastRelease_;
+
+    // The X server repeats a held key as a release and a press with one time stamp. Qt marks
+    // both as repeats only when it finds the press already waiting behind the release; when the
+    // press has not reached the program yet, both come unmarked, and the press would count as a
+    // new one, acting after the key has long been let go.
+    bool repeatOfLastRelease(quint32 sc, int k, quint64 time) const {
+        return time != 0 && lastRelease_.time == time && lastRelease_.scanCode == sc && lastRelease_.key == k;
+    }
+
     void record(QKeyEvent* ke, bool down) {
         if (!down && ke->isAutoRepeat()) return;
         if (std::find(resending_.begin(), resending_.end(), ke) != resending_.end()) return;
@@ -290,15 +306,19 @@ private:
         int k = ke->key();
         if (ke->modifiers() & Qt::KeypadModifier) k |= KP;
         const quint32 sc = ke->nativeScanCode();
+        const quint64 time = ke->timestamp();
+        // A key held down repeats; only its first press is a press.
+        const bool repeat = down && (ke->isAutoRepeat() || repeatOfLastRelease(sc, k, time));
         if (sc) {
             scanCodes_ = true;
             if (down) {
                 // Held already also by the check Qt itself made of this press, without its position.
-                if (!heldScan.count(sc) && !heldQt.count(k)) pressed(keyCodeOf(sc, k), mods);
+                if (!repeat && !heldScan.count(sc) && !heldQt.count(k)) pressed(keyCodeOf(sc, k), mods);
                 heldScan[sc] = k;
             } else {
                 heldScan.erase(sc);
                 heldQt.erase(k);
+                lastRelease_ = {sc, k, time};
             }
         } else if (scanCodes_) {
             // Where the system reports positions, an event without one was made by Qt itself
@@ -306,10 +326,11 @@ private:
             if (!down) heldQt.erase(k);
         } else {
             if (down) {
-                if (!heldQt.count(k)) pressed(keyCodeOf(0, k), mods);
+                if (!repeat && !heldQt.count(k)) pressed(keyCodeOf(0, k), mods);
                 heldQt.insert(k);
             } else {
                 heldQt.erase(k);
+                lastRelease_ = {0, k, time};
             }
         }
     }

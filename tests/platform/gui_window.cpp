@@ -842,4 +842,51 @@ TEST(KeyRecorder, APressIsKeptUntilTakenWithTheModifiersHeldAtIt) {
     flushDeletes();
 }
 
+// The X server repeats a held key as a release and a press with one time stamp. Qt marks both as
+// repeats when it finds the press waiting behind the release, and neither when the press has not
+// reached the program yet. Either way the repeats add no press and the key stays held; a press
+// at another time after a release is a new one, and so is each press of events without a time.
+TEST(KeyRecorder, TheServersRepeatsOfAHeldKeyAddNoPressMarkedOrNot) {
+    auto& d = *new Dialog();
+    d.Show();
+    QWidget* w = d.Field->widget();
+    const auto key = [w](QEvent::Type type, quint64 time, bool repeat) {
+        QKeyEvent e(type, Qt::Key_T, Qt::ControlModifier, 20 + 8, 0, 0, QString(), repeat);
+        e.setTimestamp(time);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto taken = [] {
+        std::string out;
+        for (const KeyPress& p : TakeKeyPresses()) out += std::to_string(p.keyCode) + (p.control ? "c " : " ");
+        return out;
+    };
+    TakeKeyPresses();
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "marked" : "not marked");
+        const quint64 start = marked ? 10000 : 20000;
+        key(QEvent::KeyPress, start, false);
+        EXPECT_EQ(taken(), "17c ");
+        for (quint64 time = start + 660; time < start + 900; time += 40) {
+            key(QEvent::KeyRelease, time, marked);
+            key(QEvent::KeyPress, time, marked);
+        }
+        EXPECT_TRUE(AsyncKeyDown(0x11));
+        EXPECT_EQ(taken(), "");
+        key(QEvent::KeyRelease, start + 903, false);
+        EXPECT_FALSE(AsyncKeyDown(0x11));
+        EXPECT_EQ(taken(), "");
+        // Pressed again a moment later: a press.
+        key(QEvent::KeyPress, start + 950, false);
+        key(QEvent::KeyRelease, start + 990, false);
+        EXPECT_EQ(taken(), "17c ");
+    }
+    for (int i = 0; i < 2; ++i) {
+        key(QEvent::KeyPress, 0, false);
+        key(QEvent::KeyRelease, 0, false);
+    }
+    EXPECT_EQ(taken(), "17c 17c ");
+    d.Close();
+    flushDeletes();
+}
+
 }  // namespace

@@ -470,6 +470,75 @@ TEST_F(TerminalTest, AControlTTapBetweenTwoTicksTogglesTransmitOnce) {
     EXPECT_FALSE(Terminal::m_fTransmitAllowed);
 }
 
+// Ctrl+T held while the X server repeats T: each repeat comes as a release and a press with the
+// same time stamp, the last just before the real release. Qt marks both as repeats when it sees
+// the press waiting behind the release, and marks neither when the press has not reached the
+// program yet. The hold acts once, the keys are let go during the pause that follows, and nothing
+// toggles transmit after the release, either way; a quick tap afterwards still acts once.
+TEST_F(TerminalTest, AHeldControlTTogglesNothingOnceItIsLetGo) {
+    Terminal::m_dwIdleTimeout = 600000;
+    Globals::hasFocus = true;
+    QWidget* target = Typing();
+    Enter();
+    ASSERT_TRUE(w->m_TerminalActive);
+    w->TerminalKeyboardTimer.SetMode(platform::Timer::ModeOff);
+    const auto tick = [&] { w->TerminalKeyboardTimer_Action(); };
+    // A key event as the X server gives it: the key's position (the Linux input code + 8) and the
+    // server's time.
+    constexpr quint32 kControl = 29 + 8, kT = 20 + 8;
+    const auto send = [&](QEvent::Type type, int qtKey, quint32 position, Qt::KeyboardModifiers mods,
+                          ulong time, bool repeat) {
+        QKeyEvent e(type, qtKey, mods, position, 0, 0, QString(), repeat);
+        e.setTimestamp(time);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    const auto press = [&](int qtKey, quint32 position, Qt::KeyboardModifiers mods, ulong time, bool repeat) {
+        send(QEvent::ShortcutOverride, qtKey, position, mods, time, repeat);
+        send(QEvent::KeyPress, qtKey, position, mods, time, repeat);
+    };
+    const auto release = [&](int qtKey, quint32 position, Qt::KeyboardModifiers mods, ulong time, bool repeat) {
+        send(QEvent::KeyRelease, qtKey, position, mods, time, repeat);
+    };
+    const struct {
+        const char* name;
+        bool marked;
+    } rows[] = {{"repeats marked", true}, {"repeats not marked", false}};
+    ulong time = 100000;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(Terminal::m_fTransmitAllowed);
+        time += 10000;
+        press(Qt::Key_Control, kControl, Qt::ControlModifier, time, false);
+        press(Qt::Key_T, kT, Qt::ControlModifier, time += 40, false);
+        tick();
+        EXPECT_TRUE(Terminal::m_fTransmitAllowed);
+        // The held key's pause: the repeats come, then the keys are let go.
+        QTimer::singleShot(0, [&] {
+            time += 660;
+            for (int i = 0; i < 8; ++i, time += 40) {
+                release(Qt::Key_T, kT, Qt::ControlModifier, time, row.marked);
+                press(Qt::Key_T, kT, Qt::ControlModifier, time, row.marked);
+            }
+            release(Qt::Key_T, kT, Qt::ControlModifier, time += 3, false);
+            release(Qt::Key_Control, kControl, Qt::ControlModifier, time += 20, false);
+        });
+        tick();
+        EXPECT_FALSE(platform::ControlKeyDown());
+        EXPECT_FALSE(platform::AsyncKeyDown(0x11));
+        for (int i = 0; i < 4; ++i) tick();
+        EXPECT_TRUE(Terminal::m_fTransmitAllowed) << "toggled after the release";
+        // A quick tap between two ticks acts once.
+        press(Qt::Key_Control, kControl, Qt::ControlModifier, time += 500, false);
+        press(Qt::Key_T, kT, Qt::ControlModifier, time += 30, false);
+        release(Qt::Key_T, kT, Qt::ControlModifier, time += 40, false);
+        release(Qt::Key_Control, kControl, Qt::ControlModifier, time += 20, false);
+        tick();
+        EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+        for (int i = 0; i < 3; ++i) tick();
+        EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+    }
+}
+
 TEST_F(TerminalTest, TheTabShownWhileTheRadioIsBusyStartsNothing) {
     {
         RadioLink::Hold other;
