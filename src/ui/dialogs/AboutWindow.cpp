@@ -50,6 +50,9 @@ void AboutWindow::CreateControls() {
 
     OKButton = Add(std::make_unique<platform::PushButton>(this, "OKButton", "OK"));
     OKButton->SetBounds(260, 100, 80, 22);
+    // Return and Escape close it, as any desktop's about box.
+    OKButton->SetDefault(true);
+    OKButton->SetCancel(true);
     OKButton->Action = [this] { OKButton_Action(); };
 }
 

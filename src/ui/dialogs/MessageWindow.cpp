@@ -33,6 +33,9 @@ void MessageWindow::CreateControls() {
 
     CloseButton = Add(std::make_unique<platform::PushButton>(this, "CloseButton", "Close"));
     CloseButton->SetBounds(260, 70, 80, 22);
+    // Return and Escape close it, as any desktop's notice.
+    CloseButton->SetDefault(true);
+    CloseButton->SetCancel(true);
     CloseButton->Action = [this] { CloseButton_Action(); };
 }
 
