@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,27 +73,35 @@ bool readLink(const std::string& path, std::string& to) {
     }
 }
 
-bool inGroup(gid_t gid) {
-    if (gid == ::getegid()) return true;
-    const int n = ::getgroups(0, nullptr);
-    if (n <= 0) return false;
-    std::vector<gid_t> groups(static_cast<size_t>(n));
-    const int got = ::getgroups(n, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+// A user's name, or their number where the system knows no name.
+std::string userName(uid_t uid) {
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(hint > 0 ? size_t(hint) : 1024);
+    for (;;) {
+        passwd pw {};
+        passwd* found = nullptr;
+        const int err = ::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found);
+        if (err == ERANGE && buf.size() < 65536) {
+            buf.resize(buf.size() * 2);
+            continue;
+        }
+        if (err == 0 && found && found->pw_name && *found->pw_name) return found->pw_name;
+        return "user ID " + std::to_string(uid);
+    }
 }
 
 // Why this process may not write the regular file; empty when it may. An ordinary user gets the
 // kernel's own answer. The superuser would pass every check, yet a read-only file is its user's
-// (or an administrator's) protection: for it the permission bits are read as the kernel reads
-// them for an ordinary user of the same ids.
+// (or an administrator's) protection, and a file of another user would become root's once
+// replaced: root writes only its own files, and those only as their permission bits allow it.
 std::string writeRefusal(const std::string& file, const struct stat& st) {
     static const std::string kProtected = "It is write-protected.";
     if (::geteuid() != 0) {
         if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) return {};
         return errno == EACCES || errno == EPERM ? kProtected : systemReason(errno);
     }
-    const mode_t bit = st.st_uid == ::geteuid() ? S_IWUSR : inGroup(st.st_gid) ? S_IWGRP : S_IWOTH;
-    return (st.st_mode & bit) ? std::string() : kProtected;
+    if (st.st_uid != ::geteuid()) return "It belongs to another user (" + userName(st.st_uid) + ").";
+    return (st.st_mode & S_IWUSR) ? std::string() : kProtected;
 }
 
 // The target of a write: the file written, its name and folder, and what is there now. False,

@@ -27,7 +27,8 @@ enum class AtLink {
 // through a link), syncs it to the disk and renames it over that file. An existing regular file
 // keeps its permission bits; a new file gets `newFileMode` less the umask. A file its user may
 // not write (by its permission bits, judged as for an ordinary user, so the superuser too) is
-// refused and left as it is; so are a folder or any other kind of file. false (with the reason
+// refused and left as it is, and so is, for the superuser, a file another user owns (replaced, it
+// would become root's); so are a folder or any other kind of file. false (with the reason
 // in *error) leaves any existing file untouched and no temporary file behind.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, AtLink atLink,
                      std::string* error = nullptr, unsigned newFileMode = 0666);

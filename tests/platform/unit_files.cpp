@@ -1,5 +1,6 @@
 // Files: atomic writes that keep the old file on failure, reading bytes and lines, folders.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,6 +268,77 @@ TEST_F(FilesTest, AWriteProtectedFileIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(testsupport::AsOrdinaryUser([&] { return attempt(open, AtLink::Follow); }), "written");
     EXPECT_EQ(read(open), "new");
     EXPECT_EQ(NamesIn(tmp.path().toStdString()), (QStringList{"behind", "link", "mine", "open"}));
+}
+
+// Run as root with a user's home: a file of another user is left as it is, whatever its mode
+// (root would pass the check of any, and the file it put in place would be root's), and the
+// refusal names the owner; root's own files are still written as their modes allow.
+TEST_F(FilesTest, AsRootAFileOfAnotherUserIsRefusedWithItsOwnerAndLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t named = nobody->pw_uid;
+    const gid_t group = nobody->pw_gid;
+    uid_t unnamed = 4242;
+    while (::getpwuid(unnamed)) ++unnamed;
+    const std::string old = "old \x01\xFF bytes";
+    const struct {
+        const char* name;
+        uid_t owner;
+        unsigned mode;
+        AtLink atLink;
+        bool throughLink;
+        std::string expected;
+    } cases[] = {
+        {"0600 of nobody", named, 0600, AtLink::Follow, false, "It belongs to another user (nobody)."},
+        {"0644 of nobody", named, 0644, AtLink::Follow, false, "It belongs to another user (nobody)."},
+        {"0664 of nobody", named, 0664, AtLink::Follow, false, "It belongs to another user (nobody)."},
+        {"0666 of nobody", named, 0666, AtLink::Follow, false, "It belongs to another user (nobody)."},
+        {"0444 of nobody", named, 0444, AtLink::Follow, false, "It belongs to another user (nobody)."},
+        {"0666 of nobody in a program folder", named, 0666, AtLink::Replace, false,
+         "It belongs to another user (nobody)."},
+        {"0666 of nobody through a link", named, 0666, AtLink::Follow, true, "It belongs to another user (nobody)."},
+        {"0666 of a user without a name", unnamed, 0666, AtLink::Follow, false,
+         "It belongs to another user (user ID " + std::to_string(unnamed) + ")."},
+        {"root's own 0644", 0, 0644, AtLink::Follow, false, ""},
+        {"root's own 0444", 0, 0444, AtLink::Follow, false, "It is write-protected."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const std::string dir = folder.path().toStdString();
+        const std::string file = dir + "/config", link = dir + "/link";
+        ASSERT_TRUE(WriteFileAtomic(file, old, AtLink::Replace));
+        ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner ? group : 0), 0);
+        ASSERT_EQ(::chmod(file.c_str(), mode_t(c.mode)), 0);
+        if (c.throughLink) {
+            ASSERT_EQ(::symlink("config", link.c_str()), 0);
+        }
+        const std::string target = c.throughLink ? link : file;
+
+        std::string checked, err;
+        const bool allowed = CanWriteFile(target, c.atLink, &checked);
+        const bool written = WriteFileAtomic(target, "new", c.atLink, &err);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(allowed) << checked;
+            EXPECT_TRUE(written) << err;
+            EXPECT_EQ(read(file), "new");
+        } else {
+            EXPECT_FALSE(allowed);
+            EXPECT_EQ(checked, c.expected);
+            EXPECT_FALSE(written);
+            EXPECT_EQ(err, c.expected);
+            EXPECT_EQ(read(file), old);
+        }
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.owner ? group : 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        EXPECT_EQ(NamesIn(dir), c.throughLink ? (QStringList{"config", "link"})
+                                              : (QStringList{"config"}));
+    }
 }
 
 TEST_F(FilesTest, ANewFileGetsItsModeAndAnExistingFileKeepsIts) {
