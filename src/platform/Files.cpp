@@ -78,7 +78,7 @@ std::string userName(uid_t uid) {
     const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(hint > 0 ? size_t(hint) : 1024);
     for (;;) {
-        passwd pw {};
+        passwd pw{};
         passwd* found = nullptr;
         const int err = ::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found);
         if (err == ERANGE && buf.size() < 65536) {

@@ -857,7 +857,8 @@ TEST(KeyRecorder, TheServersRepeatsOfAHeldKeyAddNoPressMarkedOrNot) {
     };
     const auto taken = [] {
         std::string out;
-        for (const KeyPress& p : TakeKeyPresses()) out += std::to_string(p.keyCode) + (p.control ? "c " : " ");
+        for (const KeyPress& p : TakeKeyPresses())
+            out += std::to_string(p.keyCode) + (p.control ? "c " : " ");
         return out;
     };
     TakeKeyPresses();

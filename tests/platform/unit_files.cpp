@@ -297,7 +297,8 @@ TEST_F(FilesTest, AsRootAFileOfAnotherUserIsRefusedWithItsOwnerAndLeftAsItIs) {
         {"0444 of nobody", named, 0444, AtLink::Follow, false, "It belongs to another user (nobody)."},
         {"0666 of nobody in a program folder", named, 0666, AtLink::Replace, false,
          "It belongs to another user (nobody)."},
-        {"0666 of nobody through a link", named, 0666, AtLink::Follow, true, "It belongs to another user (nobody)."},
+        {"0666 of nobody through a link", named, 0666, AtLink::Follow, true,
+         "It belongs to another user (nobody)."},
         {"0666 of a user without a name", unnamed, 0666, AtLink::Follow, false,
          "It belongs to another user (user ID " + std::to_string(unnamed) + ")."},
         {"root's own 0644", 0, 0644, AtLink::Follow, false, ""},
@@ -336,8 +337,7 @@ TEST_F(FilesTest, AsRootAFileOfAnotherUserIsRefusedWithItsOwnerAndLeftAsItIs) {
         EXPECT_EQ(st.st_uid, c.owner);
         EXPECT_EQ(st.st_gid, c.owner ? group : 0);
         EXPECT_EQ(st.st_mode & 0777, c.mode);
-        EXPECT_EQ(NamesIn(dir), c.throughLink ? (QStringList{"config", "link"})
-                                              : (QStringList{"config"}));
+        EXPECT_EQ(NamesIn(dir), c.throughLink ? (QStringList{"config", "link"}) : (QStringList{"config"}));
     }
 }
 

@@ -496,9 +496,8 @@ TEST_F(TerminalTest, AHeldControlTTogglesNothingOnceItIsLetGo) {
         send(QEvent::ShortcutOverride, qtKey, position, mods, time, repeat);
         send(QEvent::KeyPress, qtKey, position, mods, time, repeat);
     };
-    const auto release = [&](int qtKey, quint32 position, Qt::KeyboardModifiers mods, ulong time, bool repeat) {
-        send(QEvent::KeyRelease, qtKey, position, mods, time, repeat);
-    };
+    const auto release = [&](int qtKey, quint32 position, Qt::KeyboardModifiers mods, ulong time,
+                             bool repeat) { send(QEvent::KeyRelease, qtKey, position, mods, time, repeat); };
     const struct {
         const char* name;
         bool marked;

@@ -85,7 +85,8 @@ TEST(BoxesFromTheKeyboard, TheNewFirmwareNoticeAndTheAboutBoxCloseWithReturnAndE
         const char* name;
         int key;
         const char* text;
-    } keys[] = {{"Return", Qt::Key_Return, "\r"}, {"Enter", Qt::Key_Enter, "\r"}, {"Escape", Qt::Key_Escape, "\x1b"}};
+    } keys[] = {
+        {"Return", Qt::Key_Return, "\r"}, {"Enter", Qt::Key_Enter, "\r"}, {"Escape", Qt::Key_Escape, "\x1b"}};
     for (const auto& k : keys) {
         for (const bool onOther : {false, true}) {
             SCOPED_TRACE(std::string(k.name) + (onOther ? " on the other button" : " on the default button"));
@@ -107,7 +108,8 @@ TEST(BoxesFromTheKeyboard, TheNewFirmwareNoticeAndTheAboutBoxCloseWithReturnAndE
                 SCOPED_TRACE("About Q7 Zadovuv");
                 AboutWindow* about = AboutWindow::Instance();
                 about->Show();
-                testutil::PlainKey((onOther ? about->LicenseButton : about->OKButton)->widget(), k.key, k.text);
+                testutil::PlainKey((onOther ? about->LicenseButton : about->OKButton)->widget(), k.key,
+                                   k.text);
                 EXPECT_FALSE(AboutWindow::HasInstance());
                 if (AboutWindow::HasInstance()) AboutWindow::Instance()->Close();
                 testutil::DrainEvents();
