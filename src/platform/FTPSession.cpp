@@ -216,7 +216,8 @@ struct FTPSession::Worker {
         auto* w = static_cast<Worker*>(user);
         std::lock_guard<std::mutex> lock(w->socketMutex);
         if (w->abort) return CURL_SOCKET_BAD;
-        const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        const curl_socket_t fd =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
         if (fd == CURL_SOCKET_BAD) return fd;
         w->sockets.insert(fd);
         w->opened = true;
@@ -367,7 +368,8 @@ struct FTPSession::Worker {
         // (A data connection is only opened after the server has replied.)
         const bool timedOut = stalled || code == CURLE_OPERATION_TIMEDOUT;
         const std::string seconds = std::to_string(timeoutSeconds) + " seconds";
-        if (timedOut && opened && !heard) return std::string(kNoAnswer) + " on a new connection for " + seconds;
+        if (timedOut && opened && !heard)
+            return std::string(kNoAnswer) + " on a new connection for " + seconds;
         const std::string trickle =
             "less than " + std::to_string(kMinBytesPerSecond) + " bytes a second for " + seconds;
         if (slow && fresh) return std::string(kTrickles) + " on a new connection: " + trickle;

@@ -249,7 +249,8 @@ void Start() {
             if (what == "alert box") {
                 for (QWidget* w : QApplication::allWidgets()) {
                     auto* box = qobject_cast<QAbstractButton*>(w);
-                    if (box && Usable(box) && box->isCheckable() && box->text() == "Check Revisions every 6 hours")
+                    if (box && Usable(box) && box->isCheckable() &&
+                        box->text() == "Check Revisions every 6 hours")
                         b = box;
                 }
             }

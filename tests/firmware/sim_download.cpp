@@ -306,7 +306,13 @@ TEST_F(DownloadTest, AServerThatTricklesIsGivenUp) {
          {},
          {},
          1},
-        {"every download trickles", "RETR:1:0.2", Result::Done, {told}, {}, {"hmcu0460.hex", "hmcu0460.hex"}, 2},
+        {"every download trickles",
+         "RETR:1:0.2",
+         Result::Done,
+         {told},
+         {},
+         {"hmcu0460.hex", "hmcu0460.hex"},
+         2},
         {"the first download trickles once",
          "hmcu0460.hex:1:0.2:1",
          Result::Done,
@@ -430,6 +436,51 @@ TEST_F(DownloadTest, TheClosingLineAgreesWithTheFolder) {
         if (!e.kept) {
             EXPECT_FALSE(report.HasShown(upToDate));
         }
+    }
+}
+
+// The run's last line names every listed file it could not copy, firmware or not: the version
+// file and the release notes too, after the firmware files. It says the folder lacks the most
+// recent firmware only when a firmware file is among them. Release notes the server does not list
+// are asked for all the same, and are not named when they do not come.
+TEST_F(DownloadTest, TheClosingLineNamesEveryFileNotCopied) {
+    const std::string lacking = " from Norvail: your folder does not have the most recent Q7 firmware files.";
+    struct Case {
+        const char* what;
+        QStringList options;
+        bool notesListed;
+        std::string closing;
+    } cases[] = {
+        {"the version file cut off",
+         {"--abort", "Q7VuridudVersionInfo.txt"},
+         true,
+         "Unable to copy \"Q7VuridudVersionInfo.txt\" from Norvail."},
+        {"the release notes cut off",
+         {"--abort", "hfwnotes.rtf"},
+         true,
+         "Unable to copy \"hfwnotes.rtf\" from Norvail."},
+        {"a firmware file and the version file cut off",
+         {"--abort", "hdsp0301.hex", "--abort", "Q7VuridudVersionInfo.txt"},
+         true,
+         "Unable to copy \"hdsp0301.hex\", \"Q7VuridudVersionInfo.txt\"" + lacking},
+        {"release notes not on the server", {}, false, "Copied 3 files from Norvail to \"" + folder + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        testsupport::FtpServer s;
+        s.Put("hmcu0460.hex", testsupport::MakeHex(300, 1));
+        s.Put("hdsp0301.hex", testsupport::MakeHex(300, 2));
+        s.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.1;\n");
+        if (c.notesListed) s.Put("hfwnotes.rtf", "{\\rtf1 notes}");
+        ASSERT_TRUE(s.Start(c.options));
+        firmwaretest::UseServer(s);
+        report.status.clear();
+        report.messages.clear();
+        EXPECT_EQ(Run(), Result::Done);
+        EXPECT_EQ(ClosingLine(), c.closing);
+        EXPECT_TRUE(report.messages.empty());
     }
 }
 

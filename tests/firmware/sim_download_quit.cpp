@@ -18,8 +18,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QMainWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -208,7 +208,8 @@ protected:
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, OutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, OutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
@@ -245,7 +246,8 @@ TEST_F(ProgramQuitDuringDownload, IsGoneAtOnceWithNoPartialFile) {
         QFile::remove(QString::fromStdString(endFile));
         Start(c.drive, endFile);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(WaitUntil([&] { return server.Retrieved().size() == 1 && !PartFiles(folder).empty(); }, 60'000))
+        ASSERT_TRUE(
+            WaitUntil([&] { return server.Retrieved().size() == 1 && !PartFiles(folder).empty(); }, 60'000))
             << "the download never got under way; the program said:\n"
             << FileText(OutputPath());
 

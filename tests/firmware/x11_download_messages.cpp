@@ -86,7 +86,8 @@ TEST_F(DownloadBoxesX11, AServerThatStopsOrTricklesIsToldInABox) {
         QTimer passer;
         passer.setInterval(100);
         QObject::connect(&passer, &QTimer::timeout, [&] {
-            if (!server.Retrieved().isEmpty() && c.timeoutSeconds == 60) platform::AdvanceClockForTesting(61'000);
+            if (!server.Retrieved().isEmpty() && c.timeoutSeconds == 60)
+                platform::AdvanceClockForTesting(61'000);
         });
         passer.start();
 

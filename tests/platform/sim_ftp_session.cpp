@@ -272,7 +272,8 @@ TEST_F(FtpSessionTest, ATrickleIsAStallButTwoThousandBytesASecondIsNot) {
         auto transfer = [&]() -> std::string {
             if (!c.listing) {
                 std::string text;
-                const bool ok = Run([&](auto done) { session.GetFile("f.hex", Create(target), done); }, &text);
+                const bool ok =
+                    Run([&](auto done) { session.GetFile("f.hex", Create(target), done); }, &text);
                 if (ok) {
                     EXPECT_EQ(ReadAll(target), file);
                 }

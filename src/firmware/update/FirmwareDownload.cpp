@@ -120,8 +120,9 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
     std::vector<std::string> all = notCopied;
     all.insert(all.end(), missed.begin(), missed.end());
     if (!all.empty())
-        Report::Status("Unable to copy " + QuotedList(all) + " from Norvail" +
-                       (notCopied.empty() ? "." : ": your folder does not have the most recent Q7 firmware files."));
+        Report::Status(
+            "Unable to copy " + QuotedList(all) + " from Norvail" +
+            (notCopied.empty() ? "." : ": your folder does not have the most recent Q7 firmware files."));
     if (copied) *copied = count;
     if (!FTP::ServerStopped()) {
         FTP::FTPLogoff();

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/PrefKeys.h"
 #include "app/Globals.h"
+#include "app/PrefKeys.h"
 #include "firmware/update/FirmwareDownload.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
