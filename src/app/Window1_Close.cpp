@@ -22,6 +22,7 @@
 #include "calibration/RFWizard.h"
 #include "calibration/WizardWindow1.h"
 #include "clock/SetTime.h"
+#include "firmware/update/FirmwareDownload.h"
 #include "platform/Application.h"
 #include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
@@ -138,6 +139,9 @@ bool Window1::Event_CancelClose() {
 }
 
 void Window1::Event_Close() {
+    // A firmware download under way ends now, its partial file removed: nothing may go on
+    // working once the windows have gone.
+    FirmwareDownload::Abort();
     // The quit is going through: a stop signal's has nothing left to try.
     gQuitForSignal = false;
     if (gSignalQuitRetry) gSignalQuitRetry->deleteLater();

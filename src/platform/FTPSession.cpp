@@ -1,6 +1,7 @@
 #include "platform/FTPSession.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -126,11 +128,25 @@ struct FTPSession::Worker {
     int64_t lastTraffic = 0;  // platform clock, microseconds
     curl_off_t lastTrafficBytes = -1;
     bool stalled = false;   // the running request was given up for want of traffic
+    bool slow = false;      // the running request was given up because its data only trickled
     bool heard = false;     // the server has sent a reply line during the running request
-    bool opened = false;    // the running request made a connection of its own
+    bool opened = false;    // the running request opened a socket
+    bool fresh = false;     // ... and made a new connection before it heard any reply on it
     bool tooLarge = false;  // the running request passed its size limit
     int64_t limit = 0;      // the running request's size limit
     int64_t written = 0;    // bytes the running request has taken
+    // The running request's data: the bytes it had at moments at least 1/32 of the time-out
+    // apart, from its first byte on, back to the newest moment at least a time-out ago.
+    struct Sample {
+        int64_t at;  // platform clock, microseconds
+        curl_off_t bytes;
+    };
+    std::deque<Sample> rate;
+
+    // The sockets libcurl has open. The session's end cuts them from the main thread, so that a
+    // wait on a silent or trickling server ends at once; once it has, no new one is opened.
+    std::mutex socketMutex;
+    std::set<curl_socket_t> sockets;
 
     // Runs `f` on the main thread unless the session has gone meanwhile.
     void Post(std::function<void(FTPSession&)> f) {
@@ -196,26 +212,70 @@ struct FTPSession::Worker {
         return 0;
     }
 
-    static int OnSocket(void* user, curl_socket_t, curlsocktype) {
-        static_cast<Worker*>(user)->opened = true;
-        return CURL_SOCKOPT_OK;
+    static curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+        auto* w = static_cast<Worker*>(user);
+        std::lock_guard<std::mutex> lock(w->socketMutex);
+        if (w->abort) return CURL_SOCKET_BAD;
+        const curl_socket_t fd =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd == CURL_SOCKET_BAD) return fd;
+        w->sockets.insert(fd);
+        w->opened = true;
+        // A data connection is only opened after a reply; a control connection before any.
+        if (!w->heard) w->fresh = true;
+        return fd;
     }
 
-    static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    static int OnCloseSocket(void* user, curl_socket_t fd) {
+        auto* w = static_cast<Worker*>(user);
+        std::lock_guard<std::mutex> lock(w->socketMutex);
+        w->sockets.erase(fd);
+        return ::close(fd);
+    }
+
+    // Ends the running request and every later one at once (any thread): the sockets stop
+    // reading, so whatever libcurl waits on wakes up with the connection closed, and sending a
+    // last QUIT on them still cannot raise SIGPIPE.
+    void Cut() {
+        std::lock_guard<std::mutex> lock(socketMutex);
+        abort = true;
+        for (curl_socket_t fd : sockets) ::shutdown(fd, SHUT_RD);
+    }
+
+    // Whether the running request's data, once begun, has brought less than the least rate over
+    // the last time-out. Before its first byte only silence counts, and so it does once every
+    // byte of a file of known size is in (the server's closing reply may take its time).
+    bool Trickling(int64_t now, curl_off_t total, curl_off_t got) {
+        if (got <= 0 || (total > 0 && got >= total)) return false;
+        if (rate.empty())
+            rate.push_back({now, 0});
+        else if (now - rate.back().at >= timeoutUs / 32)
+            rate.push_back({now, got});
+        while (rate.size() >= 2 && now - rate[1].at >= timeoutUs) rate.pop_front();
+        const Sample& from = rate.front();
+        return now - from.at >= timeoutUs && got - from.bytes < kMinBytesPerSecond * timeoutSeconds;
+    }
+
+    static int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
         auto* w = static_cast<Worker*>(user);
         if (w->abort) return 1;
         // libcurl calls this at least once a second, also while it waits for a reply.
+        const int64_t now = Microseconds();
         if (dlnow != w->lastTrafficBytes) {
             w->lastTrafficBytes = dlnow;
-            w->lastTraffic = Microseconds();
-        } else if (Microseconds() - w->lastTraffic >= w->timeoutUs) {
+            w->lastTraffic = now;
+        } else if (now - w->lastTraffic >= w->timeoutUs) {
             w->stalled = true;
             return 1;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (dlnow != w->lastBytes && now - w->lastProgress >= std::chrono::milliseconds(50)) {
+        if (w->Trickling(now, dltotal, dlnow)) {
+            w->slow = true;
+            return 1;
+        }
+        const auto real = std::chrono::steady_clock::now();
+        if (dlnow != w->lastBytes && real - w->lastProgress >= std::chrono::milliseconds(50)) {
             w->lastBytes = dlnow;
-            w->lastProgress = now;
+            w->lastProgress = real;
             const int64_t bytes = dlnow;
             w->Post([bytes](FTPSession& s) {
                 if (s.Progress) s.Progress(bytes);
@@ -269,8 +329,14 @@ struct FTPSession::Worker {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Worker::OnSocket);
-        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Worker::OnOpenSocket);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Worker::OnCloseSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // An end during a host name lookup does not wait for the lookup.
+        curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+#endif
         errorBuffer[0] = 0;
         lastBytes = -1;
         lastProgress = {};
@@ -278,8 +344,11 @@ struct FTPSession::Worker {
         lastTraffic = Microseconds();
         lastTrafficBytes = -1;
         stalled = false;
+        slow = false;
         heard = false;
         opened = false;
+        fresh = false;
+        rate.clear();
         tooLarge = false;
         limit = 0;
         written = 0;
@@ -298,10 +367,14 @@ struct FTPSession::Worker {
         // A request that opened a connection and heard nothing at all: not even a greeting came.
         // (A data connection is only opened after the server has replied.)
         const bool timedOut = stalled || code == CURLE_OPERATION_TIMEDOUT;
+        const std::string seconds = std::to_string(timeoutSeconds) + " seconds";
         if (timedOut && opened && !heard)
-            return std::string(kNoAnswer) + " on a new connection for " + std::to_string(timeoutSeconds) +
-                   " seconds";
-        if (stalled) return "No traffic from the server for " + std::to_string(timeoutSeconds) + " seconds";
+            return std::string(kNoAnswer) + " on a new connection for " + seconds;
+        const std::string trickle =
+            "less than " + std::to_string(kMinBytesPerSecond) + " bytes a second for " + seconds;
+        if (slow && fresh) return std::string(kTrickles) + " on a new connection: " + trickle;
+        if (slow) return "The server sent " + trickle;
+        if (stalled) return "No traffic from the server for " + seconds;
         if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
             return std::string(kTooLarge) + std::to_string(limit) + " bytes: abandoned";
         std::string text = curl_easy_strerror(code);
@@ -364,7 +437,7 @@ FTPSession::FTPSession(Settings settings)
 
 FTPSession::~FTPSession() {
     *worker_->alive = false;
-    worker_->abort = true;
+    worker_->Cut();
     {
         std::lock_guard<std::mutex> lock(worker_->mutex);
         worker_->stop = true;

@@ -13,8 +13,15 @@
 // TLS is used when the server offers it (explicit FTPS); a server without it is used plainly.
 //
 // An operation that sees no traffic (no byte sent or received) for the time-out is given up,
-// measured on the program's monotonic clock; a listing or a file larger than its limit is
-// abandoned as soon as it passes the limit.
+// measured on the program's monotonic clock; so is a listing or a download that only trickles:
+// once its data has begun, one that brings less than kMinBytesPerSecond a second over any
+// stretch of the time-out is stalled as well (a server sending a byte now and then would
+// otherwise hold it for days). A listing or a file larger than its limit is abandoned as soon as
+// it passes the limit.
+//
+// Destroying the session ends what it is doing at once: its connections are cut (a transfer
+// waiting for a silent or trickling server ends then and there), nothing new is connected, and
+// the destructor returns once the worker has let go of them.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +37,8 @@ public:
         std::string user = "anonymous";
         std::string password;
         // An operation that sees no traffic for this long ends with an error; also the bound of
-        // the connection and of each server reply.
+        // the connection and of each server reply, and the stretch over which a transfer must
+        // bring kMinBytesPerSecond on average.
         int timeoutSeconds = 60;
         // Certificates (PEM file) trusted for the server instead of the system's; empty: the
         // system's.
@@ -46,6 +54,12 @@ public:
     // from the server on it within the time-out begins with this: the server has stopped
     // answering (a wait on a connection already in use may be that connection's fault alone).
     static constexpr const char* kNoAnswer = "No answer from the server";
+    // The error text of an operation that had to make a new connection, was answered on it, and
+    // then only got a trickle of data begins with this: a server that trickles on a connection of
+    // its own too is as good as one that has stopped answering.
+    static constexpr const char* kTrickles = "The server only trickles";
+    // The least a transfer under way must bring, on average over any stretch of the time-out.
+    static constexpr int64_t kMinBytesPerSecond = 256;
 
     // The first setting that cannot go to the server as it is: a host that is not a plain host
     // name or a bracketed IPv6 address (it goes into the address), or a user name or password
@@ -59,7 +73,8 @@ public:
     using Done = std::function<void(bool ok, const std::string& text)>;
 
     explicit FTPSession(Settings settings);
-    // Ends a running operation (its completion is not reported) and waits for the worker.
+    // Ends a running operation at once (its completion is not reported) and waits for the
+    // worker, which has nothing left to wait for.
     ~FTPSession();
     FTPSession(const FTPSession&) = delete;
     FTPSession& operator=(const FTPSession&) = delete;

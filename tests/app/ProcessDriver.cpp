@@ -7,6 +7,8 @@
 //   "txgain"    presses "Calibrate Transmitter Gain...", then Next until a Calibrate button shows,
 //               and presses it
 //   "firmware"  presses "Send All Firmware To Q7"
+//   "download"  once start-up is over, shows the Firmware tab and presses "Copy New Files from
+//               Norvail"; "alert box" ticks "Check Revisions every 6 hours" instead
 //   "quit"      once start-up is over, writes "driver: quitting" and closes the main window
 //   anything else: nothing
 // It writes "driver: done" to standard error once it has done its part. When Q7_STALL_FILE names
@@ -31,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -117,6 +120,20 @@ void StallWhenAsked() {
         for (;;) ::usleep(1000);
     });
     timer->start();
+}
+
+// Shows the tab with this caption, as a click on it does; false when there is none.
+bool ShowTab(const QString& caption) {
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* tabs = qobject_cast<QTabWidget*>(w);
+        if (!tabs || !tabs->isVisible()) continue;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i).remove('&') != caption) continue;
+            tabs->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 QMainWindow* MainWindow() {
@@ -226,6 +243,21 @@ void Start() {
                 timer->stop();
                 Done();
             }
+        } else if (what == "download" || what == "alert box") {
+            if (Showing("Initializing...") || !ShowTab("Firmware")) return;
+            QAbstractButton* b = what == "download" ? Button("Copy New Files from Norvail") : nullptr;
+            if (what == "alert box") {
+                for (QWidget* w : QApplication::allWidgets()) {
+                    auto* box = qobject_cast<QAbstractButton*>(w);
+                    if (box && Usable(box) && box->isCheckable() &&
+                        box->text() == "Check Revisions every 6 hours")
+                        b = box;
+                }
+            }
+            if (!b) return;
+            Press(b);
+            timer->stop();
+            Done();
         } else if (what == "quit") {
             // Start-up is over once its busy notice has gone and the Port tab's button can be
             // pressed.

@@ -191,7 +191,8 @@ TEST_F(DownloadTest, AServerThatStopsDeadEndsTheRun) {
          {},
          "\"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", \"hfpf0120.hex\", "
          "\"Q7VuridudVersionInfo.txt\"",
-         "Unable to copy \"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", \"hfpf0120.hex\" " +
+         "Unable to copy \"hmcu0460.hex\", \"hdsp0301.hex\", \"haux0301.hex\", \"hfpf0120.hex\", "
+         "\"Q7VuridudVersionInfo.txt\" " +
              notFirmware},
         {"Q7VuridudVersionInfo.txt",
          {"haux0301.hex", "hdsp0301.hex", "hfpf0120.hex", "hmcu0460.hex"},
@@ -233,6 +234,9 @@ TEST_F(DownloadTest, AServerThatStopsDeadEndsTheRun) {
         EXPECT_EQ(report.messages, (Names{told}));
         EXPECT_EQ(ClosingLine(), told);
         EXPECT_TRUE(report.HasShown(c.closingFirmwareLine));
+        // The line before the box names every file not copied, firmware or not.
+        EXPECT_TRUE(report.HasShown("Unable to copy " + c.notCopied + " " +
+                                    (c.kept.empty() ? notFirmware : "from Norvail.")));
 
         // What the server saw, once it goes on: the session's connection up to the RETR that
         // stopped it, then a single new connection, and after that only the test's own.
@@ -272,6 +276,83 @@ TEST_F(DownloadTest, ASilentConnectionIsNoStoppedServer) {
     EXPECT_EQ(Local("hmcu0460.hex"), hex);
     EXPECT_TRUE(report.messages.empty());
     EXPECT_EQ(server.Received().count("connect"), 2);
+}
+
+// A server that trickles, a byte every 0.2 s (the time-out is 2 s, so it is never silent that
+// long). A listing that trickles ends in the listing's box. A download that trickles on the
+// logon's connection is tried again on a new one; when that one trickles too the server counts as
+// stopped: the run asks for nothing more and ends with the box that names every file it could not
+// copy, two RETRs and two connections in all, well within fifteen time-outs. One that comes whole
+// on the new connection is kept. A server at 2,000 bytes a second gives every file.
+TEST_F(DownloadTest, AServerThatTricklesIsGivenUp) {
+    const std::string mcu = testsupport::MakeHex(3000, 1);  // 3.4 s at 2,000 bytes a second
+    const std::string told =
+        "The Norvail FTP server stopped answering, so the download was ended. These files were not copied: "
+        "\"hmcu0460.hex\", \"hdsp0301.hex\", \"Q7VuridudVersionInfo.txt\".";
+    const Names all{"Q7VuridudVersionInfo.txt", "hdsp0301.hex", "hfwnotes.rtf", "hmcu0460.hex"};
+    struct Case {
+        const char* what;
+        const char* trickle;
+        Result result;
+        Names messages;
+        Names kept;
+        QStringList retrieved;
+        int connections;
+    } cases[] = {
+        {"the listing trickles",
+         "NLST:1:0.2",
+         Result::NoListing,
+         {"Error getting directory listing from ftp server."},
+         {},
+         {},
+         1},
+        {"every download trickles",
+         "RETR:1:0.2",
+         Result::Done,
+         {told},
+         {},
+         {"hmcu0460.hex", "hmcu0460.hex"},
+         2},
+        {"the first download trickles once",
+         "hmcu0460.hex:1:0.2:1",
+         Result::Done,
+         {},
+         all,
+         {"hmcu0460.hex", "hmcu0460.hex", "hdsp0301.hex", "Q7VuridudVersionInfo.txt", "hfwnotes.rtf"},
+         2},
+        {"everything at 2,000 bytes a second",
+         "*:200:0.1",
+         Result::Done,
+         {},
+         all,
+         {"hmcu0460.hex", "hdsp0301.hex", "Q7VuridudVersionInfo.txt", "hfwnotes.rtf"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        testsupport::FtpServer s;
+        s.Put("hmcu0460.hex", mcu);
+        s.Put("hdsp0301.hex", testsupport::MakeHex(100, 2));
+        s.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.1;\n");
+        s.Put("hfwnotes.rtf", "{\\rtf1 notes}");
+        ASSERT_TRUE(s.Start({"--trickle", c.trickle}));
+        firmwaretest::UseServer(s, 2);
+        report.status.clear();
+        report.messages.clear();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(Run(), c.result);
+        EXPECT_LT(clock.elapsed(), 15 * 2'000);
+        EXPECT_EQ(report.messages, c.messages);
+        EXPECT_EQ(FolderNames(folder), c.kept);
+        if (!c.kept.empty()) {
+            EXPECT_EQ(Local("hmcu0460.hex"), mcu);
+        }
+        EXPECT_EQ(s.Retrieved().join(" ").toStdString(), c.retrieved.join(" ").toStdString());
+        EXPECT_EQ(s.Received().count("connect"), c.connections);
+    }
 }
 
 // How a run can end. The server lists a newer MCU file, which always arrives, and a newer DSP1
@@ -355,6 +436,51 @@ TEST_F(DownloadTest, TheClosingLineAgreesWithTheFolder) {
         if (!e.kept) {
             EXPECT_FALSE(report.HasShown(upToDate));
         }
+    }
+}
+
+// The run's last line names every listed file it could not copy, firmware or not: the version
+// file and the release notes too, after the firmware files. It says the folder lacks the most
+// recent firmware only when a firmware file is among them. Release notes the server does not list
+// are asked for all the same, and are not named when they do not come.
+TEST_F(DownloadTest, TheClosingLineNamesEveryFileNotCopied) {
+    const std::string lacking = " from Norvail: your folder does not have the most recent Q7 firmware files.";
+    struct Case {
+        const char* what;
+        QStringList options;
+        bool notesListed;
+        std::string closing;
+    } cases[] = {
+        {"the version file cut off",
+         {"--abort", "Q7VuridudVersionInfo.txt"},
+         true,
+         "Unable to copy \"Q7VuridudVersionInfo.txt\" from Norvail."},
+        {"the release notes cut off",
+         {"--abort", "hfwnotes.rtf"},
+         true,
+         "Unable to copy \"hfwnotes.rtf\" from Norvail."},
+        {"a firmware file and the version file cut off",
+         {"--abort", "hdsp0301.hex", "--abort", "Q7VuridudVersionInfo.txt"},
+         true,
+         "Unable to copy \"hdsp0301.hex\", \"Q7VuridudVersionInfo.txt\"" + lacking},
+        {"release notes not on the server", {}, false, "Copied 3 files from Norvail to \"" + folder + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        testsupport::FtpServer s;
+        s.Put("hmcu0460.hex", testsupport::MakeHex(300, 1));
+        s.Put("hdsp0301.hex", testsupport::MakeHex(300, 2));
+        s.Put("Q7VuridudVersionInfo.txt", "OSX_M=0.1;\n");
+        if (c.notesListed) s.Put("hfwnotes.rtf", "{\\rtf1 notes}");
+        ASSERT_TRUE(s.Start(c.options));
+        firmwaretest::UseServer(s);
+        report.status.clear();
+        report.messages.clear();
+        EXPECT_EQ(Run(), Result::Done);
+        EXPECT_EQ(ClosingLine(), c.closing);
+        EXPECT_TRUE(report.messages.empty());
     }
 }
 

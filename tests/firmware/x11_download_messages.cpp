@@ -60,37 +60,53 @@ protected:
 
     Window1* w = nullptr;
     QTemporaryDir folder;
-    testsupport::FtpServer server;
 };
 
-// A server that stops dead during the download: the box that ends the run comes on screen, names
-// every file not copied and waits for OK; the button is enabled again afterwards.
-TEST_F(DownloadBoxesX11, AServerThatStopsDeadIsToldInABox) {
-    server.Put("hmcu0460.hex", testsupport::MakeHex(100, 1));
-    server.Put("hdsp0301.hex", testsupport::MakeHex(100, 2));
-    ASSERT_TRUE(server.Start({"--stop-at", "hmcu0460.hex"}));
-    firmwaretest::UseServer(server, 60);
-    // Once the server has stopped, every wait for it passes at once.
-    QTimer passer;
-    passer.setInterval(100);
-    QObject::connect(&passer, &QTimer::timeout, [&] {
-        if (!server.Retrieved().isEmpty()) platform::AdvanceClockForTesting(61'000);
-    });
-    passer.start();
+// A server that stops dead during the download, and one that only trickles (a byte every 0.2 s,
+// with a time-out of 2 s) on the logon's connection and on a new one: the box that ends the run
+// comes on screen, names every file not copied and waits for OK; the button is enabled again
+// afterwards.
+TEST_F(DownloadBoxesX11, AServerThatStopsOrTricklesIsToldInABox) {
+    struct Case {
+        const char* what;
+        QStringList options;
+        int timeoutSeconds;
+    } cases[] = {
+        {"stops dead", {"--stop-at", "hmcu0460.hex"}, 60},
+        {"trickles", {"--trickle", "RETR:1:0.2"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::FtpServer server;
+        server.Put("hmcu0460.hex", testsupport::MakeHex(100, 1));
+        server.Put("hdsp0301.hex", testsupport::MakeHex(100, 2));
+        ASSERT_TRUE(server.Start(c.options));
+        firmwaretest::UseServer(server, c.timeoutSeconds);
+        // Once the server has stopped, every wait for it passes at once.
+        QTimer passer;
+        passer.setInterval(100);
+        QObject::connect(&passer, &QTimer::timeout, [&] {
+            if (!server.Retrieved().isEmpty() && c.timeoutSeconds == 60)
+                platform::AdvanceClockForTesting(61'000);
+        });
+        passer.start();
 
-    BoxSequence boxes;
-    boxes.Press(w);
-    passer.stop();
-    const auto& watchers = boxes.watchers;
-    ASSERT_EQ(watchers.size(), 2u);
-    EXPECT_TRUE(testsupport::StayedUntilPressed(*watchers[0]));
-    EXPECT_TRUE(watchers[0]->exposed);
-    EXPECT_EQ(watchers[0]->text,
-              "The Norvail FTP server stopped answering, so the download was ended. These files were not "
-              "copied: \"hmcu0460.hex\", \"hdsp0301.hex\".");
-    EXPECT_FALSE(watchers[1]->seen) << "another box: " << watchers[1]->text;
-    EXPECT_TRUE(w->CopyNewFilesButton->Enabled());
-    EXPECT_TRUE(server.Continue());
+        BoxSequence boxes;
+        boxes.Press(w);
+        passer.stop();
+        const auto& watchers = boxes.watchers;
+        ASSERT_EQ(watchers.size(), 2u);
+        EXPECT_TRUE(testsupport::StayedUntilPressed(*watchers[0]));
+        EXPECT_TRUE(watchers[0]->exposed);
+        EXPECT_EQ(watchers[0]->text,
+                  "The Norvail FTP server stopped answering, so the download was ended. These files were not "
+                  "copied: \"hmcu0460.hex\", \"hdsp0301.hex\".");
+        EXPECT_FALSE(watchers[1]->seen) << "another box: " << watchers[1]->text;
+        EXPECT_TRUE(w->CopyNewFilesButton->Enabled());
+        if (c.timeoutSeconds == 60) {
+            EXPECT_TRUE(server.Continue());
+        }
+    }
 }
 
 // A password in the preferences that holds a line end: the failed logon's box comes on screen and

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -231,6 +232,127 @@ TEST_F(FtpSessionTest, AStalledTransferIsGivenUpAtTheTimeOut) {
         EXPECT_LT(platform::Microseconds() - start, 10'000'000);  // about a second; more on a busy machine
         EXPECT_FALSE(o->ok);
         EXPECT_EQ(o->text, "No traffic from the server for 60 seconds");
+    }
+}
+
+// A transfer that only trickles is given up as a silent one is: once its data has begun, less
+// than 256 bytes a second over a stretch of the time-out (2 s here) stalls it, a listing as a
+// download, though a byte comes every 0.2 s and so it is never silent that long. On the logon's
+// connection that is all the error says; on a connection made anew for the transfer, as the one
+// after a stall is, it says the server only trickles. At 2,000 bytes a second, eight times the
+// least, a listing and a file of 10,000 bytes arrive whole.
+TEST_F(FtpSessionTest, ATrickleIsAStallButTwoThousandBytesASecondIsNot) {
+    const std::string slow = "less than 256 bytes a second for 2 seconds";
+    struct Case {
+        const char* what;
+        const char* trickle;
+        bool listing;
+        bool arrives;
+    } cases[] = {
+        {"a listing at 5 bytes a second", "NLST:1:0.2", true, false},
+        {"a file at 5 bytes a second", "f.hex:1:0.2", false, false},
+        {"a listing at 2,000 bytes a second", "NLST:200:0.1", true, true},
+        {"a file at 2,000 bytes a second", "f.hex:200:0.1", false, true},
+    };
+    const std::string file = testsupport::MakeHex(4400).substr(0, 10'000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer s;
+        s.Put("f.hex", file);
+        ASSERT_TRUE(s.Start({"--trickle", c.trickle, "--listing-bytes", "10000"}));
+        FTPSession::Settings st;
+        st.host = "127.0.0.1";
+        st.port = s.Port();
+        st.timeoutSeconds = 2;
+        FTPSession session(st);
+        ASSERT_TRUE(Run([&](auto done) { session.Logon(done); }));
+        ASSERT_TRUE(Run([&](auto done) { session.ChangeDir("/Q7/firmware", done); }));
+        const std::string target = local.filePath("f").toStdString();
+        // One listing or download; its error, "" when it arrived whole.
+        auto transfer = [&]() -> std::string {
+            if (!c.listing) {
+                std::string text;
+                const bool ok =
+                    Run([&](auto done) { session.GetFile("f.hex", Create(target), done); }, &text);
+                if (ok) {
+                    EXPECT_EQ(ReadAll(target), file);
+                }
+                return ok ? std::string() : text;
+            }
+            auto listed = std::make_shared<Outcome>();
+            std::string listing;
+            session.GetNameList([&, listed](bool ok, const std::string& l, const std::string& error) {
+                listed->done = true;
+                listed->ok = ok;
+                listed->text = error;
+                listing = l;
+            });
+            EXPECT_TRUE(Await(listed));
+            if (listed->ok) {
+                EXPECT_EQ(listing.size(), 10'000u);
+            }
+            return listed->ok ? std::string() : listed->text;
+        };
+        if (c.arrives) {
+            EXPECT_EQ(transfer(), "");
+            EXPECT_EQ(s.Received().count("connect"), 1);
+            continue;
+        }
+        EXPECT_EQ(transfer(), "The server sent " + slow);
+        EXPECT_EQ(transfer(), std::string(FTPSession::kTrickles) + " on a new connection: " + slow);
+        EXPECT_EQ(s.Received().count("connect"), 2);
+        EXPECT_LE(QFile(QString::fromStdString(target)).size(), 100);
+    }
+}
+
+// The session's end does not wait for a server that has stopped answering: not for a transfer it
+// never answers, nor for its answer to the goodbye (QUIT) of a logoff under way. The time-out is
+// a minute; the end comes at once.
+TEST_F(FtpSessionTest, ItsEndDoesNotWaitForASilentServer) {
+    struct Case {
+        const char* what;
+        QStringList options;
+        bool logoff;
+    } cases[] = {
+        {"a transfer never answered", {"--stall", "f.hex"}, false},
+        {"a logoff never answered", {"--mute-after-list"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer s;
+        s.Put("f.hex", "x");
+        ASSERT_TRUE(s.Start(c.options));
+        FTPSession::Settings st;
+        st.host = "127.0.0.1";
+        st.port = s.Port();
+        st.timeoutSeconds = 60;
+        auto session = std::make_unique<FTPSession>(st);
+        ASSERT_TRUE(Run([&](auto done) { session->Logon(done); }));
+        ASSERT_TRUE(Run([&](auto done) { session->ChangeDir("/Q7/firmware", done); }));
+        auto o = std::make_shared<Outcome>();
+        if (c.logoff) {
+            auto listed = std::make_shared<Outcome>();
+            session->GetNameList([listed](bool ok, const std::string&, const std::string&) {
+                listed->done = true;
+                listed->ok = ok;
+            });
+            ASSERT_TRUE(Await(listed));
+            ASSERT_TRUE(listed->ok);
+            session->Logoff(Record(o));
+            ASSERT_TRUE(WaitFor([&] { return s.Received().contains("QUIT"); }));
+        } else {
+            session->GetFile("f.hex", Create(local.filePath("f").toStdString()), Record(o));
+            ASSERT_TRUE(WaitFor([&] { return s.Retrieved().size() == 1; }));
+        }
+        platform::DoEvents(200);
+        EXPECT_FALSE(o->done);  // still waiting for the server
+        QElapsedTimer ending;
+        ending.start();
+        session.reset();
+        // A minute without the cut; a moment with it, even on a busy machine.
+        EXPECT_LT(ending.elapsed(), 20'000);
+        platform::DoEvents(100);
+        EXPECT_EQ(o->calls, 0);
     }
 }
 

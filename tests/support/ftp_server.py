@@ -22,6 +22,10 @@ password) unless --refuse-logon is given. Fault cases, each to be combined freel
   --mute-after-list         the first connection that lists (NLST) answers no command after the
                             listing, while the server goes on answering new connections
   --throttle BYTES_PER_S    every download is sent at most this fast
+  --trickle WHAT:BYTES:SECONDS[:N]
+                            the data of WHAT (a file name, "NLST" for the listings, "RETR" for every
+                            download, "*" for every transfer) is sent BYTES at a time, SECONDS
+                            apart (with ":N" only the first N transfers of WHAT, else every one)
   --no-size                 SIZE is refused (550), so the client learns no size before RETR
   --retr-log FILE           each RETR's argument is appended to FILE, one line each
   --command-log FILE        each connection ("connect") and each command line received, as it
@@ -64,6 +68,7 @@ def parse():
     p.add_argument("--stop-at", action="append", default=[])
     p.add_argument("--mute-after-list", action="store_true")
     p.add_argument("--throttle", type=int, default=0)
+    p.add_argument("--trickle", action="append", default=[])
     p.add_argument("--retr-log")
     p.add_argument("--command-log")
     p.add_argument("--tls", action="store_true")
@@ -110,8 +115,27 @@ def main():
             if not colon or not count.isdigit():
                 name, count = item, None
             faults[(kind, name)] = None if count is None else int(count)
+    # (what) -> [bytes, seconds, transfers left or None]
+    trickles = {}
+    for item in args.trickle:
+        parts = item.split(":")
+        if len(parts) not in (3, 4):
+            sys.exit("--trickle WHAT:BYTES:SECONDS[:N]")
+        trickles[parts[0]] = [int(parts[1]), float(parts[2]), int(parts[3]) if len(parts) == 4 else None]
     lock = threading.Lock()
     released = threading.Event()
+
+    def trickle_for(what):
+        """(bytes, seconds) when this transfer of WHAT (a file name or "NLST") trickles; counts it."""
+        with lock:
+            entry = trickles.get(what) or (what != "NLST" and trickles.get("RETR")) or trickles.get("*")
+            if entry is None:
+                return None
+            if entry[2] is not None:
+                if entry[2] <= 0:
+                    return None
+                entry[2] -= 1
+            return (entry[0], entry[1])
 
     def fault(kind, name):
         """Whether this download of NAME gets the fault; counts it."""
@@ -187,6 +211,7 @@ def main():
 
         def ftp_NLST(self, path):
             self.hold_after = None
+            self.trickle = trickle_for("NLST")
             if args.mute_after_list and not muted["done"]:
                 muted["done"] = True
                 self.listed = True
@@ -212,6 +237,7 @@ def main():
         def ftp_RETR(self, file):
             name = os.path.basename(file)
             self.hold_after = os.path.getsize(file) // 2 if name in args.hold else None
+            self.trickle = trickle_for(name)
             if args.retr_log:
                 with lock, open(args.retr_log, "a") as log:
                     log.write(name + "\n")
@@ -230,20 +256,31 @@ def main():
             return FTPHandler.ftp_RETR(self, file)
 
     # Sends through the throttling handler's send, which can put the channel to sleep: a held
-    # download sleeps once half of it is out, until the test releases it.
+    # download sleeps once half of it is out, until the test releases it; a trickling one sleeps
+    # after each piece.
     class Data(ThrottledDTPHandler):
         write_limit = args.throttle
         read_limit = 0
         sent = 0
 
         def send(self, data):
+            trickle = getattr(self.cmd_channel, "trickle", None)
+            if trickle:
+                data = data[: trickle[0]]
             num_sent = super().send(data)
             self.sent += num_sent
             hold_after = getattr(self.cmd_channel, "hold_after", None)
             if hold_after is not None and self.sent >= hold_after and not released.is_set():
                 self.del_channel()
                 self.ioloop.call_later(0.02, self.wake_when_released, _errback=self.handle_error)
+            elif trickle and num_sent:
+                self.del_channel()
+                self.ioloop.call_later(trickle[1], self.wake, _errback=self.handle_error)
             return num_sent
+
+        def wake(self):
+            if not self._closed:
+                self.add_channel(events=self.ioloop.WRITE)
 
         def wake_when_released(self):
             if released.is_set():
@@ -256,7 +293,7 @@ def main():
     # libcurl starts the data connection's TLS handshake as soon as it has connected, before it
     # sends the transfer command; pyftpdlib 1.5.7 takes a data channel that is readable that early
     # for one the client has closed, and closes it. Let the handshake go on instead.
-    if args.throttle > 0 or args.hold:
+    if args.throttle > 0 or args.hold or args.trickle:
         Handler.dtp_handler = Data
     elif args.tls:
         class TlsData(TLS_DTPHandler):

@@ -32,6 +32,8 @@ std::string gPendingFolder;  // the folder it was fetched into
 bool gChosenDownloadFailed = false;  // FTPGetNewRevision chose a newer file and could not fetch it
 bool gAbandoned = false;             // the last download passed the size limit
 bool gServerStopped = false;         // a new connection of this session was never answered
+bool gAborted = false;               // Abort: nothing more until the next logon
+std::string gTransferTemp;           // the file the transfer under way writes
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -87,9 +89,12 @@ bool Await(const std::shared_ptr<Outcome>& outcome) {
             break;
         }
     }
+    if (gAborted) return false;
     if (!outcome->ok) {
         Report::Status(outcome->text, true);
-        if (outcome->text.rfind(platform::FTPSession::kNoAnswer, 0) == 0) gServerStopped = true;
+        if (outcome->text.rfind(platform::FTPSession::kNoAnswer, 0) == 0 ||
+            outcome->text.rfind(platform::FTPSession::kTrickles, 0) == 0)
+            gServerStopped = true;
     }
     return outcome->ok;
 }
@@ -137,6 +142,10 @@ void OffMainThread(Work work) {
 bool Commit(const std::string& folder, const std::string& temp, const std::string& name, std::string sha = {}) {
     const std::string target = folder + name;
     if (sha.empty()) OffMainThread([&] { sha = Sha256(temp); });
+    if (gAborted) {
+        std::remove(temp.c_str());
+        return false;
+    }
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         Report::Status("Could not store " + Quoted(name) + ": " + std::strerror(errno));
         std::remove(temp.c_str());
@@ -174,6 +183,7 @@ platform::FTPSession::Settings ServerSettings() {
 bool FTPLogon() {
     DropPending();
     gServerStopped = false;
+    gAborted = false;
     const platform::FTPSession::Settings settings = ServerSettings();
     // A setting that would carry more than itself to the server (a line end in the password
     // starts a second command) is refused before any connection; the setting is not shown.
@@ -251,7 +261,7 @@ std::string FTPGetDirectory() {
 bool FTPGetFile(const std::string& name, bool commit) {
     DropPending();
     gAbandoned = false;
-    if (!gSession || gServerStopped || !PlainName(name)) return false;
+    if (!gSession || gServerStopped || gAborted || !PlainName(name)) return false;
     const std::string folder = Globals::m_FolderPath;
     std::string temp;
     const int fd = CreateTemp(folder, name, temp);
@@ -263,8 +273,11 @@ bool FTPGetFile(const std::string& name, bool commit) {
     }
     Globals::FTPFile = name;
     auto outcome = std::make_shared<Outcome>();
+    gTransferTemp = temp;
     gSession->GetFile(name, fd, Recorder(outcome));
-    if (!Await(outcome)) {
+    const bool arrived = Await(outcome);
+    gTransferTemp.clear();
+    if (!arrived) {
         std::remove(temp.c_str());
         if (IsTooLarge(outcome->text)) {
             gAbandoned = true;
@@ -331,6 +344,10 @@ bool FTPHexVerify() {
         good = MCULoader::Verify(temp);
         if (good) sha = Sha256(temp);
     });
+    if (gAborted) {
+        std::remove(temp.c_str());
+        return false;
+    }
     if (good) {
         Report::Status(Quoted(name) + " verification succeeded", true);
         return Commit(folder, temp, name, sha);
@@ -346,6 +363,7 @@ bool FTPHexVerify() {
 bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::string& prefix,
                           const std::string& suffix, int64_t& count, const std::string& localRevision) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (gAborted) return false;
         if (FTPGetNewRevision(listing, prefix, suffix, count, localRevision)) {
             if (FTPHexVerify()) return true;
             --count;  // a file that failed its check is not kept
@@ -356,6 +374,7 @@ bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::st
         // has gone, or a server that no longer answers would end the same way.
         if (gAbandoned || !gSession || gServerStopped) break;
     }
+    if (gAborted) return false;
     Report::Status("Unable to copy file " + Quoted(strFileName));
     return false;
 }
@@ -373,6 +392,16 @@ void Close() {
     gSession.reset();
     ++gGeneration;
 }
+
+void Abort() {
+    gAborted = true;
+    // Once the session has gone its worker has closed the file, which can go at once.
+    Close();
+    if (!gTransferTemp.empty()) std::remove(gTransferTemp.c_str());
+    gTransferTemp.clear();
+}
+
+bool Aborted() { return gAborted; }
 
 bool IsFirmwareFileName(const std::string& name) {
     static const std::regex pattern("(hmcu[0-9]{1,8}[ab]?|(tboot|hdsp|haux|dtbl|hfpf)[0-9]{1,8})\\.hex",

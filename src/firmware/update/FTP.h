@@ -48,21 +48,28 @@ bool FTPGetNewRevision(const std::vector<std::string>& listing, const std::strin
 // Checks the file just downloaded with the loaders' whole-file check (MCULoader::Verify): kept
 // under its real name when it passes, deleted otherwise.
 bool FTPHexVerify();
-// FTPGetNewRevision and FTPHexVerify, up to three tries; a transfer that fails (cut off, stalled)
-// uses up a try as a failed check does, unless the server has stopped answering (ServerStopped),
-// which ends the tries. False when a newer file is listed and could not be copied (the line
+// FTPGetNewRevision and FTPHexVerify, up to three tries; a transfer that fails (cut off, stalled,
+// trickling) uses up a try as a failed check does, unless the server has stopped answering
+// (ServerStopped), which ends the tries. False when a newer file is listed and could not be copied (the line
 // "Unable to copy file" with its name was written; strFileName names it), true when the folder
 // has the family's newest file.
 bool FTPGetNewHexRevision(const std::vector<std::string>& listing, const std::string& prefix,
                           const std::string& suffix, int64_t& count, const std::string& localRevision);
 // Whether the server has stopped answering: a new connection of this session heard nothing from
-// it within the time-out (its other connections may still be open, silent). Every later
-// FTPGetFile then fails at once without asking anything. Cleared by FTPLogon.
+// it within the time-out, or only a trickle of data (its other connections may still be open,
+// silent). Every later FTPGetFile then fails at once without asking anything. Cleared by
+// FTPLogon.
 bool ServerStopped();
 // Logs off without waiting.
 void FTPLogoff();
 // Ends the session at once (a running transfer is dropped).
 void Close();
+// Ends the session at once for good, as the program is about to end: the transfer under way is
+// dropped and its partial file removed before this returns, a file waiting for its check is
+// removed, and until the next FTPLogon every operation fails at once, writes nothing and keeps
+// nothing (a file whose check or storing was under way is removed too).
+void Abort();
+bool Aborted();
 
 // The listed names that may be used: one plain file name (letters, digits, ".", "_", "-") of a
 // firmware family with its revision pattern, or the version file or the release notes; leading

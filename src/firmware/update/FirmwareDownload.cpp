@@ -42,24 +42,30 @@ struct RunningFlag {
 
 bool Running() { return gRunning; }
 
+void Abort() { FTP::Abort(); }
+
 Result Run(const LocalRevisions& local, int64_t* copied) {
     if (gRunning) return Result::AlreadyRunning;
     RunningFlag running;
     int64_t count = 0;
     if (copied) *copied = 0;
 
+    // Each step that waits for the server may have been cut short by Abort.
     if (!FTP::FTPLogon()) {
+        if (FTP::Aborted()) return Result::Ended;
         FTP::Close();
         Report::Message("Logon to Norvail FTP server failed");
         return Result::LogonFailed;
     }
     if (!FTP::FTPChangeDir(kServerDirectory)) {
+        if (FTP::Aborted()) return Result::Ended;
         FTP::Close();
         Report::Message("Could not find /Q7/firmware directory on Norvail server");
         return Result::NoDirectory;
     }
     const std::string listing = FTP::FTPGetDirectory();
     if (listing == "ERROR") {
+        if (FTP::Aborted()) return Result::Ended;
         FTP::Close();
         Report::Message("Error getting directory listing from ftp server.");
         return Result::NoListing;
@@ -69,22 +75,31 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
     // A server that has stopped answering is asked nothing more: each file it still owes is named
     // instead of being waited for.
     std::vector<std::string> notCopied;  // newer firmware files
-    std::vector<std::string> missed;     // the version file and the release notes
+    std::vector<std::string> missed;     // the version file and the release notes, when listed
     for (const Family& f : kFamilies) {
         if (FTP::ServerStopped()) {
             const std::string newer = FTP::NewerFile(names, f.prefix, f.suffix, local.*f.local);
             if (!newer.empty()) notCopied.push_back(newer);
             continue;
         }
-        if (!FTP::FTPGetNewHexRevision(names, f.prefix, f.suffix, count, local.*f.local))
+        if (!FTP::FTPGetNewHexRevision(names, f.prefix, f.suffix, count, local.*f.local)) {
+            if (FTP::Aborted()) return Result::Ended;
             notCopied.push_back(FTP::strFileName);
+        }
     }
     const int64_t firmwareFiles = count;
 
+    // The release notes are asked for whether listed or not; only a listed file that did not come
+    // is one the folder lacks.
+    auto listed = [&](const char* name) {
+        for (const std::string& n : names)
+            if (RadioText::equalsNoCase(n, name)) return true;
+        return false;
+    };
     auto fetch = [&](const char* name) {
         if (FTP::FTPGetFile(name))  // at once false once the server has stopped
             ++count;
-        else
+        else if (listed(name))
             missed.push_back(name);
     };
     for (const std::string& name : names) {
@@ -92,17 +107,22 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
         fetch(FolderScan::kVersionFileName);
         break;
     }
+    if (firmwareFiles > 0) fetch(FolderScan::kReleaseNotesName);
+    if (FTP::Aborted()) return Result::Ended;
     if (firmwareFiles > 0) {
-        fetch(FolderScan::kReleaseNotesName);
         Report::Status("Copied " + std::to_string(count) + " files from Norvail to \"" +
                        Globals::m_FolderPath + "\"");
     } else if (notCopied.empty()) {
         Report::Status("Your folder has the most recent Q7 firmware files from Norvail.");
     }
-    // Up to date only when every newer file arrived: otherwise the last line says which did not.
-    if (!notCopied.empty())
-        Report::Status("Unable to copy " + QuotedList(notCopied) +
-                       " from Norvail: your folder does not have the most recent Q7 firmware files.");
+    // Up to date only when every newer file arrived; the last line names every file that did not,
+    // firmware or not.
+    std::vector<std::string> all = notCopied;
+    all.insert(all.end(), missed.begin(), missed.end());
+    if (!all.empty())
+        Report::Status(
+            "Unable to copy " + QuotedList(all) + " from Norvail" +
+            (notCopied.empty() ? "." : ": your folder does not have the most recent Q7 firmware files."));
     if (copied) *copied = count;
     if (!FTP::ServerStopped()) {
         FTP::FTPLogoff();
@@ -110,8 +130,6 @@ Result Run(const LocalRevisions& local, int64_t* copied) {
     }
     // Its connections may still be open and silent: they are dropped, not logged off.
     FTP::Close();
-    std::vector<std::string> all = notCopied;
-    all.insert(all.end(), missed.begin(), missed.end());
     const std::string told =
         "The Norvail FTP server stopped answering, so the download was ended." +
         (all.empty() ? std::string() : " These files were not copied: " + QuotedList(all) + ".");

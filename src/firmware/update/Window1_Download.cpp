@@ -1,9 +1,11 @@
 // Downloading new firmware from the maker's server: "Copy New Files from Norvail", the alert box
 // "Check Revisions every 6 hours" with its timer, and "Check Revisions Now" (no download).
+#include <QCoreApplication>
+#include <QTimer>
 #include <cmath>
 
-#include "app/PrefKeys.h"
 #include "app/Globals.h"
+#include "app/PrefKeys.h"
 #include "firmware/update/FirmwareDownload.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
@@ -13,6 +15,11 @@
 namespace {
 
 constexpr int kSixHoursMs = 21'600'000;
+
+// Whether the main window has closed since `w` started a download. A quit during a download ends
+// it and lets the window go, which may already be deleted when the download returns: nothing of
+// it may be touched then, and this asks without touching it.
+bool Gone(const Window1* w) { return !Window1::HasInstance() || Window1::Instance() != w; }
 
 // The send buttons stay disabled while a download runs, and come back as they were.
 class SendButtonsHeld {
@@ -26,7 +33,7 @@ public:
     // The radio check after the download has settled them anew.
     void Settled() { settled_ = true; }
     ~SendButtonsHeld() {
-        if (settled_ || w_.IsClosed()) return;
+        if (settled_ || Gone(&w_)) return;
         if (w_.SendQ7Button) w_.SendQ7Button->SetEnabled(all_ && !w_.m_FirmwareFilesMissing);
         if (w_.SendQ7AllButton) w_.SendQ7AllButton->SetEnabled(allNew_ && !w_.m_FirmwareFilesMissing);
     }
@@ -49,7 +56,7 @@ void Window1::DoMacDownload() {
     FirmwareDownload::LocalRevisions local{hMcuRevisionO, hMcuRevisionA, hMcuRevisionB, tbootRevision,
                                           hDspRevision,  hauxRevision,  Dtbl1Revision, hFpfRevision};
     const FirmwareDownload::Result result = FirmwareDownload::Run(local);
-    if (IsClosed()) return;
+    if (Gone(this) || result == FirmwareDownload::Result::Ended) return;
     if (result != FirmwareDownload::Result::Done) {
         if (CopyNewFilesButton) CopyNewFilesButton->SetEnabled(true);
         return;
@@ -98,14 +105,14 @@ void Window1::CopyNewFilesButton_Action() {
     }
     CopyNewFilesButton->SetEnabled(false);
     StartDownload(*this);
-    if (!IsClosed()) CopyNewFilesButton->SetEnabled(true);
+    if (!Gone(this)) CopyNewFilesButton->SetEnabled(true);
 }
 
 void Window1::GetRevisions() {
     if (!MayStart(*this)) return;  // this turn is skipped
     CopyNewFilesButton->SetEnabled(false);
     StartDownload(*this);
-    if (!IsClosed()) CopyNewFilesButton->SetEnabled(true);
+    if (!Gone(this)) CopyNewFilesButton->SetEnabled(true);
 }
 
 void Window1::Timer1_Action() { GetRevisions(); }
@@ -124,8 +131,14 @@ void Window1::AutoAlertCheck_Action() {
         return;
     }
     GetRevButton->SetEnabled(false);
-    StartDownload(*this);
-    if (!IsClosed()) GetRevButton->SetEnabled(true);
+    // From the event loop, once the box's own handling is over: a quit during the download lets
+    // the window and the box go, and the toolkit's handling of a tick must not be under way then.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (!Window1::HasInstance() || Window1::Instance()->IsClosed()) return;
+        Window1* w = Window1::Instance();
+        if (w->AutoAlertCheck->Value() && !Globals::mstartup && MayStart(*w)) StartDownload(*w);
+        if (!Gone(w)) w->GetRevButton->SetEnabled(true);
+    });
 }
 
 void Window1::AutoAlertCheck_Close() { PrefKeys::Set(PrefKeys::AutoAlert, AutoAlertCheck->Value()); }
