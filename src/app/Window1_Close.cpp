@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "app/EasyPrefs.h"
@@ -23,6 +22,7 @@
 #include "calibration/WizardWindow1.h"
 #include "clock/SetTime.h"
 #include "platform/Application.h"
+#include "platform/Window.h"
 #include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
 #include "ui/mainwindow/Window1.h"
@@ -97,8 +97,7 @@ void Window1::QuitForStopSignal(const std::string& signalName) {
                                  " seconds. A send cut off then must be made again; the Q7 may wait in its "
                                  "boot loader for it.";
         Globals::SetStatusText(text, false);
-        std::fprintf(stderr, "q7zadovuv: %s\n", text.c_str());
-        std::fflush(stderr);
+        SignalQuit::Say(text);
     }
     app->Quit();
     if (app->Quitting() || gSignalQuitRetry) return;
@@ -141,6 +140,21 @@ void Window1::Event_Close() {
     // The quit is going through: a stop signal's has nothing left to try.
     gQuitForSignal = false;
     if (gSignalQuitRetry) gSignalQuitRetry->deleteLater();
+    platform::Application* app = platform::Application::Instance();
+    // The program's end has begun (unless another window of the program stays open): from here on
+    // nothing may hold it for long, a port whose close waits on a line that takes nothing included.
+    if (!app || app->Quitting() || !platform::Window::AnyOpen()) SignalQuit::Closing();
+
+    // What the radio is still owed (an end of transmission whose write failed) goes out first,
+    // within its time, before anything else the closing does; standard error tells when it could
+    // not.
+    const char* cause = "the main window closed";
+    if (const int signal = SignalQuit::Received())
+        cause = SignalQuit::Name(signal);
+    else if (app && app->Quitting())
+        cause = "Quit";
+    SignalQuit::WriteLastStepsAtEnd(cause, false);
+
     // The check boxes may already have stored themselves; storing here makes the file hold
     // their state whatever order the controls close in.
     StoreBox(PrefKeys::AutoAlert, AutoAlertCheck);
@@ -193,18 +207,7 @@ void Window1::Event_Close() {
     std::string reason;
     if (!EasyPrefs::WritePrefsFile(&reason) && !reason.empty()) {
         // The window is gone: standard error is where this can still be read.
-        std::fprintf(stderr, "q7zadovuv: The preferences were not saved to \"%s\": %s\n",
-                     EasyPrefs::prefFile.c_str(), reason.c_str());
-        std::fflush(stderr);
+        SignalQuit::Say("The preferences were not saved to \"" + EasyPrefs::prefFile + "\": " + reason);
     }
-
-    // What the radio is still owed (an end of transmission whose write failed) goes out first,
-    // within its time; standard error tells when it could not.
-    const char* cause = "the main window closed";
-    if (const int signal = SignalQuit::Received())
-        cause = SignalQuit::Name(signal);
-    else if (platform::Application* app = platform::Application::Instance(); app && app->Quitting())
-        cause = "Quit";
-    SignalQuit::WriteLastStepsAtEnd(cause, false);
     Serial1.Close();
 }

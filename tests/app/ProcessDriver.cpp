@@ -9,7 +9,9 @@
 //   "firmware"  presses "Send All Firmware To Q7"
 //   "quit"      once start-up is over, writes "driver: quitting" and closes the main window
 //   anything else: nothing
-// It writes "driver: done" to standard error once it has done its part. When Q7_STALL_FILE names
+// It writes "driver: done" once it has done its part; its lines go to standard output, so a test may
+// give the program a standard error nobody reads (the program's own lines never wait on it; the
+// driver's must reach the test). When Q7_STALL_FILE names
 // a file, the driver then waits for that file to appear and from then on keeps the program's main
 // thread busy for good ("driver: stalled"), as a long exchange would: only what the program does on
 // its other threads still happens. When Q7_NO_DRAIN_FILE names a file, once it exists, no drain of
@@ -18,7 +20,11 @@
 // names a file, once it exists the driver ends the program as the user does, by Q7_END: "menu"
 // chooses File > Quit, "close box" presses the main window's close box (the window manager's
 // request, through the X server: the xcb platform only); it writes "driver: ending".
+// With Q7_CLOSE_WAITS set, once the Q7_NO_DRAIN_FILE exists, closing the port waits for the drain
+// too, and so never returns, as a USB adapter's close waits for its output to go (for half a
+// minute, or for good).
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -36,6 +42,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,11 +50,47 @@
 
 #include "support/WindowSystem.h"
 
+namespace {
+
+// A line for the test, on standard output.
+[[gnu::format(printf, 1, 2)]] void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool LineStopped() {
+    const char* file = std::getenv("Q7_NO_DRAIN_FILE");
+    return file && *file && ::access(file, F_OK) == 0;
+}
+
+// The radio's port: the simulated radio's device, the only one in Q7_SERIAL_PORTS.
+bool IsThePort(int fd) {
+    const char* path = std::getenv("Q7_SERIAL_PORTS");
+    struct stat mine {};
+    struct stat port {};
+    return path && ::fstat(fd, &mine) == 0 && S_ISCHR(mine.st_mode) && ::stat(path, &port) == 0 &&
+           mine.st_rdev == port.st_rdev;
+}
+
+}  // namespace
+
 extern "C" int tcdrain(int fd) {
     using Drain = int (*)(int);
     static const Drain real = reinterpret_cast<Drain>(::dlsym(RTLD_NEXT, "tcdrain"));
-    const char* file = std::getenv("Q7_NO_DRAIN_FILE");
-    if (file && *file && ::access(file, F_OK) == 0) {
+    if (LineStopped()) {
+        for (;;) ::pause();
+    }
+    return real(fd);
+}
+
+extern "C" int close(int fd) {
+    using Close = int (*)(int);
+    static const Close real = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "close"));
+    if (std::getenv("Q7_CLOSE_WAITS") && LineStopped() && IsThePort(fd)) {
         for (;;) ::pause();
     }
     return real(fd);
@@ -112,8 +155,7 @@ void StallWhenAsked() {
     QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
         if (::access(path.c_str(), F_OK) != 0) return;
         timer->stop();
-        std::fprintf(stderr, "driver: stalled\n");
-        std::fflush(stderr);
+        Say("driver: stalled");
         for (;;) ::usleep(1000);
     });
     timer->start();
@@ -151,8 +193,7 @@ void EndWhenAsked() {
     QObject::connect(timer, &QTimer::timeout, timer, [timer, path, by] {
         if (::access(path.c_str(), F_OK) != 0) return;
         timer->stop();
-        std::fprintf(stderr, "driver: ending\n");
-        std::fflush(stderr);
+        Say("driver: ending");
         // From an event of its own: the quit may not return before the program has gone.
         QTimer::singleShot(0, [by] {
             bool done = false;
@@ -163,8 +204,7 @@ void EndWhenAsked() {
                 done = main && testsupport::PressCloseBox(main->windowHandle());
             }
             if (!done) {
-                std::fprintf(stderr, "driver: cannot end by %s\n", by.c_str());
-                std::fflush(stderr);
+                Say("driver: cannot end by %s", by.c_str());
             }
         });
     });
@@ -172,8 +212,7 @@ void EndWhenAsked() {
 }
 
 void Done() {
-    std::fprintf(stderr, "driver: done\n");
-    std::fflush(stderr);
+    Say("driver: done");
     StallWhenAsked();
     EndWhenAsked();
 }
@@ -232,8 +271,7 @@ void Start() {
             if (Showing("Initializing...") || !Button("Test Communications")) return;
             if (QMainWindow* main = MainWindow()) {
                 timer->stop();
-                std::fprintf(stderr, "driver: quitting\n");
-                std::fflush(stderr);
+                Say("driver: quitting");
                 QPointer<QMainWindow> window = main;
                 QTimer::singleShot(0, [window] {
                     if (window) window->close();
