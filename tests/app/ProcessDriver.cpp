@@ -7,6 +7,10 @@
 //   "txgain"    presses "Calibrate Transmitter Gain...", then Next until a Calibrate button shows,
 //               and presses it
 //   "firmware"  presses "Send All Firmware To Q7"
+//   "save config"  presses "Save Q7 Configuration...", types the name Q7_SAVE_NAME into the file
+//               dialog, answers Yes should it ask to replace a file, and writes the text of the box
+//               that comes after the save ("driver: box: ...", its line breaks as " | ") and closes
+//               it (the xcb platform only: there is no file dialog offscreen)
 //   "quit"      once start-up is over, writes "driver: quitting" and closes the main window
 //   anything else: nothing
 // It writes "driver: done" once it has done its part; its lines go to standard output, so a test may
@@ -31,8 +35,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -161,6 +168,16 @@ void StallWhenAsked() {
     timer->start();
 }
 
+// A window of this kind shown at the top level.
+template <typename T>
+T* Shown() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* t = qobject_cast<T*>(w);
+        if (t && t->isVisible()) return t;
+    }
+    return nullptr;
+}
+
 QMainWindow* MainWindow() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* main = qobject_cast<QMainWindow*>(w);
@@ -258,6 +275,31 @@ void Start() {
                 Done();
             } else if (QAbstractButton* next = Button("Next >")) {
                 Press(next);
+            }
+        } else if (what == "save config") {
+            if (*step == 0) {
+                QAbstractButton* save = Button("Save Q7 Configuration...");
+                if (Showing("Initializing...") || !save) return;
+                Press(save);
+                *step = 1;
+            } else if (*step == 1) {
+                // Typed as a user types it; the extension is the program's to add.
+                QFileDialog* dialog = Shown<QFileDialog>();
+                auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                const char* typed = std::getenv("Q7_SAVE_NAME");
+                if (!name || !typed) return;
+                name->setText(QString::fromLocal8Bit(typed));
+                static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept takes the name typed
+                *step = 2;
+            } else if (QMessageBox* box = Shown<QMessageBox>()) {
+                if (box->text().contains("already exists")) {
+                    if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+                    return;
+                }
+                Say("driver: box: %s", box->text().replace('\n', " | ").toLocal8Bit().constData());
+                box->accept();
+                timer->stop();
+                Done();
             }
         } else if (what == "firmware") {
             if (QAbstractButton* send = Button("Send All Firmware To Q7")) {

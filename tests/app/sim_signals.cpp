@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -216,13 +217,13 @@ protected:
 
     // The preferences of a user who has accepted the licence, with the simulated radio as the port
     // and the tab and terminal mode (RTTY unless given) that show at start-up. Only the program's
-    // own closing writes the window's place.
-    void WritePrefs(int tab, int dataMode = 1) {
+    // own closing writes the window's place. `more`: further key and value lines.
+    void WritePrefs(int tab, int dataMode = 1, const std::string& more = {}) {
         std::string name = sim.SlavePath();
         if (name.rfind("/dev/", 0) == 0) name = name.substr(5);
         const std::string prefs = "First\n1\nPortName\n" + name + "\nTab\n" + std::to_string(tab) +
                                   "\nDataMode\n" + std::to_string(dataMode) +
-                                  "\nIdleTimeout\n600000\nmANT\n1\n";
+                                  "\nIdleTimeout\n600000\nmANT\n1\n" + more;
         QFile f(PrefsPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(prefs.data(), qint64(prefs.size()));
@@ -642,6 +643,52 @@ TEST_F(ProgramProcess, ALostDisplayStillEndsTheTransmission) {
     ASSERT_TRUE(WaitForExit()) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status)) << Output();
     ExpectTransmissionEnded(from);
+}
+
+// Started with a file-size limit (ulimit -f) that a configuration file passes: the save over an
+// earlier file is told in its box, the earlier file stays as it was and no temporary file is left
+// beside it; the program goes on (the system would end it with SIGXFSZ) and still quits as it
+// should, its smaller preferences written.
+TEST_F(ProgramProcess, ASaveOverTheFileSizeLimitIsToldAndKeepsTheEarlierFile) {
+    auto xserver = std::make_unique<testsupport::XServer>();
+    ASSERT_TRUE(xserver->Start()) << xserver->Error();
+    const QString folder = outputDir.filePath("configurations");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string earlier = "*Q7 Configuration saved on 2015/01/01 at 00:00:00\r\nMEM 000.000 = 001\r\n";
+    {
+        QFile f(QDir(folder).filePath("keep.Q7Config"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier.data(), qint64(earlier.size()));
+    }
+    sim.SetRevision('M', 452);
+    WritePrefs(2, 1, "ConfigFolderPath\n" + folder.toStdString() + "/\n");
+    if (HasFatalFailure()) return;
+    moreEnv = {"Q7_SAVE_NAME=keep"};
+    Start("save config", "xcb");
+    if (HasFatalFailure()) return;
+    // Far above what the program writes besides (its output, its preferences), far below the
+    // configuration file (about 20 KB).
+    const rlimit limit{8192, 8192};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0) << strerror(errno);
+    ASSERT_TRUE(WaitUntil([this] {
+        return Contains(Output(), "driver: done") || ::waitpid(pid, &status, WNOHANG) == pid;
+    })) << Output();
+    ASSERT_TRUE(Contains(Output(), "driver: done"))
+        << (WIFSIGNALED(status) ? std::string("ended by ") + strsignal(WTERMSIG(status)) + "\n" : "")
+        << Output();
+    EXPECT_TRUE(
+        Contains(Output(),
+                 "driver: box: The configuration file could not be written. | File too large. |  | The "
+                 "configuration was not saved."))
+        << Output();
+    EXPECT_EQ(FileText(QDir(folder).filePath("keep.Q7Config").toStdString()), earlier);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"keep.Q7Config"});
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitForExit()) << Output();
+    EXPECT_EQ(ExitStatus(), 128 + SIGTERM) << Output();
+    EXPECT_TRUE(PrefsWritten()) << Output();
+    ExpectNoFindings();
 }
 
 // Standard error names what ended the program (one of `causes`), then what became of the radio's
