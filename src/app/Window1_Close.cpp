@@ -1,5 +1,6 @@
-// The main window's closing: every preference goes to the file in one write, then the port is
-// let go; the closing itself sends the radio nothing but the last steps it is still owed. A radio
+// The main window's closing: the last steps the radio is still owed go out first (the closing
+// sends it nothing else), then every preference goes to the file in one write, then the port is
+// let go; once it ends the program, it has a bound (SignalQuit::Closing). A radio
 // operation that holds the port keeps the window open (and the program running) until it has
 // finished; the windows that hold the radio only while they are open (the clock window, the
 // calibration wizards) are closed first, as their Cancel closes them.
