@@ -57,9 +57,12 @@ std::atomic<bool> gEnding{false};
 // through an open file of our own, non-blocking (made so on the one we were given, it would be so
 // for every other process writing there too); a socket by a send that does not wait; anything else
 // (a file) as it is. A pseudo-terminal's master is left as it is: opening it anew makes another.
+// Should standard error be given another file later, lines go to that one as it is.
 struct ErrorOut {
     int fd = STDERR_FILENO;
     bool socket = false;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 const ErrorOut& TheErrorOut() {
@@ -67,6 +70,8 @@ const ErrorOut& TheErrorOut() {
         ErrorOut o;
         struct stat st {};
         if (::fstat(STDERR_FILENO, &st) != 0) return o;
+        o.device = st.st_dev;
+        o.inode = st.st_ino;
         if (S_ISSOCK(st.st_mode)) {
             o.socket = true;
         } else if (S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && st.st_rdev != makedev(5, 2))) {
@@ -85,14 +90,21 @@ const ErrorOut& TheErrorOut() {
 void SayAtOnce(const char* text, size_t size) {
     const int saved = errno;
     const ErrorOut& out = TheErrorOut();
+    int fd = out.fd;
+    bool socket = out.socket;
+    struct stat st {};
+    if (::fstat(STDERR_FILENO, &st) != 0 || st.st_dev != out.device || st.st_ino != out.inode) {
+        fd = STDERR_FILENO;
+        socket = false;
+    }
     size_t done = 0;
     while (done < size) {
-        pollfd p{out.fd, POLLOUT, 0};
+        pollfd p{fd, POLLOUT, 0};
         const int ready = ::poll(&p, 1, 0);
         if (ready < 0 && errno == EINTR) continue;
         if (ready != 1 || !(p.revents & POLLOUT)) break;
-        const ssize_t n = out.socket ? ::send(out.fd, text + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                     : ::write(out.fd, text + done, size - done);
+        const ssize_t n = socket ? ::send(fd, text + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                 : ::write(fd, text + done, size - done);
         if (n > 0) {
             done += size_t(n);
         } else if (!(n < 0 && errno == EINTR)) {
