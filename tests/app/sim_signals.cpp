@@ -804,9 +804,9 @@ TEST_P(ProgramProcessStuckEnding, EndsInTimeAndSaysWhy) {
     // one then never comes before it.
     const int limitMs = t.then ? kLongStopLimitMs : 1500;
     // The program's own bounds once the end has begun: the limit, or the ordinary quit's bounded
-    // waits on the port (a write, a drain) and its last steps' time, then the keeper's margin.
-    // The rest is only room for a busy machine: a program that waits on the port for good never
-    // ends at all.
+    // waits on the port (a write, a drain) and its last steps' time, then the keeper's margin (at
+    // most the bound of the main window's closing, 6.5 s). The rest is only room for a busy
+    // machine: a program that waits on the port for good never ends at all.
     constexpr int kBoundMs = 1500 + 3 * 2000 + 500 + 20000;
     auto xserver = std::make_unique<testsupport::XServer>();
     ASSERT_TRUE(xserver->Start()) << xserver->Error();
