@@ -2,8 +2,11 @@
 #include <QApplication>
 
 #include "app/App.h"
+#include "app/SignalQuit.h"
 
 int main(int argc, char** argv) {
+    // Before the toolkit has anything to say: nothing it says may wait on standard error.
+    SignalQuit::TakeToolkitMessages();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName("Q7 Zadovuv");
     QApplication::setOrganizationName("Norvail");

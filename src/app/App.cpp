@@ -35,6 +35,7 @@ int App::Main() {
     const int status = signal ? 128 + signal : result;
     // From here on nothing may hold the program (a port that never drains, say).
     SignalQuit::Ending(status);
+    SignalQuit::AfterTheLoop();
     // The radio link goes with the application, while the toolkit still stands.
     RadioLink::Shutdown();
     SignalQuit::Uninstall();

@@ -1,5 +1,6 @@
-// The main window's closing: every preference goes to the file in one write, then the port is
-// let go; the closing itself sends the radio nothing but the last steps it is still owed. A radio
+// The main window's closing: the last steps the radio is still owed go out first (the closing
+// sends it nothing else), then every preference goes to the file in one write, then the port is
+// let go; once it ends the program, it has a bound (SignalQuit::Closing). A radio
 // operation that holds the port keeps the window open (and the program running) until it has
 // finished; the windows that hold the radio only while they are open (the clock window, the
 // calibration wizards) are closed first, as their Cancel closes them.
@@ -12,7 +13,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "app/EasyPrefs.h"
@@ -24,6 +24,7 @@
 #include "clock/SetTime.h"
 #include "firmware/update/FirmwareDownload.h"
 #include "platform/Application.h"
+#include "platform/Window.h"
 #include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
 #include "ui/mainwindow/Window1.h"
@@ -98,8 +99,7 @@ void Window1::QuitForStopSignal(const std::string& signalName) {
                                  " seconds. A send cut off then must be made again; the Q7 may wait in its "
                                  "boot loader for it.";
         Globals::SetStatusText(text, false);
-        std::fprintf(stderr, "q7zadovuv: %s\n", text.c_str());
-        std::fflush(stderr);
+        SignalQuit::Say(text);
     }
     app->Quit();
     if (app->Quitting() || gSignalQuitRetry) return;
@@ -145,6 +145,21 @@ void Window1::Event_Close() {
     // The quit is going through: a stop signal's has nothing left to try.
     gQuitForSignal = false;
     if (gSignalQuitRetry) gSignalQuitRetry->deleteLater();
+    platform::Application* app = platform::Application::Instance();
+    // The program's end has begun (unless another window of the program stays open): from here on
+    // nothing may hold it for long, a port whose close waits on a line that takes nothing included.
+    if (!app || app->Quitting() || !platform::Window::AnyOpen()) SignalQuit::Closing();
+
+    // What the radio is still owed (an end of transmission whose write failed) goes out first,
+    // within its time, before anything else the closing does; standard error tells when it could
+    // not.
+    const char* cause = "the main window closed";
+    if (const int signal = SignalQuit::Received())
+        cause = SignalQuit::Name(signal);
+    else if (app && app->Quitting())
+        cause = "Quit";
+    SignalQuit::WriteLastStepsAtEnd(cause, false);
+
     // The check boxes may already have stored themselves; storing here makes the file hold
     // their state whatever order the controls close in.
     StoreBox(PrefKeys::AutoAlert, AutoAlertCheck);
@@ -197,18 +212,7 @@ void Window1::Event_Close() {
     std::string reason;
     if (!EasyPrefs::WritePrefsFile(&reason) && !reason.empty()) {
         // The window is gone: standard error is where this can still be read.
-        std::fprintf(stderr, "q7zadovuv: The preferences were not saved to \"%s\": %s\n",
-                     EasyPrefs::prefFile.c_str(), reason.c_str());
-        std::fflush(stderr);
+        SignalQuit::Say("The preferences were not saved to \"" + EasyPrefs::prefFile + "\": " + reason);
     }
-
-    // What the radio is still owed (an end of transmission whose write failed) goes out first,
-    // within its time; standard error tells when it could not.
-    const char* cause = "the main window closed";
-    if (const int signal = SignalQuit::Received())
-        cause = SignalQuit::Name(signal);
-    else if (platform::Application* app = platform::Application::Instance(); app && app->Quitting())
-        cause = "Quit";
-    SignalQuit::WriteLastStepsAtEnd(cause, false);
     Serial1.Close();
 }

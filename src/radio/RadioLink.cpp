@@ -41,6 +41,9 @@ struct LastSteps {
     // Timed: the program's last words give up on a lock held by a call that never returns.
     std::timed_mutex mutex;
     std::vector<Step> steps;
+    // Why the steps that the end of the run dropped with the link had not gone out; empty when
+    // none were dropped unsent. The last words after that end tell it, not that nothing is owed.
+    std::string unsent;
 };
 
 LastSteps& TheLastSteps() {
@@ -56,6 +59,7 @@ std::atomic<Link*> gLink{nullptr};
 Link& TheLink() {
     if (Link* link = gLink.load()) return *link;
     std::lock_guard lock(TheLastSteps().mutex);
+    TheLastSteps().unsent.clear();
     auto* link = new Link();
     link->port.DataAvailable = [] { DeliverIncoming(); };
     gLink = link;
@@ -98,9 +102,11 @@ bool Take(Holder holder, WhenBusy whenBusy) {
 platform::Serial& Port() { return TheLink().port; }
 
 void Shutdown() {
-    WriteLastSteps();
+    std::string why;
+    const bool written = WriteLastSteps(std::chrono::steady_clock::now() + kLastStepsTime, &why);
     LastSteps& last = TheLastSteps();
     std::lock_guard lock(last.mutex);
+    if (!written && !OwedLocked(last).empty()) last.unsent = why;
     last.steps.clear();
     Link* link = gLink.exchange(nullptr);
     if (!link) return;
@@ -170,6 +176,7 @@ bool WriteFinalSteps(std::chrono::steady_clock::time_point deadline, std::string
     if (!lock.try_lock_until(deadline)) return Fail(why, kLinkInUse);
     const std::string bytes = OwedLocked(last);
     Link* link = gLink.load();
+    if (!link && !last.unsent.empty()) return Fail(why, last.unsent);
     if (!link) return bytes.empty() || Fail(why, "Port not open");
     // Asks nothing of the port before it is closed to writes (WriteLast does that first): a
     // thread inside the port, in a drain that never returns say, must not keep the last words

@@ -28,6 +28,7 @@ namespace RadioLink {
 // chooses, opens and closes it; only the radio link changes its speed.
 platform::Serial& Port();
 // End of the run: writes the last steps still set (see below), closes the port and drops it.
+// Steps it could not write go with the link; the final steps written after it tell why.
 void Shutdown();
 
 // ---- Last steps ---------------------------------------------------------------------------------

@@ -9,9 +9,15 @@
 //   "firmware"  presses "Send All Firmware To Q7"
 //   "download"  once start-up is over, shows the Firmware tab and presses "Copy New Files from
 //               Norvail"; "alert box" ticks "Check Revisions every 6 hours" instead
+//   "save config"  presses "Save Q7 Configuration...", types the name Q7_SAVE_NAME into the file
+//               dialog, answers Yes should it ask to replace a file, and writes the text of the box
+//               that comes after the save ("driver: box: ...", its line breaks as " | ") and closes
+//               it (the xcb platform only: there is no file dialog offscreen)
 //   "quit"      once start-up is over, writes "driver: quitting" and closes the main window
 //   anything else: nothing
-// It writes "driver: done" to standard error once it has done its part. When Q7_STALL_FILE names
+// It writes "driver: done" once it has done its part; its lines go to standard output, so a test may
+// give the program a standard error nobody reads (the program's own lines never wait on it; the
+// driver's must reach the test). When Q7_STALL_FILE names
 // a file, the driver then waits for that file to appear and from then on keeps the program's main
 // thread busy for good ("driver: stalled"), as a long exchange would: only what the program does on
 // its other threads still happens. When Q7_NO_DRAIN_FILE names a file, once it exists, no drain of
@@ -20,15 +26,22 @@
 // names a file, once it exists the driver ends the program as the user does, by Q7_END: "menu"
 // chooses File > Quit, "close box" presses the main window's close box (the window manager's
 // request, through the X server: the xcb platform only); it writes "driver: ending".
+// With Q7_CLOSE_WAITS set, once the Q7_NO_DRAIN_FILE exists, closing the port waits for the drain
+// too, and so never returns, as a USB adapter's close waits for its output to go (for half a
+// minute, or for good).
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -39,6 +52,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,11 +60,47 @@
 
 #include "support/WindowSystem.h"
 
+namespace {
+
+// A line for the test, on standard output.
+[[gnu::format(printf, 1, 2)]] void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool LineStopped() {
+    const char* file = std::getenv("Q7_NO_DRAIN_FILE");
+    return file && *file && ::access(file, F_OK) == 0;
+}
+
+// The radio's port: the simulated radio's device, the only one in Q7_SERIAL_PORTS.
+bool IsThePort(int fd) {
+    const char* path = std::getenv("Q7_SERIAL_PORTS");
+    struct stat mine {};
+    struct stat port {};
+    return path && ::fstat(fd, &mine) == 0 && S_ISCHR(mine.st_mode) && ::stat(path, &port) == 0 &&
+           mine.st_rdev == port.st_rdev;
+}
+
+}  // namespace
+
 extern "C" int tcdrain(int fd) {
     using Drain = int (*)(int);
     static const Drain real = reinterpret_cast<Drain>(::dlsym(RTLD_NEXT, "tcdrain"));
-    const char* file = std::getenv("Q7_NO_DRAIN_FILE");
-    if (file && *file && ::access(file, F_OK) == 0) {
+    if (LineStopped()) {
+        for (;;) ::pause();
+    }
+    return real(fd);
+}
+
+extern "C" int close(int fd) {
+    using Close = int (*)(int);
+    static const Close real = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "close"));
+    if (std::getenv("Q7_CLOSE_WAITS") && LineStopped() && IsThePort(fd)) {
         for (;;) ::pause();
     }
     return real(fd);
@@ -115,8 +165,7 @@ void StallWhenAsked() {
     QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
         if (::access(path.c_str(), F_OK) != 0) return;
         timer->stop();
-        std::fprintf(stderr, "driver: stalled\n");
-        std::fflush(stderr);
+        Say("driver: stalled");
         for (;;) ::usleep(1000);
     });
     timer->start();
@@ -134,6 +183,16 @@ bool ShowTab(const QString& caption) {
         }
     }
     return false;
+}
+
+// A window of this kind shown at the top level.
+template <typename T>
+T* Shown() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* t = qobject_cast<T*>(w);
+        if (t && t->isVisible()) return t;
+    }
+    return nullptr;
 }
 
 QMainWindow* MainWindow() {
@@ -168,8 +227,7 @@ void EndWhenAsked() {
     QObject::connect(timer, &QTimer::timeout, timer, [timer, path, by] {
         if (::access(path.c_str(), F_OK) != 0) return;
         timer->stop();
-        std::fprintf(stderr, "driver: ending\n");
-        std::fflush(stderr);
+        Say("driver: ending");
         // From an event of its own: the quit may not return before the program has gone.
         QTimer::singleShot(0, [by] {
             bool done = false;
@@ -180,8 +238,7 @@ void EndWhenAsked() {
                 done = main && testsupport::PressCloseBox(main->windowHandle());
             }
             if (!done) {
-                std::fprintf(stderr, "driver: cannot end by %s\n", by.c_str());
-                std::fflush(stderr);
+                Say("driver: cannot end by %s", by.c_str());
             }
         });
     });
@@ -189,8 +246,7 @@ void EndWhenAsked() {
 }
 
 void Done() {
-    std::fprintf(stderr, "driver: done\n");
-    std::fflush(stderr);
+    Say("driver: done");
     StallWhenAsked();
     EndWhenAsked();
 }
@@ -237,6 +293,31 @@ void Start() {
             } else if (QAbstractButton* next = Button("Next >")) {
                 Press(next);
             }
+        } else if (what == "save config") {
+            if (*step == 0) {
+                QAbstractButton* save = Button("Save Q7 Configuration...");
+                if (Showing("Initializing...") || !save) return;
+                Press(save);
+                *step = 1;
+            } else if (*step == 1) {
+                // Typed as a user types it; the extension is the program's to add.
+                QFileDialog* dialog = Shown<QFileDialog>();
+                auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                const char* typed = std::getenv("Q7_SAVE_NAME");
+                if (!name || !typed) return;
+                name->setText(QString::fromLocal8Bit(typed));
+                static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept takes the name typed
+                *step = 2;
+            } else if (QMessageBox* box = Shown<QMessageBox>()) {
+                if (box->text().contains("already exists")) {
+                    if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+                    return;
+                }
+                Say("driver: box: %s", box->text().replace('\n', " | ").toLocal8Bit().constData());
+                box->accept();
+                timer->stop();
+                Done();
+            }
         } else if (what == "firmware") {
             if (QAbstractButton* send = Button("Send All Firmware To Q7")) {
                 Press(send);
@@ -264,8 +345,7 @@ void Start() {
             if (Showing("Initializing...") || !Button("Test Communications")) return;
             if (QMainWindow* main = MainWindow()) {
                 timer->stop();
-                std::fprintf(stderr, "driver: quitting\n");
-                std::fflush(stderr);
+                Say("driver: quitting");
                 QPointer<QMainWindow> window = main;
                 QTimer::singleShot(0, [window] {
                     if (window) window->close();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -64,8 +65,10 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// Starts `argv[0]` with this environment, its standard output and error going to `outPath`.
-pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& outPath) {
+// Starts `argv[0]` with this environment, its standard output going to `outPath`, and its standard
+// error too unless `errFd` gives another.
+pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& outPath,
+            int errFd = -1) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -75,7 +78,7 @@ pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, errFd >= 0 ? errFd : 1, 2);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -99,6 +102,49 @@ std::string FileText(const std::string& path) {
     QFile f(QString::fromStdString(path));
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
+
+// A pipe nobody reads, full to the last byte, as a standard error can be (a terminal stopped with
+// Ctrl+S, a launcher that does not read what it collects): a write to it waits for good, since the
+// writer's side is not set non-blocking. The read end stays open, so a write neither fails nor
+// gets SIGPIPE.
+class FullPipe {
+public:
+    FullPipe() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        read_ = fds[0];
+        write_ = fds[1];
+        // Filled through the test's own side, non-blocking only while it is filled: the writer's
+        // side is the same open file, so it must be blocking again when the program gets it.
+        const int flags = ::fcntl(write_, F_GETFL);
+        ::fcntl(write_, F_SETFL, flags | O_NONBLOCK);
+        const std::string filler(65536, '.');
+        for (size_t piece : {size_t(65536), size_t(4096), size_t(1)})
+            while (::write(write_, filler.data(), piece) > 0) {
+            }
+        full_ = errno == EAGAIN;
+        ::fcntl(write_, F_SETFL, flags);
+    }
+    ~FullPipe() {
+        CloseWriteEnd();
+        if (read_ >= 0) ::close(read_);
+    }
+    FullPipe(const FullPipe&) = delete;
+    FullPipe& operator=(const FullPipe&) = delete;
+
+    bool Full() const { return full_; }
+    int WriteEnd() const { return write_; }
+    // Once the program has its own: the program's is then the only writer.
+    void CloseWriteEnd() {
+        if (write_ >= 0) ::close(write_);
+        write_ = -1;
+    }
+
+private:
+    int read_ = -1;
+    int write_ = -1;
+    bool full_ = false;
+};
 
 // Everything written to the simulated radio's line so far has been taken off it: a fence written
 // behind it has come through. What the radio answered, to the fence and to a program that has
@@ -151,6 +197,10 @@ protected:
     std::string program = Q7_TEST_BUILD;
     // More of the program's environment.
     std::vector<std::string> moreEnv;
+    // When set, the program's standard error is a full pipe that nobody reads; its standard
+    // output (the user inside it writes there) still goes to the output file.
+    bool stderrFull = false;
+    std::unique_ptr<FullPipe> fullPipe;
 
     void TearDown() override {
         if (pid > 0) {
@@ -167,13 +217,13 @@ protected:
 
     // The preferences of a user who has accepted the licence, with the simulated radio as the port
     // and the tab and terminal mode (RTTY unless given) that show at start-up. Only the program's
-    // own closing writes the window's place.
-    void WritePrefs(int tab, int dataMode = 1) {
+    // own closing writes the window's place. `more`: further key and value lines.
+    void WritePrefs(int tab, int dataMode = 1, const std::string& more = {}) {
         std::string name = sim.SlavePath();
         if (name.rfind("/dev/", 0) == 0) name = name.substr(5);
         const std::string prefs = "First\n1\nPortName\n" + name + "\nTab\n" + std::to_string(tab) +
                                   "\nDataMode\n" + std::to_string(dataMode) +
-                                  "\nIdleTimeout\n600000\nmANT\n1\n";
+                                  "\nIdleTimeout\n600000\nmANT\n1\n" + more;
         QFile f(PrefsPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(prefs.data(), qint64(prefs.size()));
@@ -192,7 +242,8 @@ protected:
         ASSERT_TRUE(outputDir.isValid());
         std::vector<std::string> env = EnvironmentWithout(
             {"Q7_SERIAL_PORTS=", "LD_PRELOAD=", "Q7_DRIVE=", "QT_QPA_PLATFORM=", "ASAN_OPTIONS=",
-             "Q7_TIME_SCALE=", "Q7_STOP_LIMIT_MS=", "Q7_STALL_FILE=", "Q7_NO_DRAIN_FILE="});
+             "Q7_TIME_SCALE=", "Q7_STOP_LIMIT_MS=", "Q7_STALL_FILE=", "Q7_NO_DRAIN_FILE=", "Q7_CLOSE_WAITS=",
+             "Q7_AFTER_LOOP=", "Q7_END_FILE=", "Q7_END="});
         env.push_back("Q7_SERIAL_PORTS=" + sim.SlavePath());
         env.push_back(std::string("LD_PRELOAD=") + Q7_PROCESS_DRIVER);
         env.push_back("Q7_DRIVE=" + drive);
@@ -202,9 +253,18 @@ protected:
         if (!noDrainFile.empty()) env.push_back("Q7_NO_DRAIN_FILE=" + noDrainFile);
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         // The toolkit's objects left at exit() are not what these tests look at; every other
-        // finding is written to the program's output, which ExpectNoFindings reads.
-        env.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
-        pid = Spawn({program}, env, OutputPath());
+        // finding is written to the program's output (or, when its standard error is full, to
+        // files beside it), which ExpectNoFindings reads.
+        env.push_back(std::string("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0") +
+                      (stderrFull ? ":log_path=" + outputDir.filePath("asan").toStdString() : ""));
+        int errFd = -1;
+        if (stderrFull) {
+            fullPipe = std::make_unique<FullPipe>();
+            ASSERT_TRUE(fullPipe->Full()) << strerror(errno);
+            errFd = fullPipe->WriteEnd();
+        }
+        pid = Spawn({program}, env, OutputPath(), errFd);
+        if (fullPipe) fullPipe->CloseWriteEnd();
         ASSERT_GT(pid, 0) << "could not start " << program;
     }
 
@@ -258,7 +318,9 @@ protected:
     bool EndedByTheLimit() const { return Contains(Output(), "still running"); }
 
     void ExpectNoFindings() const {
-        const std::string out = Output();
+        std::string out = Output();
+        for (const QString& report : QDir(outputDir.path()).entryList({"asan*"}, QDir::Files))
+            out += FileText(outputDir.filePath(report).toStdString());
         for (const char* finding : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
             EXPECT_FALSE(Contains(out, finding)) << out;
     }
@@ -356,7 +418,8 @@ TEST_F(ProgramProcess, AStopSignalDuringTuneLetsTheRadioGoAndPutsItBack) {
 // Two signals at once, as a logout or a closed terminal window sends them: the second may end the
 // program before its own quit, but never before the radio has been told its last steps. With the
 // main thread busy (a long exchange, say) the first signal's quit never runs: the second signal's
-// last steps alone must leave the radio unkeyed.
+// last steps alone must leave the radio unkeyed, also when standard error is a pipe nobody reads
+// (the lines about the end are then lost, never waited for).
 struct TwoSignals {
     const char* name;
     enum { Rtty, Psk31, CwThenRtty, CwThenPsk31, Tune } what;
@@ -366,11 +429,14 @@ struct TwoSignals {
 
 void PrintTo(const TwoSignals& t, std::ostream* os) { *os << t.name; }
 
+using TwoSignalsRow = std::tuple<TwoSignals, bool /* main thread busy */, bool /* standard error full */>;
+
 class ProgramProcessTwoSignals : public ProgramProcess,
-                                 public ::testing::WithParamInterface<std::tuple<TwoSignals, bool>> {};
+                                 public ::testing::WithParamInterface<TwoSignalsRow> {};
 
 TEST_P(ProgramProcessTwoSignals, TheRadioEndsUnkeyed) {
-    const auto& [t, mainThreadBusy] = GetParam();
+    const auto& [t, mainThreadBusy, errorFull] = GetParam();
+    stderrFull = errorFull;
     if (mainThreadBusy) stallFile = outputDir.filePath("stall").toStdString();
     sim.SetRevision('M', t.mcuRevision);
     if (t.what == TwoSignals::Tune)
@@ -391,7 +457,7 @@ TEST_P(ProgramProcessTwoSignals, TheRadioEndsUnkeyed) {
     // the limit. (Two signals pending at once reach the program in the system's order, not in
     // the order they were sent.)
     EXPECT_TRUE(ExitStatus() == 128 + t.second || ExitStatus() == 128 + t.first) << ExitStatus() << Output();
-    if (mainThreadBusy) {
+    if (mainThreadBusy && !stderrFull) {
         EXPECT_TRUE(Contains(Output(), "the radio's last steps are written")) << Output();
     }
     EXPECT_FALSE(EndedByTheLimit()) << Output();
@@ -419,12 +485,21 @@ const TwoSignals kTwoSignals[] = {
     {"Tune_HupThenTerm", TwoSignals::Tune, 452, SIGHUP, SIGTERM},
 };
 
+std::string NameOf(const ::testing::TestParamInfo<TwoSignalsRow>& info) {
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_MainThreadBusy" : "") +
+           (std::get<2>(info.param) ? "_StderrFull" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Logout, ProgramProcessTwoSignals,
-                         ::testing::Combine(::testing::ValuesIn(kTwoSignals), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<TwoSignals, bool>>& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_MainThreadBusy" : "");
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kTwoSignals), ::testing::Bool(),
+                                            ::testing::Values(false)),
+                         NameOf);
+// Standard error full: with the main thread busy only the second signal's last steps can end the
+// transmission, and they must not wait behind a line about the end.
+INSTANTIATE_TEST_SUITE_P(LogoutStderrFull, ProgramProcessTwoSignals,
+                         ::testing::Combine(::testing::ValuesIn(kTwoSignals), ::testing::Values(true),
+                                            ::testing::Values(true)),
+                         NameOf);
 
 // The first signal's quit waits for the run to put the radio back, which it cannot do while the
 // radio keeps its replies; a second signal ends the program, with its own status, once the
@@ -570,6 +645,52 @@ TEST_F(ProgramProcess, ALostDisplayStillEndsTheTransmission) {
     ExpectTransmissionEnded(from);
 }
 
+// Started with a file-size limit (ulimit -f) that a configuration file passes: the save over an
+// earlier file is told in its box, the earlier file stays as it was and no temporary file is left
+// beside it; the program goes on (the system would end it with SIGXFSZ) and still quits as it
+// should, its smaller preferences written.
+TEST_F(ProgramProcess, ASaveOverTheFileSizeLimitIsToldAndKeepsTheEarlierFile) {
+    auto xserver = std::make_unique<testsupport::XServer>();
+    ASSERT_TRUE(xserver->Start()) << xserver->Error();
+    const QString folder = outputDir.filePath("configurations");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string earlier = "*Q7 Configuration saved on 2015/01/01 at 00:00:00\r\nMEM 000.000 = 001\r\n";
+    {
+        QFile f(QDir(folder).filePath("keep.Q7Config"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier.data(), qint64(earlier.size()));
+    }
+    sim.SetRevision('M', 452);
+    WritePrefs(2, 1, "ConfigFolderPath\n" + folder.toStdString() + "/\n");
+    if (HasFatalFailure()) return;
+    moreEnv = {"Q7_SAVE_NAME=keep"};
+    Start("save config", "xcb");
+    if (HasFatalFailure()) return;
+    // Far above what the program writes besides (its output, its preferences), far below the
+    // configuration file (about 20 KB).
+    const rlimit limit{8192, 8192};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0) << strerror(errno);
+    ASSERT_TRUE(WaitUntil([this] {
+        return Contains(Output(), "driver: done") || ::waitpid(pid, &status, WNOHANG) == pid;
+    })) << Output();
+    ASSERT_TRUE(Contains(Output(), "driver: done"))
+        << (WIFSIGNALED(status) ? std::string("ended by ") + strsignal(WTERMSIG(status)) + "\n" : "")
+        << Output();
+    EXPECT_TRUE(
+        Contains(Output(),
+                 "driver: box: The configuration file could not be written. | File too large. |  | The "
+                 "configuration was not saved."))
+        << Output();
+    EXPECT_EQ(FileText(QDir(folder).filePath("keep.Q7Config").toStdString()), earlier);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"keep.Q7Config"});
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitForExit()) << Output();
+    EXPECT_EQ(ExitStatus(), 128 + SIGTERM) << Output();
+    EXPECT_TRUE(PrefsWritten()) << Output();
+    ExpectNoFindings();
+}
+
 // Standard error names what ended the program (one of `causes`), then what became of the radio's
 // last steps.
 void ExpectCauseThenOutcome(const std::string& out, std::initializer_list<const char*> causes,
@@ -642,21 +763,35 @@ const NeverDrains kNeverDrains[] = {
 INSTANTIATE_TEST_SUITE_P(StuckPort, ProgramProcessNeverDrains, ::testing::ValuesIn(kNeverDrains),
                          [](const ::testing::TestParamInfo<NeverDrains>& info) { return info.param.name; });
 
-// Every way out of the program, with a port that has stopped during a transmission: the line full
-// (the radio reads nothing, no write gets through) or a line that never drains (the radio hears
-// everything, but no drain returns, as on a USB adapter that never reports its bytes sent). The
-// program still ends within the limit and the time its last steps are given, and standard error
-// names what ended it, then what became of the last steps. Where the line still carries them,
-// the radio ends unkeyed.
+// Every way out of the program, with something that holds its end during a transmission: the port's
+// line full (the radio reads nothing, no write gets through), a line that never drains (the radio
+// hears everything, but no drain returns, as on a USB adapter that never reports its bytes sent),
+// such a line whose close waits for the drain too (as a USB adapter's close does), or the program
+// held once its event loop is over; each also with standard error a pipe nobody reads. The
+// program still ends within the limit and the time its last steps are given, and, where standard
+// error takes them, it names what ended the program, then what became of the last steps; the
+// line of the bound that ended it is that bound's, with its exit status. Where the line still
+// carries them, the radio ends unkeyed.
 struct StuckEnding {
     enum How { MenuQuit, CloseBox, DisplayLost, Term, TermAndHup } how;
-    enum Line { Full, NeverDrains } line;
+    enum Line { Full, NeverDrains, CloseWaits, Fine } line;
+    bool stderrFull = false;
+    // Held for good once the event loop is over, and then sent this signal (0: none).
+    bool heldAfterTheLoop = false;
+    int then = 0;
+    int mcu = 0;  // 0: 4.52 for a full line, else 3.88 (whose terminal also waits for its "TT0;")
 };
 
 const char* const kHowNames[] = {"MenuQuit", "CloseBox", "DisplayLost", "Sigterm", "SigtermSighup"};
+const char* const kLineNames[] = {"_LineFull", "_NeverDrains", "_CloseWaits", ""};
 
 std::string NameOf(const StuckEnding& t) {
-    return std::string(kHowNames[t.how]) + (t.line == StuckEnding::Full ? "_LineFull" : "_NeverDrains");
+    std::string name = std::string(kHowNames[t.how]) + kLineNames[t.line];
+    if (t.heldAfterTheLoop) name += "_HeldAfterTheLoop";
+    if (t.then) name += std::string("_Then") + (t.then == SIGTERM ? "Sigterm" : "Sighup");
+    if (t.mcu) name += "_Mcu" + std::to_string(t.mcu);
+    if (t.stderrFull) name += "_StderrFull";
+    return name;
 }
 
 void PrintTo(const StuckEnding& t, std::ostream* os) { *os << NameOf(t); }
@@ -665,26 +800,32 @@ class ProgramProcessStuckEnding : public ProgramProcess, public ::testing::WithP
 
 TEST_P(ProgramProcessStuckEnding, EndsInTimeAndSaysWhy) {
     const StuckEnding& t = GetParam();
-    constexpr int kShortLimitMs = 1500;
+    // A signal once the loop is over must find the program running: the limit after the first
+    // one then never comes before it.
+    const int limitMs = t.then ? kLongStopLimitMs : 1500;
     // The program's own bounds once the end has begun: the limit, or the ordinary quit's bounded
-    // waits on the port (a write, a drain) and its last steps' time, then the keeper's margin.
-    // The rest is only room for a busy machine: a program that waits on the port for good never
-    // ends at all.
-    constexpr int kBoundMs = kShortLimitMs + 3 * 2000 + 500 + 20000;
+    // waits on the port (a write, a drain) and its last steps' time, then the keeper's margin (at
+    // most the bound of the main window's closing, 6.5 s). The rest is only room for a busy
+    // machine: a program that waits on the port for good never ends at all.
+    constexpr int kBoundMs = 1500 + 3 * 2000 + 500 + 20000;
     auto xserver = std::make_unique<testsupport::XServer>();
     ASSERT_TRUE(xserver->Start()) << xserver->Error();
+    stderrFull = t.stderrFull;
     noDrainFile = outputDir.filePath("no-drain").toStdString();
     const std::string endFile = outputDir.filePath("end").toStdString();
     moreEnv = {"Q7_END_FILE=" + endFile,
                std::string("Q7_END=") + (t.how == StuckEnding::CloseBox ? "close box" : "menu")};
-    // Below 3.89 the terminal also waits for its "TT0;" to go out as it stops.
-    sim.SetRevision('M', t.line == StuckEnding::Full ? 452 : 388);
-    StartTransmission(q7sim::SimTerminal::Mode::RTTY, kShortLimitMs, false, "xcb");
+    if (t.line == StuckEnding::CloseWaits) moreEnv.push_back("Q7_CLOSE_WAITS=1");
+    if (t.heldAfterTheLoop)
+        moreEnv.push_back(std::string("Q7_AFTER_LOOP=hold") + (t.then ? " SIG" : "") +
+                          (t.then ? sigabbrev_np(t.then) : ""));
+    sim.SetRevision('M', t.mcu ? t.mcu : t.line == StuckEnding::Full ? 452 : 388);
+    StartTransmission(q7sim::SimTerminal::Mode::RTTY, limitMs, false, "xcb");
     if (HasFatalFailure()) return;
     const size_t from = sim.Commands().size();
     if (t.line == StuckEnding::Full) {
         StopTheLine();
-    } else {
+    } else if (t.line != StuckEnding::Fine) {
         Touch(noDrainFile);
     }
     if (HasFatalFailure()) return;
@@ -709,40 +850,92 @@ TEST_P(ProgramProcessStuckEnding, EndsInTimeAndSaysWhy) {
     ASSERT_TRUE(WaitForExit()) << "the program did not end:\n" << Output();
     const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count();
     EXPECT_LT(tookMs, kBoundMs) << Output();
+    const std::string out = Output();
+    if (t.heldAfterTheLoop) {
+        EXPECT_TRUE(Contains(out, "test build: held after the event loop")) << out;
+    }
+    // The exit status of what ended it: the quit's own, a signal's, or the toolkit's.
+    const int code = ExitStatus();
     switch (t.how) {
         case StuckEnding::MenuQuit:
-            ExpectCauseThenOutcome(Output(), {"q7zadovuv: Quit:"},
-                                   "q7zadovuv: the radio's last steps could not be written");
-            break;
         case StuckEnding::CloseBox:
-            ExpectCauseThenOutcome(Output(), {"q7zadovuv: the main window closed:"},
-                                   "q7zadovuv: the radio's last steps could not be written");
+            EXPECT_EQ(code, 0) << out;
             break;
         case StuckEnding::DisplayLost:
-            ExpectCauseThenOutcome(Output(), {"q7zadovuv: ended by the toolkit"},
-                                   "q7zadovuv: the radio's last steps could not be written");
+            EXPECT_EQ(code, 1) << out;
             break;
         case StuckEnding::Term:
-            ExpectCauseThenOutcome(Output(),
-                                   {"q7zadovuv: still running 1.5 s after SIGTERM", "q7zadovuv: SIGTERM:"},
-                                   "q7zadovuv: the radio's last steps could not be written");
+            EXPECT_EQ(code, 128 + (t.then ? t.then : SIGTERM)) << out;
             break;
         case StuckEnding::TermAndHup:
-            ExpectCauseThenOutcome(Output(),
-                                   {"q7zadovuv: SIGHUP after SIGTERM", "q7zadovuv: SIGTERM after SIGHUP"},
-                                   "q7zadovuv: the radio's last steps could not be written");
+            EXPECT_TRUE(code == 128 + SIGTERM || code == 128 + SIGHUP) << code << out;
             break;
     }
-    if (t.line == StuckEnding::NeverDrains) ExpectTransmissionEnded(from);
+    if (!t.stderrFull) {
+        const char* const couldNot = "q7zadovuv: the radio's last steps could not be written";
+        if (t.line != StuckEnding::Fine) {
+            switch (t.how) {
+                case StuckEnding::MenuQuit:
+                    ExpectCauseThenOutcome(out, {"q7zadovuv: Quit:"}, couldNot);
+                    break;
+                case StuckEnding::CloseBox:
+                    ExpectCauseThenOutcome(out, {"q7zadovuv: the main window closed:"}, couldNot);
+                    break;
+                case StuckEnding::DisplayLost:
+                    ExpectCauseThenOutcome(out, {"q7zadovuv: ended by the toolkit"}, couldNot);
+                    break;
+                case StuckEnding::Term:
+                    ExpectCauseThenOutcome(
+                        out, {"q7zadovuv: still running 1.5 s after SIGTERM", "q7zadovuv: SIGTERM:"},
+                        couldNot);
+                    break;
+                case StuckEnding::TermAndHup:
+                    ExpectCauseThenOutcome(
+                        out, {"q7zadovuv: SIGHUP after SIGTERM", "q7zadovuv: SIGTERM after SIGHUP"},
+                        couldNot);
+                    break;
+            }
+        }
+        if (t.line == StuckEnding::CloseWaits) {
+            EXPECT_TRUE(Contains(out, "q7zadovuv: the main window was still closing")) << out;
+        }
+        if (t.heldAfterTheLoop && t.how != StuckEnding::Term) {
+            EXPECT_TRUE(Contains(out, "q7zadovuv: the program was still ending")) << out;
+            EXPECT_FALSE(EndedByTheLimit()) << out;
+        }
+        // One outcome, the first one's, also when a later end finds the port closed since.
+        if (t.then == SIGHUP) {
+            const std::string outcome = "\nq7zadovuv: the radio's last steps ";
+            size_t outcomes = 0;
+            for (size_t at = out.find(outcome); at != std::string::npos; at = out.find(outcome, at + 1))
+                ++outcomes;
+            EXPECT_EQ(outcomes, 1u) << out;
+            EXPECT_TRUE(Contains(out, std::string(couldNot) + ": Write timed out.")) << out;
+        }
+    }
+    if (t.line != StuckEnding::Full) ExpectTransmissionEnded(from);
     ExpectNoFindings();
 }
 
 std::vector<StuckEnding> StuckEndings() {
     std::vector<StuckEnding> all;
-    for (auto line : {StuckEnding::Full, StuckEnding::NeverDrains})
-        for (auto how : {StuckEnding::MenuQuit, StuckEnding::CloseBox, StuckEnding::DisplayLost,
-                         StuckEnding::Term, StuckEnding::TermAndHup})
-            all.push_back({how, line});
+    for (bool stderrFull : {false, true}) {
+        for (auto line : {StuckEnding::Full, StuckEnding::NeverDrains})
+            for (auto how : {StuckEnding::MenuQuit, StuckEnding::CloseBox, StuckEnding::DisplayLost,
+                             StuckEnding::Term, StuckEnding::TermAndHup})
+                all.push_back({how, line, stderrFull});
+        // The main window's close, held by the port's: only the bound of the close ends it.
+        for (auto how : {StuckEnding::MenuQuit, StuckEnding::CloseBox})
+            all.push_back({how, StuckEnding::CloseWaits, stderrFull});
+        // Held after its event loop: only the bound of the program's end ends it.
+        all.push_back({StuckEnding::MenuQuit, StuckEnding::Fine, stderrFull, true});
+    }
+    all.push_back({StuckEnding::CloseBox, StuckEnding::Fine, false, true});
+    // A signal while the program ends: the bound of the end, armed first, ends it as the end's.
+    all.push_back({StuckEnding::MenuQuit, StuckEnding::Fine, false, true, SIGTERM});
+    // A second signal once the quit has told that the last steps could not be written, at a
+    // firmware whose terminal waits for its "TT0;" too: no second, other outcome.
+    all.push_back({StuckEnding::Term, StuckEnding::Full, false, true, SIGHUP, 380});
     return all;
 }
 
@@ -773,7 +966,7 @@ TEST(ProgramItself, HoldsNoTestSettingName) {
     const std::string program = FileText(Q7_PROGRAM);
     const std::string testBuild = FileText(Q7_TEST_BUILD);
     ASSERT_FALSE(program.empty());
-    for (const char* name : {"Q7_STOP_LIMIT_MS", "Q7_TIME_SCALE"}) {
+    for (const char* name : {"Q7_STOP_LIMIT_MS", "Q7_TIME_SCALE", "Q7_AFTER_LOOP"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Contains(program, name));
         EXPECT_TRUE(Contains(testBuild, name)) << "the test build does not take it";
@@ -788,16 +981,28 @@ class LastWords : public ::testing::Test {
 protected:
     q7sim::Simulator sim;
     QTemporaryDir outputDir;
+    // When set, the process's standard error is a full pipe nobody reads: nothing it says can be
+    // seen, and nothing may wait for it.
+    bool stderrFull = false;
 
     // Runs one process to its end by SIGTERM and SIGHUP at once, once the radio has `started`,
     // and gives what it wrote to the radio; nothing when it did not run or end as it should, or
-    // did not say `said`.
+    // did not say `said` (where standard error takes it).
     std::optional<std::string> Run(const std::string& mode, int pauseUs, const std::string& started,
                                    const std::string& said = "the radio's last steps are written") {
         sim.ClearLogs();
         const std::string out = outputDir.filePath("last-words.txt").toStdString();
+        std::unique_ptr<FullPipe> fullPipe;
+        if (stderrFull) {
+            fullPipe = std::make_unique<FullPipe>();
+            if (!fullPipe->Full()) {
+                ADD_FAILURE() << "no full pipe: " << strerror(errno);
+                return std::nullopt;
+            }
+        }
         const pid_t pid = Spawn({Q7_LAST_WORDS, sim.SlavePath(), mode, std::to_string(pauseUs)},
-                                EnvironmentWithout({}), out);
+                                EnvironmentWithout({}), out, fullPipe ? fullPipe->WriteEnd() : -1);
+        if (fullPipe) fullPipe->CloseWriteEnd();
         if (pid <= 0) {
             ADD_FAILURE() << "could not start " << Q7_LAST_WORDS;
             return std::nullopt;
@@ -815,7 +1020,7 @@ protected:
         const bool byTheSignal = WIFEXITED(status) && (WEXITSTATUS(status) == 128 + SIGTERM ||
                                                        WEXITSTATUS(status) == 128 + SIGHUP);
         const bool taken = LineTaken(sim, "ZZ;");
-        if (!ready || !ended || !byTheSignal || !Contains(output, said) || !taken) {
+        if (!ready || !ended || !byTheSignal || (!stderrFull && !Contains(output, said)) || !taken) {
             ADD_FAILURE() << (ready ? "" : "it never wrote " + started + "; ")
                           << (ended ? "" : "it did not end; ") << (taken ? "" : "the line was not taken; ")
                           << "it said:\n"
@@ -846,6 +1051,24 @@ TEST_F(LastWords, NothingReachesTheRadioAfterTheLastSteps) {
         }
         EXPECT_EQ(failed, 0) << "bytes after the last steps in " << failed << " of " << kTrials
                              << " trials, \"TX;\" every " << pauseUs << " us; " << lastFailed;
+    }
+}
+
+// Standard error a pipe nobody reads: the last steps go out first, and what would be said of
+// them after is lost, never waited for.
+TEST_F(LastWords, GoOutWhileStandardErrorTakesNothing) {
+    stderrFull = true;
+    for (const char* mode : {"keying", "eot"}) {
+        SCOPED_TRACE(mode);
+        const bool keying = std::string(mode) == "keying";
+        const std::optional<std::string> line = Run(mode, 50, keying ? "TX;" : "KY a;");
+        ASSERT_TRUE(line);
+        if (keying) {
+            ASSERT_GE(line->size(), 3u);
+            EXPECT_EQ(line->substr(line->size() - 3), "RX;") << *line;
+        } else {
+            EXPECT_EQ(*line, "KY a;KY " + kEot + ";");
+        }
     }
 }
 

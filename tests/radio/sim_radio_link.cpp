@@ -265,6 +265,23 @@ TEST_F(RadioLinkTest, TheFinalStepsAreThePortsLastWords) {
     RadioLink::Shutdown();
 }
 
+// Steps the end of the run could not write go with the link, but the final steps after it (a stop
+// signal during the rest of the end) do not take them for written: they tell why they did not go
+// out. A link made afresh owes nothing.
+TEST_F(RadioLinkTest, StepsTheEndCouldNotWriteAreNotToldWritten) {
+    RadioLink::SetLastStep("tune", "RX;");
+    Port().Close();
+    RadioLink::Shutdown();
+    std::string why;
+    EXPECT_FALSE(
+        RadioLink::WriteFinalSteps(std::chrono::steady_clock::now() + std::chrono::seconds(2), &why));
+    EXPECT_EQ(why, "Port not open");
+    RadioLink::Port();
+    EXPECT_TRUE(RadioLink::WriteFinalSteps(std::chrono::steady_clock::now() + std::chrono::seconds(2), &why));
+    // The next test gets a port of its own.
+    RadioLink::Shutdown();
+}
+
 // Another thread waiting inside a drain that never ends (a line that takes the bytes but never
 // reports them sent) does not keep the final steps from going out: the radio hears them, and
 // they give up waiting for their own drain at their deadline, while the other thread still waits.
