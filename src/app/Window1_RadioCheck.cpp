@@ -218,12 +218,16 @@ bool Window1::LetGoOfGonePort() {
     return true;
 }
 
-void Window1::Serial1_Disconnected() {
+void Window1::TellIfPortGone() {
     // A firmware send tells it at its end, with what it had sent.
     if (LetGoOfGonePort() && !m_FirmwareSendRunning)
         platform::MsgBox(PortGoneMessage(m_LostPortName) + "\n\n" +
                          (m_LostWhileOnTheAir ? std::string(kStillOnTheAir) + "\n\n" : std::string()) +
                          PortGoneAdvice());
+}
+
+void Window1::Serial1_Disconnected() {
+    TellIfPortGone();
     if (gTitledPort.empty()) return;
     if (Serial1.IsOpen() && Serial1.Path() == gTitledPort && !Serial1.Gone()) return;
     EndRadioTitle();

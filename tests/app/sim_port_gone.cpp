@@ -153,6 +153,7 @@ protected:
     radiotest::MsgBoxRecorder boxes;
     Window1* w = nullptr;
     size_t boxesBefore = 0;
+    std::string wizardLog;  // the transmit gain run's log as the wizard closed
 
     PortGone() : AllFirmwareSimTest(41) {}
 
@@ -229,6 +230,17 @@ protected:
     }
 };
 
+// The boxes told, each given as the expected one when it begins with what an expected text that
+// ends in "..." gives before it.
+std::vector<std::string> Matched(std::vector<std::string> told, const std::vector<std::string>& expected) {
+    for (size_t i = 0; i < told.size() && i < expected.size(); ++i) {
+        const std::string& e = expected[i];
+        if (e.size() > 3 && e.compare(e.size() - 3, 3, "...") == 0 && told[i].rfind(e.substr(0, e.size() - 3), 0) == 0)
+            told[i] = e;
+    }
+    return told;
+}
+
 struct Row {
     std::string what;
     std::string at;            // the line goes once the radio has taken this command...
@@ -296,6 +308,160 @@ TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
              return std::vector<std::string>{GoneBox(), "*Unable to read EEPROM address 001.000"};
          },
          [&] { EXPECT_FALSE(QFile::exists(QString::fromStdString(configFile))) << "a partial file was kept"; }},
+        {"Restore Q7 Configuration, while bank 1 is written", "EW01", 0,
+         [&] {
+             // A file of this radio, saved first (the save sends no "EW").
+             platform::SetFileDialogHook(
+                 [&](platform::FileDialogKind, const std::string&, const std::string&, const std::string&) {
+                     return configFile;
+                 });
+             w->SaveConfigButton_Action();
+             ASSERT_TRUE(QFile::exists(QString::fromStdString(configFile)));
+             w->RestoreConfigButton_Action();
+             platform::SetFileDialogHook({});
+             QFile::remove(QString::fromStdString(configFile));
+         },
+         [&] {
+             return std::vector<std::string>{GoneBox(),
+                                             "The Q7 is not responding. Could not write EEPROM address 001.000.\n\n"
+                                             "The configuration was not completely restored."};
+         },
+         [&] { EXPECT_NE(w->StatusField->Text().find("Configuration was not restored"), std::string::npos); }},
+        {"the power-on banner window, while it reads the banner", "ER83E0", 0,
+         [&] {
+             QTimer closer;
+             QObject::connect(&closer, &QTimer::timeout, [] {
+                 if (!BannerWindow::HasInstance()) return;
+                 BannerWindow* b = BannerWindow::Instance();
+                 if (b->IsModal() && !b->TransferRunning() && !Port().IsOpen()) b->Close();
+             });
+             closer.start(5);
+             w->EditBannerButton->SetEnabled(true);
+             w->EditBannerButton_Action();
+             closer.stop();
+         },
+         [&] {
+             return std::vector<std::string>{
+                 GoneBox(),
+                 "The power-on banner could not be read from the Q7.\n\nThe Q7 did not answer.\n\nClose this "
+                 "window and open it again to try once more."};
+         }},
+        {"the Terminal tab, transmitting in RTTY", "KY", 0,
+         [&] {
+             w->Show();
+             w->TabPanel1->SetValue(Globals::kTabTerminal);
+             if (w->RTTYButton->Value()) w->RTTYButton->SetValue(false);
+             w->RTTYButton->SetValue(true);
+             terminal.SetMode(q7sim::SimTerminal::Mode::RTTY);
+             ASSERT_TRUE(w->m_TerminalActive);
+             terminaltest::Type(w->InputText->widget(), "CQ CQ DE Q7 ");
+             w->TransmitButton->Push();
+             ASSERT_TRUE(Terminal::m_fTransmitAllowed);
+             PumpUntil([this] { return !w->m_TerminalActive; }, 60000);
+         },
+         [&] {
+             return std::vector<std::string>{GoneBox(
+                 "The Q7 was transmitting and may still be: switch it back to receive on the radio itself.")};
+         },
+         [&] {
+             EXPECT_FALSE(Terminal::m_fTransmitAllowed);
+             EXPECT_EQ(w->TransmitButton->Caption(), "Transmit");
+             w->TabPanel1->SetValue(Globals::kTabFirmware);
+         }},
+        {"the clock window, while it reads the radio's clock", "DS;", 30,
+         [&] {
+             bool quitOk = false, asked = false;
+             QTimer driver;
+             QObject::connect(&driver, &QTimer::timeout, [&] {
+                 if (asked || !SetTime::HasInstance() || !SetTime::Instance()->IsModal()) return;
+                 if (Port().IsOpen() || SetTime::Instance()->GetQ7TimeThread.IsRunning()) return;
+                 asked = true;
+                 quitOk = QuitAllowed();  // closes the clock window as its Cancel does
+             });
+             driver.start(5);
+             w->SetTimeButton->SetEnabled(true);
+             w->SetTimeButton_Action();
+             driver.stop();
+             EXPECT_TRUE(asked);
+             EXPECT_TRUE(quitOk);
+         },
+         [&] { return std::vector<std::string>{GoneBox()}; }},
+        {"the transmit gain wizard, TUNE keyed", "SWH16;", 0,
+         [&] {
+             Globals::m_TxGainFolderPath = linkDir.path().toStdString() + "/";
+             Globals::m_ANT = 1;
+             bool quitOk = false;
+             txgaintest::WizardScript script;
+             script.Opened()
+                 .Do("its trace on", [](WizardWindow1& wizard) { wizard.m_debugmode = true; })
+                 .Calibrate(0)
+                 .Then(
+                     "the line is out", [](WizardWindow1&) { return !RadioLink::Port().IsOpen(); },
+                     [](WizardWindow1&) {})
+                 .WaitForRunEnd()
+                 .Do("quit",
+                     [&](WizardWindow1& wizard) {
+                         wizardLog = wizard.Calibrate5WattText()->Text();
+                         quitOk = QuitAllowed();  // closes the wizard as its Cancel does
+                     });
+             script.Play(120);
+             EXPECT_TRUE(quitOk);
+             EXPECT_FALSE(WizardWindow1::HasInstance());
+         },
+         [&] {
+             return std::vector<std::string>{
+                 GoneBox(),
+                 "The Q7 did not confirm that these settings are back as they were before the calibration. "
+                 "Please check them on the Q7:\n\n..."};
+         },
+         [&] {
+             // After "SWH16;" (TUNE) the run asks once whether the radio transmits, then tries to
+             // take it back to receive, twice as it does when TUNE is not confirmed ended; no command is
+             // asked again, and the log says the radio may still transmit.
+             const std::string after = wizardLog.substr(wizardLog.rfind("Send 'SWH16;'") + 1);
+             auto count = [&](const std::string& what) {
+                 size_t n = 0;
+                 for (size_t at = after.find(what); at != std::string::npos; at = after.find(what, at + 1)) ++n;
+                 return n;
+             };
+             EXPECT_EQ(count("Send 'TQ;'"), 2u) << after;
+             EXPECT_EQ(count("Send 'RX;'"), 2u) << after;
+             EXPECT_NE(after.find("It may still be transmitting: check the Q7 now."), std::string::npos) << after;
+             EXPECT_NE(after.find("5 watt calibration failed."), std::string::npos) << after;
+         }},
+        {"the RF gain wizard, calibrating the main receiver", "!", 0,
+         [&] {
+             bool ran = false;
+             RFWizard::LevelQuestionHook = [](const std::string&) { return 2; };
+             QTimer driver;
+             QObject::connect(&driver, &QTimer::timeout, [&] {
+                 if (ran || !RFWizard::HasInstance()) return;
+                 RFWizard* wizard = RFWizard::Instance();
+                 if (!wizard->IsModal() || !wizard->Visible()) return;
+                 ran = true;
+                 for (int i = 0; i < 10 && wizard->Wizardpanel->Value() != 4; ++i) {
+                     if (wizard->Wizardpanel->Value() == 1) cal.SetGeneratorLevel(-73);
+                     wizard->NextButton->Push();
+                 }
+                 ASSERT_EQ(wizard->Wizardpanel->Value(), 4);
+                 wizard->CalibrateMainButton->Push();
+                 PumpUntil([] { return !RadioLink::Port().IsOpen(); }, 30000);
+                 // The user closes what the failed step left open.
+                 if (RFWizard::HasInstance() && !RFWizard::Instance()->IsClosed())
+                     RFWizard::Instance()->CancelButton->Push();
+             });
+             driver.start(5);
+             w->CalibrateRFButton->SetEnabled(true);
+             w->CalibrateRFButton_Action();
+             driver.stop();
+             RFWizard::LevelQuestionHook = nullptr;
+             EXPECT_TRUE(ran);
+             EXPECT_FALSE(RFWizard::HasInstance());
+         },
+         [&] {
+             return std::vector<std::string>{
+                 GoneBox(), "The Q7 did not answer, so these settings may not have been put back: ..."};
+         }},
     };
 
     for (const Row& row : rows) {
@@ -313,7 +479,7 @@ TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
 
         ASSERT_FALSE(sim.Plugged()) << "the line was never pulled";
         EXPECT_TRUE(atOnce) << "the operation waited on the clock after the line went";
-        EXPECT_EQ(BoxesSince(boxesBefore), row.told());
+        EXPECT_EQ(Matched(BoxesSince(boxesBefore), row.told()), row.told());
         EXPECT_NE(w->StatusField->Text().find(Gone()), std::string::npos) << w->StatusField->Text();
         EXPECT_FALSE(Port().IsOpen());
         EXPECT_EQ(DeletedTerminalsHeld(), std::vector<std::string>{});

@@ -87,6 +87,9 @@ public:
     // ends by its own failure path; "Check Revisions Now" and Test Communications open the chosen
     // port again once it is back.
     bool LetGoOfGonePort();
+    // LetGoOfGonePort, and the user told in a box (unless a firmware send runs). Also asked before
+    // an engine's failure box, so that the cause comes first.
+    void TellIfPortGone();
     // How many times a port was let go of because its device went away, since the start.
     int m_PortsLost = 0;
     // The terminal was transmitting in RTTY or PSK31 when it went: the radio may still be.
