@@ -386,6 +386,12 @@ TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
              EXPECT_TRUE(quitOk);
          },
          [&] { return std::vector<std::string>{GoneBox()}; }},
+        {"Test Communications, while it reads the revisions", "RVD;", 0, [&] { w->TestCommsButton_Action(); },
+         [&] { return std::vector<std::string>{GoneBox()}; },
+         [&] { EXPECT_EQ(radiotest::MessageWindowText(), "Q7 is not responding."); }},
+        {"Check Revisions Now, while it reads the revisions", "RVA;", 0, [&] { w->GetRevButton_Action(); },
+         [&] { return std::vector<std::string>{GoneBox()}; },
+         [&] { EXPECT_EQ(w->MCUinstalledText->Text(), "--"); }},
         {"the transmit gain wizard, TUNE keyed", "SWH16;", 0,
          [&] {
              Globals::m_TxGainFolderPath = linkDir.path().toStdString() + "/";
