@@ -504,4 +504,31 @@ TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
     }
 }
 
+// The adapter pulled while nothing runs, then plugged in again: the program has let the port go
+// (told once), and "Send All Firmware To Q7" opens it again by itself, finds the radio and loads
+// every part.
+TEST_F(PortGone, OnceTheLineIsBackSendAllFirmwareFindsTheRadio) {
+    OlderRadio();
+    CheckRevisions();
+    w->Checklocalfiles();
+    ASSERT_TRUE(w->SendQ7Button->Enabled());
+    boxesBefore = boxes.Texts().size();
+    sim.Unplug();
+    ASSERT_TRUE(PumpUntil([this] { return !Port().IsOpen(); }, 30000)) << "the port was kept";
+    EXPECT_EQ(BoxesSince(boxesBefore), std::vector<std::string>{GoneBox()});
+    EXPECT_EQ(DeletedTerminalsHeld(), std::vector<std::string>{});
+
+    sim.Plug();
+    boxesBefore = boxes.Texts().size();
+    w->SendQ7Button->Push();
+    EXPECT_EQ(BoxesSince(boxesBefore), std::vector<std::string>{});
+    EXPECT_TRUE(Port().IsOpen());
+    EXPECT_EQ(Port().Path(), link);
+    EXPECT_TRUE(loaders.McuLoadEnded());
+    EXPECT_EQ(w->MCUinstalledText->Text(), "04.60");
+    EXPECT_EQ(w->FPFinstalledText->Text(), "01.30");
+    EXPECT_EQ(w->DSP1installedText->Text(), "03.10");
+    EXPECT_EQ(w->DSP2installedText->Text(), "03.10");
+}
+
 }  // namespace

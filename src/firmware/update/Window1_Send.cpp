@@ -213,6 +213,16 @@ private:
     // are still due.
     bool RadioChecks(bool& closing) {
         closing = false;
+        // A port let go of (its adapter pulled, and plugged in again since) is opened again, as
+        // "Check Revisions Now" opens it; one that cannot be opened has been told, and no radio
+        // can be asked on it.
+        if (!w_.OpenClosedChosenPort()) {
+            RadioState::setStatus(Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown));
+            w_.ShowRevisionCheck(false);
+            if (allNew_) Enable(button_);
+            Enable(w_.TabPanel1);
+            return false;
+        }
         if (!w_.CheckQ7Revisions()) {
             // A boot loader waits for the MCU firmware, which both sends bring it.
             if (allNew_ && !Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader)) {
