@@ -2,10 +2,11 @@
 // simulated radio's pseudo-terminal goes (its master side closed, the program's side hung up and
 // its device file removed) while the operation waits on the radio. Each row runs the whole user
 // action on the real main window, with the line at its rate both ways, and pulls the line at a
-// point of the radio's own progress. From that moment the program's clock stands still: an
-// operation that sees the port gone ends without the clock moving, whereas one that waited out a
-// reply deadline, a retry or a protocol pause would wait for ever (a watchdog then lets the clock
-// run so that the test can end, and fails the row). Each row checks that the operation ended so,
+// point of the radio's own progress. From that moment the program's clock runs on only as far as
+// a pause already under way may take it, and then stands still: an operation that sees the port
+// gone ends without the clock, whereas one that waited out a reply deadline, a retry or a protocol
+// pause would wait for ever (a watchdog then lets the clock run so that the test can end, and
+// fails the row). Each row checks that the operation ended so,
 // what the user was told, that the port was let go of (no descriptor of a removed device stays
 // open), and that quitting is allowed. The port comes back on a new pseudo-terminal under the
 // same stable name, and "Check Revisions Now" finds the radio again.
@@ -13,14 +14,11 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,7 +34,6 @@
 #include "app/AppReporter.h"
 #include "calibration/RFWizard.h"
 #include "calibration/TxGainTestSupport.h"
-#include "clock/GetQ7Time.h"
 #include "clock/SetTime.h"
 #include "editors/banner/BannerWindow.h"
 #include "firmware/loaders/MCULoader.h"
@@ -182,7 +179,6 @@ protected:
         w->SerialPortMenu->SetListIndex(row);
         ASSERT_TRUE(Port().IsOpen());
         ASSERT_EQ(Port().Path(), link);
-        Port().Written = [this](const std::string& bytes) { sim.ProgramWrote(bytes.size()); };
         // The user closes the new-firmware notice when it comes.
         QObject::connect(&closer, &QTimer::timeout, [] {
             if (MessageWindow::HasInstance() && MessageWindow::Instance()->IsModal())
