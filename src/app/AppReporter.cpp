@@ -54,7 +54,11 @@ public:
         if (ProgressWin::HasInstance()) ProgressWin::Instance()->Close();
     }
 
-    void Message(const std::string& text) override { platform::MsgBox(text); }
+    void Message(const std::string& text) override {
+        // An operation's failure that a pulled adapter caused: the user learns the cause first.
+        if (Window1::HasInstance()) Window1::Instance()->TellIfPortGone();
+        platform::MsgBox(text);
+    }
 
     void Notice(const std::string& text) override {
         if (Window1::HasInstance()) Window1::Instance()->MyMsgBox(text);

@@ -9,6 +9,7 @@
 #include "radio/RadioLink.h"
 #include "radio/RadioState.h"
 #include "radio/RadioText.h"
+#include "terminal/Terminal.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace {
@@ -28,6 +29,9 @@ std::string DeviceName(const std::string& path) {
     const std::string dev = "/dev/";
     return path.size() > dev.size() && path.compare(0, dev.size(), dev) == 0 ? path.substr(dev.size()) : path;
 }
+
+const char* const kStillOnTheAir =
+    "The Q7 was transmitting and may still be: switch it back to receive on the radio itself.";
 
 // The device the title names; empty while it names none.
 std::string gTitledPort;
@@ -184,7 +188,46 @@ void Window1::EndRadioTitle() {
     SetTitle(IdleTitle());
 }
 
+std::string Window1::PortGoneMessage(const std::string& portName) {
+    return "The serial port " + portName + " went away (the radio's cable or adapter was unplugged).";
+}
+
+std::string Window1::PortGoneAdvice() {
+    return "Plug it back in, then press \"Check Revisions Now\" to find the Q7 again.";
+}
+
+bool Window1::LetGoOfGonePort() {
+    // Once: the terminal's ending below lets events run, which may bring the news again.
+    static bool lettingGo = false;
+    if (lettingGo || !Serial1.IsOpen() || !Serial1.Gone()) return false;
+    lettingGo = true;
+    m_LostPortName = PortNameOf(Serial1.Path());
+    // In RTTY and PSK31 the radio transmits until it is told the end of the transmission, which
+    // can no longer reach it.
+    m_LostWhileOnTheAir = Terminal::m_fTransmitAllowed && Terminal::GetCurrentMode() != Terminal::CW;
+    // The terminal ends as it does for another tab: a transmission is ended as far as the port
+    // allows (a write to it fails at once), and the radio is let go of.
+    StopTerminal();
+    // Held no longer: the system can give the adapter its name back when it is plugged in again,
+    // and whoever still waits on the radio finds a closed port and ends by its own failure path.
+    Serial1.Close();
+    ++m_PortsLost;
+    EndRadioTitle();
+    Globals::SetStatusText(PortGoneMessage(m_LostPortName), false);
+    lettingGo = false;
+    return true;
+}
+
+void Window1::TellIfPortGone() {
+    // A firmware send tells it at its end, with what it had sent.
+    if (LetGoOfGonePort() && !m_FirmwareSendRunning)
+        platform::MsgBox(PortGoneMessage(m_LostPortName) + "\n\n" +
+                         (m_LostWhileOnTheAir ? std::string(kStillOnTheAir) + "\n\n" : std::string()) +
+                         PortGoneAdvice());
+}
+
 void Window1::Serial1_Disconnected() {
+    TellIfPortGone();
     if (gTitledPort.empty()) return;
     if (Serial1.IsOpen() && Serial1.Path() == gTitledPort && !Serial1.Gone()) return;
     EndRadioTitle();

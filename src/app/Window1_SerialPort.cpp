@@ -189,6 +189,16 @@ void Window1::PortField_LostFocus() {
     }
 }
 
+std::string Window1::PortNameOf(const std::string& path) {
+    for (const auto& p : platform::ListSerialPorts())
+        if (p.path == path) return p.name;
+    // A device that went away is listed no more: the menu's row still names it.
+    for (const auto& p : gMenuPorts)
+        if (p.path == path) return p.name;
+    static const std::string dev = "/dev/";
+    return path.size() > dev.size() && path.compare(0, dev.size(), dev) == 0 ? path.substr(dev.size()) : path;
+}
+
 Window1::ChosenPort Window1::OpenChosenPort(std::string& name) {
     if (Serial1.IsOpen()) return ChosenPort::Open;
     platform::SerialPortInfo port;

@@ -63,7 +63,8 @@ void RFGainProcedure::DspCommand() {
     const auto length = int64_t(command.size());
     int cycles = 0;
     for (;;) {
-        if (cycles >= kMaxCycles) {
+        // A radio whose line was pulled answers no cycle: the command fails at once.
+        if (cycles >= kMaxCycles || (cycles > 0 && ReplyWait::PortLost())) {
             fail("Q7 did not respond to DSP command " + command + "\n" +
                  "Power cycle Q7 and try calibration again.");
             return;
@@ -362,7 +363,8 @@ void RFGainProcedure::CalibrateMainSubFirst40dB() {
 
 void RFGainProcedure::Delay100ms() {
     AppendText("Delay 100 ms");
-    platform::DoEvents(kDelay100Ms);
+    // The radio's moment to settle; none for a radio that cannot be reached.
+    if (!ReplyWait::PortLost()) platform::DoEvents(kDelay100Ms);
 }
 
 void RFGainProcedure::Delay8000ms() {
@@ -370,6 +372,7 @@ void RFGainProcedure::Delay8000ms() {
     const int64_t start = platform::Microseconds();
     const int64_t waitMs = platform::ScaledMs(kDspComputeMs);
     for (;;) {
+        if (m_fCancelRequested || ReplyWait::PortLost()) return;
         platform::DoEvents(5);
         if (m_fCancelRequested) return;
         if ((platform::Microseconds() - start + 500) / 1000 > waitMs) return;

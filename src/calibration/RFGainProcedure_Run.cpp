@@ -7,6 +7,7 @@
 #include "app/Globals.h"
 #include "calibration/RFGainProcedure.h"
 #include "platform/Time.h"
+#include "radio/ReplyWait.h"
 
 bool RFGainProcedure::Checkpoint() {
     // A setting the set-up could not read or set stops the step like a failed exchange.
@@ -57,7 +58,7 @@ RFGainProcedure::StepEnd RFGainProcedure::BeginCommon(bool calibrate) {
         if (Checkpoint()) return StepEnd::Stopped;
         SetCWTuningOff();
         if (IsCalibratingSub()) SetBSetOff();
-        platform::DoEvents(100);
+        if (!ReplyWait::PortLost()) platform::DoEvents(100);
         BeginSendFactoryDefaultToDsp();
         Delay100ms();
         if (Checkpoint()) return StepEnd::Stopped;
@@ -93,7 +94,7 @@ RFGainProcedure::StepEnd RFGainProcedure::BeginCommon(bool calibrate) {
     Delay8000ms();
     if (Checkpoint()) return StepEnd::Stopped;
     SetMainSubRfGainMax();
-    platform::DoEvents(100);
+    if (!ReplyWait::PortLost()) platform::DoEvents(100);
     // RF gain has to be at its maximum for the table to mean anything.
     if (Checkpoint()) return StepEnd::Stopped;
     ReadDsp();

@@ -9,6 +9,7 @@
 #include "app/Globals.h"
 #include "calibration/RFGainProcedure.h"
 #include "platform/Time.h"
+#include "radio/ReplyWait.h"
 #include "radio/RadioText.h"
 
 using RadioStatus::Bit;
@@ -347,7 +348,8 @@ void RFGainProcedure::RestoreSwitch(RestoreState& rs, Bit bit, const std::option
 void RFGainProcedure::RestoreTap(RestoreState& rs, const std::string& command, Bit bit, bool pause) {
     Tap(command);
     rs.tapped[size_t(bit)] = true;
-    if (pause) platform::DoEvents(kTapPauseMs);
+    // The radio's moment after a tap; none for a radio that cannot be reached.
+    if (pause && !ReplyWait::PortLost()) platform::DoEvents(kTapPauseMs);
 }
 
 void RFGainProcedure::RestoreRecord(RestoreState& rs, const SettingRecord& record, const char* setting) {

@@ -13,6 +13,7 @@
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 #include "ui/dialogs/EditKeys.h"
 
 // ---- Step engine ------------------------------------------------------------------------------
@@ -52,6 +53,13 @@ void WizardWindow1::NextState(Globals::State1 state) {
 void WizardWindow1::SendCommand(const std::string& command, Globals::State1 state, int64_t interval) {
     AppendTrace("Send '" + command + "'");
     SendCommand0(command);
+    // No answer can come from a radio whose line was pulled: the step that looks for one runs
+    // now, with none, instead of after the wait.
+    if (ReplyWait::PortLost()) {
+        m_strCurrentResponse.clear();
+        NextState(state);
+        return;
+    }
     SetIntervalTimer(state, interval);
 }
 

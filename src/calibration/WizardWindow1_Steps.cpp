@@ -11,6 +11,7 @@
 
 #include "calibration/WizardWindow1.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ void WizardWindow1::ActionSetReceive(Globals::State1 a, const std::string& name)
         SendCommand("RX;", a + 2, Globals::TimeIntervalStopTune);
     } else if (s == a + 2) {
         SendCommand("TQ;", a + 3, Globals::TimeIntervalNormal);
-    } else if (m_nRetry < 10) {
+    } else if (m_nRetry < 10 && !ReplyWait::PortLost()) {
         ++m_nRetry;
         UnexpectedResponseRetrying(name);
         SetIntervalTimer(a + 1, Globals::TimeIntervalMinimum);  // "RX;" again
@@ -309,7 +310,7 @@ void WizardWindow1::ActionStartTune() {
     } else if (s == 138) {
         SendCommand("TQ;", 139, Globals::TimeIntervalNormal);
     } else if (s == 139) {
-        if (m_nRetry < 5) {
+        if (m_nRetry < 5 && !ReplyWait::PortLost()) {
             ++m_nRetry;
             UnexpectedResponseRetrying("StartTune");
             // "SWH16;" is a switch: pressed again on a radio that did key, it would switch TUNE
@@ -450,7 +451,8 @@ bool WizardWindow1::IsSamplingComplete() {
 
 bool WizardWindow1::RetryOrGiveUp(const std::string& step, int tries, Globals::State1 again,
                                   Globals::State1 done) {
-    if (m_nRetry < tries) {
+    // Asking again gets nothing from a radio whose line was pulled.
+    if (m_nRetry < tries && !ReplyWait::PortLost()) {
         ++m_nRetry;
         UnexpectedResponseRetrying(step);
         SetIntervalTimer(again, Globals::TimeIntervalRetry);

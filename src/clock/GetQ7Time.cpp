@@ -123,8 +123,12 @@ void GetQ7Time::Event_Run() {
     if (StopAsked()) return;
 
     RadioClock::ClockWaits waits;
-    waits.pause = [this](int ms) { return SleepUnlessStopped(ms); };
-    waits.settle = [](int ms) { platform::Sleep(ms); };
+    // A port whose device went away ends the run as a stop does: no answer can come, and the
+    // radio's moments to act are nobody's.
+    waits.pause = [this](int ms) { return port_.Live() && SleepUnlessStopped(ms); };
+    waits.settle = [this](int ms) {
+        if (port_.Live()) platform::Sleep(ms);
+    };
 
     // One budget of polling time for the whole run: a slow time reply leaves less for the date.
     int64_t used = 0;

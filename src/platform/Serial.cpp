@@ -95,6 +95,7 @@ bool Serial::Open(const std::string& path) {
     }
     fd_ = fd;
     gone_ = false;
+    removedTold_ = false;
     if (!applySettings()) {
         const int err = errno;
         ::close(fd_);
@@ -151,6 +152,7 @@ void Serial::Close() {
         postDisconnected();
     }
     gone_ = false;
+    removedTold_ = false;
     buffer_.clear();
     unannounced_ = false;
 }
@@ -177,12 +179,28 @@ bool Serial::IsOpen() const {
 
 bool Serial::Gone() {
     std::lock_guard lock(mutex_);
+    return goneLocked();
+}
+
+bool Serial::Live() {
+    std::lock_guard lock(mutex_);
+    return fd_ >= 0 && !goneLocked();
+}
+
+bool Serial::goneLocked() {
     if (fd_ < 0) return false;
     // Looked at now: nothing may have read the port since its device went.
     fill();
     scheduleRaise();
+    if (gone_) return true;
     struct stat st {};
-    return gone_ || (::stat(path_.c_str(), &st) != 0 && errno == ENOENT);
+    if (::stat(path_.c_str(), &st) == 0 || errno != ENOENT) return false;
+    // Its device file was removed: told once, as a hang-up is.
+    if (!removedTold_) {
+        removedTold_ = true;
+        postDisconnected();
+    }
+    return true;
 }
 
 void Serial::postDisconnected() {
@@ -281,6 +299,12 @@ bool Serial::writeLocked(const std::string& bytes, int64_t deadline) {
         error_ = "Port not open";
         return false;
     }
+    // A hung-up line takes nothing: nothing is waited for. (A device file that was removed while
+    // the line still carries is written to all the same: it may reach the radio.)
+    if (gone_) {
+        error_ = "Device disconnected";
+        return false;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -290,6 +314,10 @@ bool Serial::writeLocked(const std::string& bytes, int64_t deadline) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) {
+            hangUp(errno);
+            return false;
+        }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             error_ = std::strerror(errno);
             return false;
@@ -370,6 +398,9 @@ bool Serial::drainUntil(std::chrono::steady_clock::time_point deadline) {
             std::unique_lock lock(mutex_, std::defer_lock);
             if (!lock.try_lock_until(deadline)) return false;
             if (fd_ < 0) return true;  // nothing left to send
+            // A hung-up line sends nothing more: there is nothing to wait for.
+            fill();
+            if (gone_) return false;
             // One still waiting on another device (the port chosen before) is none of this one's:
             // this one's drains must not wait for it. On this device, opened again or not, it is.
             const dev_t device = DeviceOf(fd_);
@@ -561,9 +592,11 @@ bool Serial::WaitForData(int timeoutMs) {
         fill();
         scheduleRaise();
         if (!buffer_.empty()) return true;
+        // A device that went away sends nothing more: no wait for it.
+        if (fd_ < 0 || goneLocked()) return false;
         fd = fd_;
     }
-    if (fd < 0 || timeoutMs <= 0) return false;
+    if (timeoutMs <= 0) return false;
     // Polled without the lock, so another thread's use of the port is not held up meanwhile.
     pollfd p{fd, POLLIN, 0};
     const int r = ::poll(&p, 1, timeoutMs);
@@ -597,6 +630,8 @@ void Serial::DiscardUntilQuiet(int quietMs, int maxMs) {
     for (;;) {
         // The clock first, then the port: what came in meanwhile still counts.
         const int64_t now = Microseconds();
+        // Nothing more comes from a device that went away.
+        if (!Live()) break;
         if (BytesAvailable() > 0) {
             Flush();
             quietSinceUs = now;
@@ -620,6 +655,12 @@ bool Serial::Reset() {
     // is only selected) stays closed.
     if (fd_ < 0) {
         error_ = "Port not open";
+        return false;
+    }
+    // A device that went away is not opened again behind the user's back: the application lets
+    // go of it, and opens the port again once the user asks for the radio.
+    if (goneLocked()) {
+        error_ = "Device disconnected";
         return false;
     }
     const std::string path = path_;

@@ -45,8 +45,14 @@ public:
     void Close();
     bool IsOpen() const;
     // True once the open port's device has gone away (unplugged, its far end closed, its device
-    // file removed). The port stays open until it is closed; false on a closed port.
+    // file removed): a hang-up, an end of file or an error (EIO, ENXIO) on a read or a write, or
+    // its device file no longer there. Disconnected is raised the first time it is seen. The port
+    // stays open until it is closed; false on a closed port.
     bool Gone();
+    // Open and its device still there: something written can reach a device and a reply can
+    // come. Every wait on the port returns at once on a port that is not live: a device that
+    // went away never answers.
+    bool Live();
     std::string Path() const;
     std::string LastError() const;
 
@@ -57,7 +63,7 @@ public:
     void SetRTS(bool on);
 
     // Writes all bytes (blocking until the driver took them). False once the port's last words
-    // are out (WriteLast).
+    // are out (WriteLast), and at once on a port whose device has gone.
     bool Write(const std::string& bytes);
     // The port's last words before the process ends: from now on the port refuses every write,
     // from any thread, for good (a writer already waiting for the port gives way to them); then
@@ -69,7 +75,8 @@ public:
                    std::string* why = nullptr);
     // Waits until everything written has been sent (tcdrain), at most for twice the line time of
     // what the driver holds, plus two seconds, or until `deadline`: a device that stopped taking
-    // bytes never drains. False when it gave up. Other threads use the port meanwhile.
+    // bytes never drains. False when it gave up, at once when the device has gone. Other threads
+    // use the port meanwhile.
     bool XmitWait();
     bool XmitWait(std::chrono::steady_clock::time_point deadline);
     // Bytes the port has put on the line since it was made, over every device it had open.
@@ -88,8 +95,10 @@ public:
     void Flush();
     // Once everything written has been sent, discards what arrives until nothing has come for
     // quietMs (maxMs at most): the answers to what was written are not left for the next reader.
+    // A port that is not live is quiet at once.
     void DiscardUntilQuiet(int quietMs, int maxMs);
-    // Closes and reopens the open device with the same settings; false on a closed port.
+    // Closes and reopens the open device with the same settings; false on a closed port and on
+    // one whose device has gone (that one stays as it is, for its owner to close).
     bool Reset();
 
     std::function<void()> DataAvailable;  // main thread, after new bytes arrived
@@ -114,13 +123,15 @@ private:
     void scheduleRaise();  // caller holds mutex_
     void dropNotifier();   // caller holds mutex_
     void hangUp(int err);  // caller holds mutex_
+    bool goneLocked();     // caller holds mutex_
     void postDisconnected();  // caller holds mutex_
     bool raise();          // main thread, without the lock; false when *this was destroyed
     mutable std::recursive_timed_mutex mutex_;
     std::atomic<bool> writesEnded_{false};  // the last words are out, or going out
     std::shared_ptr<Drain> drain_;          // the latest drain, perhaps still waiting
     int fd_ = -1;
-    bool gone_ = false;  // the open device went away
+    bool gone_ = false;         // the open device went away (a hang-up, an error on its line)
+    bool removedTold_ = false;  // its device file was found removed, and that was told
     std::string path_;
     std::string error_;
     std::string buffer_;

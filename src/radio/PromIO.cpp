@@ -153,12 +153,13 @@ bool TestSemicolonCommandResponse() {
     platform::Serial& port = RadioLink::Port();
     port.Flush();
     port.Write(";");
-    platform::DoEvents(50);
+    if (!ReplyWait::PortLost()) platform::DoEvents(50);
     return port.Read(1) == ";";
 }
 
 bool PollForSemicolon(int64_t probes) {
-    for (int64_t i = 0; i < probes; ++i) {
+    // A radio whose line was pulled answers no probe: none is sent.
+    for (int64_t i = 0; i < probes && !ReplyWait::PortLost(); ++i) {
         if (TestSemicolonCommandResponse()) {
             if (i > 0)
                 Globals::SetStatusText(
@@ -223,6 +224,8 @@ bool ReadWithRetries(EEPromBank bank, uint8_t address, T& value, DoubleRead doub
                                        true);
             return true;
         }
+        // Asking again gets nothing from a radio whose line was pulled.
+        if (ReplyWait::PortLost()) break;
         platform::Sleep(25);
         PollForSemicolon(5);
     }

@@ -148,7 +148,8 @@ void Tell(const std::string& command) {
     platform::Serial& port = RadioLink::Port();
     port.Write(command);
     port.XmitWait();
-    platform::DoEvents(15);
+    // The radio's moment to act on it; a radio that cannot be reached is given none.
+    if (!ReplyWait::PortLost()) platform::DoEvents(15);
     Trace("   Elapsed " + std::to_string(ElapsedMs(start)) + " ms");
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 #include "radio/SaveRestoreQ7Config.h"
 
 namespace RadioState {
@@ -29,7 +30,16 @@ const char* const kUnreadableText = "99.99";
 
 bool IsMain() { return Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main); }
 
-bool Passed(int64_t startTicks, int64_t deadline) { return platform::Ticks() - startTicks > deadline; }
+// The pause between two looks at the port; none when the port can bring no reply.
+void PollPause() {
+    if (!ReplyWait::PortLost()) platform::Sleep(kPollMs);
+}
+
+// A wait is over once its deadline has passed, or at once when the port can bring no reply (an
+// adapter pulled): no answer can come to a radio behind it.
+bool Passed(int64_t startTicks, int64_t deadline) {
+    return platform::Ticks() - startTicks > deadline || ReplyWait::PortLost();
+}
 
 const char* SpeedCommand(double speed) {
     if (speed == 38400) return "BR3;";
@@ -102,7 +112,7 @@ bool TestBaudRate(double speed, bool& found) {
     // Only what came by the first cycle that brought anything is looked at.
     std::string collected;
     for (;;) {
-        platform::Sleep(kPollMs);
+        PollPause();
         collected += port.ReadAll();
         platform::YieldThread();
         if (!collected.empty() || Passed(start, kSpeedProbeTicks)) break;
@@ -121,7 +131,7 @@ double SenseBaudRate(int passes) {
         for (double speed : {38400.0, 19200.0, 9600.0, 4800.0}) {
             if (TestBaudRate(speed, found)) break;
         }
-        if (found) break;
+        if (found || ReplyWait::PortLost()) break;
         platform::Sleep(30);
         if (--passes <= 0) break;
     }
@@ -143,7 +153,7 @@ bool SenseStatus(int passes) {
     port.Write(".");
     std::string c;
     for (;;) {
-        platform::Sleep(kPollMs);
+        PollPause();
         c = port.Read(1);
         platform::YieldThread();
         if (!c.empty() || Passed(start, kBootProbeTicks)) break;
@@ -172,7 +182,8 @@ bool SetBaudRate(double speed) {
     if (!IsMain()) return false;
     Globals::SetStatusText("Setting Baud Rate to " + std::to_string(int64_t(speed)), true);
     platform::Serial& port = RadioLink::Port();
-    port.Write(command);
+    // A radio that cannot be reached keeps the speed it has.
+    if (!port.Write(command) && ReplyWait::PortLost()) return false;
     port.XmitWait();
     platform::Sleep(50);
     port.Flush();
@@ -196,7 +207,7 @@ bool SendReadCommand(int minLength, const std::string& command) {
     const size_t k = command.find(';') == std::string::npos ? command.size() : command.find(';');
     const std::string echo = command.substr(0, k);
     for (;;) {
-        platform::Sleep(kPollMs);
+        PollPause();
         strResult += port.ReadAll();
         DropAnswersInFront(strResult, echo);
         platform::YieldThread();
@@ -243,7 +254,7 @@ bool SendCommandReadAvailableResponse(const std::string& command, std::string& r
     const int64_t start = platform::Ticks();
     port.Write(command);
     for (;;) {
-        platform::Sleep(kPollMs);
+        PollPause();
         reply += port.ReadAll();
         platform::YieldThread();
         if (int(reply.size()) == length || Passed(start, kFixedLengthTicks)) break;
@@ -301,7 +312,8 @@ bool IsQ7() {
         port.Write("I;");
         std::string reply;
         for (;;) {
-            platform::DoEvents(5);
+            // No answer can come on a line that was pulled: one last look, no wait.
+            if (!ReplyWait::PortLost()) platform::DoEvents(5);
             const std::string seen = port.LookAhead();
             if (!seen.empty() && seen.back() == ';') {
                 reply = port.Read(seen.size());

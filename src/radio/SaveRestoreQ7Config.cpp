@@ -143,7 +143,8 @@ bool GetSerialNumber() {
         return true;
     }
     const std::string command = FormatERCommand(131, 250, 2);
-    for (int send = 1; send <= kSerialNumberSends; ++send) {
+    // Asked again only of a radio that can still be reached.
+    for (int send = 1; send <= kSerialNumberSends && (send == 1 || !ReplyWait::PortLost()); ++send) {
         const std::string reply = SendCommandGetResponse(command);
         if (ParseResponse(131, 2, 250, command, reply)) {
             Globals::m_SerialNumber = 256 * int64_t(PairAt(reply, 8)) + PairAt(reply, 10);

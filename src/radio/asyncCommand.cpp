@@ -8,6 +8,7 @@
 #include "platform/Timer.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 #include "radio/Report.h"
 
 namespace asyncCommand {
@@ -53,6 +54,13 @@ void OnTick() {
     if (!reply.empty()) m_strCurrentResponse = reply;
     Action(true);
 }
+
+// The radio can bring no answer: the commands go to the port (not to a client's own channel), and
+// the port is closed or its device went away. A step then waits for nothing and asks nothing again.
+bool RadioUnreachable() { return !WriteCommand && ReplyWait::PortLost(); }
+
+// Whether a command may be sent again after `retries` repeats, `most` at most.
+bool MayRetry(int64_t retries, int64_t most) { return retries < most && !RadioUnreachable(); }
 
 void Write(const std::string& command) {
     if (WriteCommand) {
@@ -107,6 +115,11 @@ void SetIntervalTimer(Globals::State2 state, int64_t intervalMs) {
 void SendCommand(const std::string& command, int64_t intervalMs, Globals::State2 next) {
     m_strPendingCommand = command;
     Write(command);
+    // No answer can come: the step that looks for one runs now, with none.
+    if (RadioUnreachable()) {
+        SetStateAndRepeat(next);
+        return;
+    }
     SetIntervalTimer(next, intervalMs);
 }
 
@@ -156,7 +169,7 @@ void Step() {
                 SetStateAndRepeat(3);
             } else if (m_stateCurrent == 1) {
                 SendCommand(m_strGetCommand, Globals::TimeIntervalNormal, 2);
-            } else if (m_dwcRetry < kMaxGetRetries) {
+            } else if (MayRetry(m_dwcRetry, kMaxGetRetries)) {
                 ++m_dwcRetry;
                 UnexpectedResponseRetrying();
                 SetStateAndRepeat(1);
@@ -214,7 +227,7 @@ void Step() {
         case 8:
             if (ReplyIs(m_strSetCommand) || StoppedNotRestoring()) {
                 SetStateAndRepeat(StateComplete);
-            } else if (m_dwcRetry + 1 < kMaxRepeatSends) {
+            } else if (MayRetry(m_dwcRetry + 1, kMaxRepeatSends)) {
                 ++m_dwcRetry;
                 UnexpectedResponseRetrying();
                 SetIntervalTimer(5, Globals::TimeIntervalRetry);
@@ -238,7 +251,7 @@ void Step() {
             } else if (m_stateCurrent == 10) {
                 m_strGetCommand = PromIO::FormatReadByteCommand(m_bank, uint8_t(m_offsetCurrent));
                 SendCommand(m_strGetCommand, Globals::TimeIntervalNormal, 11);
-            } else if (m_dwcRetry + 1 < kMaxRepeatSends) {
+            } else if (MayRetry(m_dwcRetry + 1, kMaxRepeatSends)) {
                 ++m_dwcRetry;
                 if (!m_fExpectedReread) UnexpectedResponseRetrying();
                 SetStateAndRepeat(10);
@@ -273,7 +286,7 @@ void Step() {
             } else if (m_stateCurrent == 14) {
                 m_strGetCommand = PromIO::FormatReadByteCommand(m_bank, uint8_t(m_offsetCurrent));
                 SendCommand(m_strGetCommand, Globals::TimeIntervalNormal, 15);
-            } else if (m_dwcRetry + 1 < kMaxRepeatSends) {
+            } else if (MayRetry(m_dwcRetry + 1, kMaxRepeatSends)) {
                 ++m_dwcRetry;
                 UnexpectedResponseRetrying();
                 SetIntervalTimer(13, Globals::TimeIntervalRetry);

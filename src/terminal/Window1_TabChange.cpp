@@ -114,7 +114,8 @@ void Window1::StopTerminal() {
     if (Globals::m_dwMcuRevision < Terminal::kTextBufferRevision) {
         // Written, it is no longer owed; not written, it stays the program's last step.
         if (Terminal::WriteToRadio("TT0;", "terminal text")) Serial1.XmitWait();
-        platform::DoEvents(25);
+        // The radio's last text is awaited, unless its line was pulled.
+        if (Serial1.Live()) platform::DoEvents(25);
         if (Serial1.IsOpen()) Serial1.ReadAll();
     } else {
         // A poll's report may still be on its way.

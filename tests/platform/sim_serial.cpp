@@ -706,6 +706,73 @@ TEST_F(SerialTest, DisconnectedOnceWhenTheDeviceGoesAndWhenThePortCloses) {
     EXPECT_EQ(calls, 2) << "closing a closed port is no news";
 }
 
+// ---- a device that goes away ---------------------------------------------------------------
+
+// However the device went (its far end hung up, or its device file removed while the line is
+// still there, as a link to an adapter goes with it), the port is no longer live: a wait for a
+// reply returns at once, a drain of the program's clock is no wait, the device is not opened
+// again behind the owner's back, and the window hears of it once. The port stays open for its
+// owner to close. The clock stands still meanwhile: a wait that counted on it would never end.
+TEST_F(SerialTest, EveryWaitOnADeviceThatWentAwayEndsAtOnce) {
+    enum class Way { HangUp, FileRemoved };
+    for (const Way way : {Way::HangUp, Way::FileRemoved}) {
+        SCOPED_TRACE(way == Way::HangUp ? "its far end hung up" : "its device file removed");
+        Pty pty;
+        ASSERT_TRUE(pty.Ok());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string link = dir.filePath("adapter").toStdString();
+        ASSERT_EQ(::symlink(pty.name, link.c_str()), 0);
+        Serial port;
+        ASSERT_TRUE(port.Open(link)) << port.LastError();
+        int heard = 0;
+        port.Disconnected = [&] { ++heard; };
+        EXPECT_TRUE(port.Live());
+
+        if (way == Way::HangUp) {
+            pty.CloseMaster();
+        } else {
+            ASSERT_EQ(::unlink(link.c_str()), 0);
+        }
+        platform::HoldClockForTesting();
+        EXPECT_TRUE(port.Gone());
+        EXPECT_FALSE(port.Live());
+        EXPECT_TRUE(port.IsOpen());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(port.WaitForData(60000));
+        port.DiscardUntilQuiet(60000, 60000);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30))
+            << "a wait on the gone device ran to its end";
+        EXPECT_FALSE(port.Reset());
+        EXPECT_EQ(port.LastError(), "Device disconnected");
+        EXPECT_TRUE(port.IsOpen()) << "its owner closes it";
+        if (way == Way::HangUp) {
+            EXPECT_FALSE(port.Write("RVM;")) << "a hung-up line takes nothing";
+            EXPECT_FALSE(port.XmitWait());
+        }
+        platform::ReleaseClockForTesting();
+        ASSERT_TRUE(DoEventsUntil([&] { return heard > 0; }));
+        platform::DoEvents(20);
+        EXPECT_EQ(heard, 1);
+        port.Close();
+        EXPECT_FALSE(port.Live());
+    }
+}
+
+// A write that meets a hung-up line tells why, and marks the device gone.
+TEST_F(SerialTest, AWriteToAHungUpLineFailsWithItsReason) {
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
+    Serial port;
+    ASSERT_TRUE(port.Open(pty.name));
+    pty.CloseMaster();
+    EXPECT_FALSE(port.Write("KY ;"));
+    EXPECT_EQ(port.LastError().rfind("Device disconnected", 0), 0u) << port.LastError();
+    EXPECT_TRUE(port.Gone());
+    EXPECT_FALSE(port.Write("RX;"));
+    EXPECT_EQ(port.LastError(), "Device disconnected");
+}
+
 // ---- opening errors ------------------------------------------------------------------------
 
 TEST(SerialOpen, FailuresGiveAReasonAndLeaveThePortClosed) {

@@ -668,7 +668,8 @@ TEST_F(ChosenPortCheck, TheTitleNamesNoPortThatIsNoLongerOpen) {
          [this] {
              ASSERT_TRUE(adapter.Unplug());
              EXPECT_FALSE(Port().Reset());
-             EXPECT_FALSE(Port().IsOpen());
+             // Not closed by the reopening: the port's owner lets it go, from the event loop.
+             EXPECT_TRUE(Port().IsOpen());
          },
          true, none},
         {"the radio's line goes away", plugFar, [&] { return farName; }, unplugFar, true, none},
@@ -697,6 +698,10 @@ TEST_F(ChosenPortCheck, TheTitleNamesNoPortThatIsNoLongerOpen) {
             // A device that goes away is heard through the event loop.
             for (int waited = 0; w->Title() != idle && waited < 5000; waited += 10) platform::DoEvents(10);
             EXPECT_EQ(w->Title(), idle);
+            // A port whose device went away is held no longer.
+            for (int waited = 0; Port().IsOpen() && Port().Gone() && waited < 5000; waited += 10)
+                platform::DoEvents(10);
+            EXPECT_FALSE(Port().IsOpen() && Port().Gone());
         } else {
             for (int i = 0; i < 5; ++i) platform::DoEvents(0);
             EXPECT_EQ(w->Title(), radioTitle(c.startName()));

@@ -124,19 +124,24 @@ std::string Simulator::Hex2(unsigned value) {
     return s;
 }
 
-Simulator::Simulator() {
+bool Simulator::OpenLine() {
     char name[256] = {};
     termios tio{};
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     ::cfsetispeed(&tio, B38400);
     ::cfsetospeed(&tio, B38400);
-    if (::openpty(&master_, &slave_, name, &tio, nullptr) != 0) throw std::runtime_error("openpty failed");
+    if (::openpty(&master_, &slave_, name, &tio, nullptr) != 0) return false;
     slavePath_ = name;
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     // Our own slave descriptor stays open so the line and its settings outlive the program's opens.
     ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+Simulator::Simulator() {
+    if (!OpenLine()) throw std::runtime_error("openpty failed");
     int p[2];
     if (::pipe2(p, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     wakeRead_ = p[0];
@@ -163,6 +168,7 @@ Simulator::Simulator() {
 
 Simulator::~Simulator() {
     Stop();
+    if (!stableLink_.empty()) ::unlink(stableLink_.c_str());
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
     if (wakeRead_ >= 0) ::close(wakeRead_);
@@ -197,7 +203,8 @@ void Simulator::SetProgramClockStandsWhileAnswering(bool on) {
 void Simulator::ProgramWrote(size_t bytes) {
     {
         std::lock_guard lock(m_);
-        if (!clockStands_ || stop_) return;
+        // Nothing the program writes reaches a radio whose line is out: nothing is awaited.
+        if (!clockStands_ || stop_ || unplugged_) return;
         programWrote_ += bytes;
         if (!clockHeld_) {
             platform::HoldClockForTesting();
@@ -245,6 +252,99 @@ void Simulator::Wake() {
         const char c = 1;
         [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &c, 1);
     }
+}
+
+// ----- the cable -----
+
+void Simulator::PullLineLocked() {
+    if (unplugged_) return;
+    unplugged_ = true;
+    unplugAsked_ = false;
+    unplugCounting_ = false;
+    // The master side closed: the kernel hangs up the program's side and removes its device file.
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+    master_ = slave_ = -1;
+    // As the system removes an adapter's links with it.
+    if (!stableLink_.empty()) ::unlink(stableLink_.c_str());
+    // What was on its way, either way, went with the cable.
+    output_.clear();
+    pending_.clear();
+    held_.clear();
+    outBlocked_ = false;
+    outIdle_ = true;
+    inStartUs_ = -1;
+    // The program's clock waits for no answer from a radio it cannot reach.
+    if (clockHeld_) platform::ReleaseClockForTesting(heldLineUs_);
+    clockHeld_ = false;
+    heldLineUs_ = 0;
+    PlaceClockStop();
+    cv_.notify_all();
+    const std::function<void()> then = std::move(unplugThen_);
+    unplugThen_ = nullptr;
+    if (then) then();
+}
+
+void Simulator::Unplug() {
+    std::unique_lock lock(m_);
+    unplugAt_.clear();
+    if (unplugged_) return;
+    // The line thread polls the descriptor without the lock: it is closed there, between polls,
+    // so its number is never polled once it may belong to another file.
+    if (!thread_.joinable() || stop_ || std::this_thread::get_id() == thread_.get_id()) {
+        PullLineLocked();
+        return;
+    }
+    unplugAsked_ = true;
+    Wake();
+    cv_.wait(lock, [this] { return unplugged_ || stop_; });
+    if (!unplugged_) PullLineLocked();
+}
+
+void Simulator::Plug() {
+    {
+        std::lock_guard lock(m_);
+        if (!unplugged_) return;
+        if (!OpenLine()) throw std::runtime_error("openpty failed");
+        unplugged_ = false;
+        outIdle_ = true;
+        inFreeUs_ = 0;
+        programWrote_ = totalReceived_;
+        Relink();
+    }
+    Wake();
+}
+
+bool Simulator::Plugged() const {
+    std::lock_guard lock(m_);
+    return !unplugged_;
+}
+
+void Simulator::UnplugAtCommand(const std::string& prefix, uint64_t bytesAfter, std::function<void()> then) {
+    std::lock_guard lock(m_);
+    unplugAt_ = prefix;
+    unplugBytesAfter_ = bytesAfter;
+    unplugCounting_ = false;
+    unplugThen_ = prefix.empty() ? nullptr : std::move(then);
+}
+
+void Simulator::MakeStableLink(const std::string& path) {
+    std::lock_guard lock(m_);
+    if (!stableLink_.empty()) ::unlink(stableLink_.c_str());
+    stableLink_ = path;
+    Relink();
+}
+
+std::string Simulator::StableLink() const {
+    std::lock_guard lock(m_);
+    return stableLink_;
+}
+
+void Simulator::Relink() {
+    if (stableLink_.empty() || unplugged_) return;
+    ::unlink(stableLink_.c_str());
+    if (::symlink(slavePath_.c_str(), stableLink_.c_str()) != 0)
+        throw std::runtime_error("cannot link " + stableLink_ + " to " + slavePath_);
 }
 
 // ----- line -----
@@ -727,9 +827,12 @@ void Simulator::Run() {
         int64_t waitUs = 50'000;
         bool wantIn = true;
         bool wantOut = false;
+        int line = -1;
         {
             std::lock_guard lock(m_);
             if (stop_) return;
+            if (unplugAsked_) PullLineLocked();
+            line = master_;
             wantIn = reading_;
             const int64_t now = platform::UnheldMicroseconds();
             RunTimers(now);
@@ -757,7 +860,8 @@ void Simulator::Run() {
             }
             waitUs = std::max<int64_t>(waitUs, 0);
         }
-        pollfd fds[2] = {{master_, static_cast<short>((wantIn ? POLLIN : 0) | (wantOut ? POLLOUT : 0)), 0},
+        // A line that is out is not polled (a negative descriptor is passed over).
+        pollfd fds[2] = {{line, static_cast<short>((wantIn ? POLLIN : 0) | (wantOut ? POLLOUT : 0)), 0},
                          {wakeRead_, POLLIN, 0}};
         timespec ts{static_cast<time_t>(waitUs / 1'000'000), static_cast<long>((waitUs % 1'000'000) * 1000)};
         const int rc = ::ppoll(fds, 2, &ts, nullptr);
@@ -839,6 +943,11 @@ void Simulator::MovePending(int64_t now) {
 }
 
 void Simulator::WriteOutput(int64_t now) {
+    if (unplugged_) {
+        output_.clear();  // said into a cable that is not there
+        outIdle_ = true;
+        return;
+    }
     if (output_.empty() || outBlocked_) {
         if (output_.empty()) outIdle_ = true;
         return;
@@ -934,6 +1043,10 @@ void Simulator::ProcessReceived(const uint8_t* data, size_t n, int64_t now) {
     }
     for (size_t i = 0; i < n; ++i) {
         ProcessByte(data[i]);
+        // The byte that ended the command counts down first: the line goes after the next
+        // `bytesAfter` bytes.
+        if (unplugCounting_ && !unplugged_ && unplugBytesAfter_-- == 0) PullLineLocked();
+        if (unplugged_) break;  // the rest was on a cable that is gone
         if (platform::UnheldMicroseconds() < busyUntilUs_) break;  // restarting: the rest is lost
         if (!present_) break;                                      // switched off: the same
     }
@@ -985,6 +1098,17 @@ bool Simulator::LogCommand(const std::string& text) {
     commands_.push_back(std::move(rec));
     ++exchanges_;
     cv_.notify_all();
+    if (!unplugAt_.empty() && StartsWithNoCase(text, unplugAt_)) {
+        // The radio has the command; the bytes after it are counted as it takes them (the line
+        // goes once it has taken `bytesAfter` more, the command's own answer lost with it when
+        // that is none).
+        unplugAt_.clear();
+        unplugCounting_ = true;
+        if (unplugBytesAfter_ == 0) {
+            unplugCounting_ = false;
+            PullLineLocked();
+        }
+    }
     if (!switchOff) return true;
     switchOffAt_.clear();
     present_ = false;

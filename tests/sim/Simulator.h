@@ -92,9 +92,32 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // The device path the program opens.
+    // The device path the program opens. It changes when the line is plugged in again (Plug):
+    // a new pseudo-terminal, as a USB adapter plugged in again is a new device.
     const std::string& SlavePath() const { return slavePath_; }
     void Stop();
+
+    // ----- the cable -----
+    // Pulls the radio's line out, as a USB adapter is pulled: the pseudo-terminal's master side
+    // is closed, so the program's side is hung up (a read gives end of file, a write EIO, poll
+    // POLLHUP) and its device file disappears. What was on the line is lost both ways; the radio
+    // itself keeps running in the state it was in and hears nothing until it is plugged in
+    // again. Any thread, a command handler's included.
+    void Unplug();
+    // Plugs it in again on a new pseudo-terminal (a new SlavePath; the stable link, when there
+    // is one, names it again). Nothing of the old line is kept.
+    void Plug();
+    bool Plugged() const;
+    // The line is pulled (as by Unplug) once the radio has taken a command starting with
+    // `prefix` (any case; the boot loader's "." and "D" count as commands) and then
+    // `bytesAfter` more bytes; `then` runs on the simulator's thread as it goes. Once; an empty
+    // prefix cancels it.
+    void UnplugAtCommand(const std::string& prefix, uint64_t bytesAfter = 0, std::function<void()> then = {});
+    // A path that always names the line while it is plugged in, as the system's
+    // /dev/serial/by-id links name an adapter: a symbolic link to SlavePath(), removed while the
+    // line is out and made again by Plug. Removed when the simulator goes.
+    void MakeStableLink(const std::string& path);
+    std::string StableLink() const;
 
     // ----- line -----
     int Speed() const;                 // the radio's own speed now (38400 in the boot loader)
@@ -288,6 +311,9 @@ private:
     size_t InputWaiting() const;  // bytes from the program not yet taken off the line
     void Wake();
     int EffectiveSpeedLocked() const;
+    bool OpenLine();        // a new pseudo-terminal for master_ and slave_; under m_ or before Run
+    void PullLineLocked();  // under m_, on the line thread or with it parked
+    void Relink();          // under m_
 
     // Standard radio commands.
     std::string CmdRevision(const std::string& cmd);
@@ -309,6 +335,13 @@ private:
 
     int master_ = -1;
     int slave_ = -1;
+    bool unplugged_ = false;
+    bool unplugAsked_ = false;  // another thread waits for the line thread to pull the line
+    std::string unplugAt_;      // UnplugAtCommand
+    uint64_t unplugBytesAfter_ = 0;
+    bool unplugCounting_ = false;  // the command was taken; bytes after it are counted
+    std::function<void()> unplugThen_;
+    std::string stableLink_;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     std::string slavePath_;

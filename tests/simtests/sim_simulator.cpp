@@ -2,13 +2,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Simulator.h"
 #include "platform/Time.h"
@@ -766,6 +771,93 @@ TEST_F(SimTest, PacedLineKeepsItsRateWhateverCameBefore) {
 TEST_F(SimTest, UnaskedBytesReachTheProgram) {
     sim.Send("TB0;");
     EXPECT_EQ(port.ReadUntil(";"), "TB0;");
+}
+
+// ----- the cable -----
+
+// A folder of its own for a link, removed with its contents.
+struct LinkFolder {
+    LinkFolder() {
+        char tmpl[] = "/tmp/q7simcableXXXXXX";
+        if (::mkdtemp(tmpl)) path = tmpl;
+    }
+    ~LinkFolder() {
+        if (path.empty()) return;
+        ::unlink((path + "/radio").c_str());
+        ::rmdir(path.c_str());
+    }
+    std::string path;
+};
+
+// Pulled out, the line is as a pulled USB adapter leaves the program's side of it: a read gives
+// end of file, a write fails with EIO, poll says hung up, and the device file and the stable link
+// are gone. Plugged in again, the line is a new device that the link names, and the radio, which
+// kept running, answers as it was set.
+TEST(SimCable, PulledOutTheProgramsSideIsHungUpAndPluggedInTheRadioAnswersAgain) {
+    LinkFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string link = folder.path + "/radio";
+    Simulator sim;
+    sim.MakeStableLink(link);
+    sim.SetRevision('M', 460);
+    const std::string first = sim.SlavePath();
+    {
+        Port port(link);
+        EXPECT_EQ(port.Exchange("RVM;"), "RVM04.60;");
+    }
+    const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    sim.Unplug();
+    EXPECT_FALSE(sim.Plugged());
+    struct stat st {};
+    EXPECT_NE(::stat(first.c_str(), &st), 0) << "the device file stays";
+    EXPECT_NE(::lstat(link.c_str(), &st), 0) << "the link stays";
+    char c = 0;
+    EXPECT_EQ(::read(fd, &c, 1), 0) << "a read of a hung-up line is the end of its file";
+    errno = 0;
+    EXPECT_EQ(::write(fd, "RVM;", 4), -1);
+    EXPECT_EQ(errno, EIO);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+    sim.Unplug();  // out already: nothing changes
+    ::close(fd);
+
+    sim.Plug();
+    EXPECT_TRUE(sim.Plugged());
+    char target[256] = {};
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), sim.SlavePath());
+    Port again(link);
+    EXPECT_EQ(again.Exchange("RVM;"), "RVM04.60;");
+}
+
+// The line goes at a point of the radio's progress, from a command on: once the radio has taken
+// the command and then so many bytes more. What came after never reaches it.
+TEST(SimCable, PulledOutOnceTheRadioHasTakenACommandAndSoManyBytesMore) {
+    struct Case {
+        const char* what;
+        uint64_t after;
+        std::vector<std::string> taken;
+    } cases[] = {
+        {"at the command", 0, {"RVM;", "RVD;"}},
+        {"a command later", 4, {"RVM;", "RVD;", "RVA;"}},
+        {"within the next command", 2, {"RVM;", "RVD;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Simulator sim;
+        std::atomic<bool> ran{false};
+        sim.UnplugAtCommand("rvd;", c.after, [&] { ran = true; });
+        Port port(sim.SlavePath());
+        port.Write("RVM;RVD;RVA;RVF;");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (sim.Plugged() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(sim.Plugged());
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(sim.Commands(), c.taken);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "radio/RadioText.h"
+#include "radio/ReplyWait.h"
 #include "radio/Report.h"
 #include "radio/RtfModule.h"
 
@@ -46,7 +47,7 @@ int gBarValue = -1;  // what BlockDone was last told
 // Lets pending events run once; a port that answers at once without data (closed or hung up) is
 // not spun on.
 void Turn(int64_t waitedSinceUs) {
-    if (platform::Microseconds() - waitedSinceUs < 1000) platform::Sleep(1);
+    if (platform::Microseconds() - waitedSinceUs < 1000 && !ReplyWait::PortLost()) platform::Sleep(1);
     platform::DoEvents(0);
 }
 
@@ -71,7 +72,7 @@ std::string ReadByteWithin(int64_t startTicks, int64_t ticks) {
             gWaitingTold = false;
             return b;
         }
-        if (past) return {};
+        if (past || PortLost()) return {};
         if (!gWaitingTold && platform::Microseconds() - startUs >= kTellWaitingAfterUs) {
             gWaitingTold = true;
             Report::ProgressLine(kWaitingLine);
@@ -85,9 +86,15 @@ std::string ReadByteWithin(int64_t startTicks, int64_t ticks) {
 
 int64_t SyncAnswerTicks() { return std::max<int64_t>(3, std::llround(120 * platform::TimeScale())); }
 
+bool PortLost() { return ReplyWait::PortLost(); }
+
 void Pause(int ms) { Wait(platform::ScaledMs(ms)); }
 
-void Wait(int ms) { platform::DoEvents(ms); }
+void Wait(int ms) {
+    // The protocol's timing is the radio's: without a line to it there is nothing to time.
+    if (PortLost()) return;
+    platform::DoEvents(ms);
+}
 
 void DiscardUntilQuiet(int quietMs, int maxMs) {
     platform::Serial& port = Port();
@@ -101,6 +108,8 @@ void DiscardUntilQuiet(int quietMs, int maxMs) {
         const int64_t now = platform::Microseconds();
         if (!port.ReadAll().empty())
             quietSinceUs = now;
+        else if (PortLost())
+            return;  // nothing more comes from a device that went away
         else if (now - quietSinceUs >= int64_t(quietMs) * 1000)
             return;
         if (now >= endUs) return;

@@ -29,6 +29,12 @@ Profile& Timings();
 
 // Every wait here lets the window's events run while it lasts (at least every 20 ms), so the
 // program stays responsive through a long wait for a silent radio; the caller holds the link.
+// A port that can bring no reply (closed, or its device gone) ends every wait here at once, the
+// protocols' fixed pauses included: a load whose line was pulled ends at once.
+
+// True when the port can bring no reply: closed, or its device went away (ReplyWait::PortLost).
+// The protocols' retries stop on it.
+bool PortLost();
 
 // A load begins (its link held): the progress window may be told of a long wait again.
 void LoadStarts();

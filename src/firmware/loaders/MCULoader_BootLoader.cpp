@@ -44,7 +44,8 @@ bool EnterDownloadMode(const std::function<bool()>& choose) {
     // What the line brought before the boot loader listens (the answer to an earlier command)
     // is no answer to a probe.
     port.Flush();
-    for (int probe = 0; probe < kProbes; ++probe) {
+    // No probe reaches a radio whose line was pulled: none is sent again.
+    for (int probe = 0; probe < kProbes && !LoaderLink::PortLost(); ++probe) {
         port.Write(".");
         // Each probe has its full 50 ms before its answer is looked at and the next one goes.
         LoaderLink::Wait(kProbeWaitMs);
@@ -69,9 +70,11 @@ bool EnterDownloadMode(const std::function<bool()>& choose) {
     int64_t startUs = platform::Microseconds();
     tcResponse.clear();
     for (;;) {
-        platform::DoEvents(5);
+        // No answer can come on a line that was pulled: one last look, no wait.
+        const bool lost = LoaderLink::PortLost();
+        if (!lost) platform::DoEvents(5);
         // The clock first, then the port: an answer that came meanwhile is still taken.
-        const bool late = platform::Ticks() - start > kIdentTicks;
+        const bool late = platform::Ticks() - start > kIdentTicks || lost;
         const std::string waiting = port.LookAhead();
         if (!waiting.empty() && waiting.back() == ';') {
             tcResponse = port.ReadAll();
@@ -171,6 +174,8 @@ bool SynchronizeCommon(uint8_t code, uint32_t count, uint32_t& sent, std::string
                                " bytes");
             return true;
         }
+        // A line that was pulled brings no answer to any sync character.
+        if (LoaderLink::PortLost()) return false;
     }
     return false;
 }

@@ -26,9 +26,11 @@ std::string Ask(platform::Serial& port, const std::string& query, Complete compl
     const int64_t start = platform::Ticks();
     std::string reply;
     for (;;) {
-        platform::Sleep(kPollMs);
+        // Nothing answers on a line that was pulled: one last look, no wait.
+        const bool live = port.Live();
+        if (live) platform::Sleep(kPollMs);
         reply += port.ReadAll();
-        if (complete(reply) || platform::Ticks() - start > kWaitTicks) return reply;
+        if (complete(reply) || platform::Ticks() - start > kWaitTicks || !live) return reply;
     }
 }
 

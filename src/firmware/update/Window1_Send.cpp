@@ -1,8 +1,12 @@
 // "Send All New Firmware to Q7" and "Send All Firmware to Q7" (in advanced mode "Send Checked
 // Items To Q7"): the parts go to the radio in the order MCU, FPF, DSP1, DSP2, each at 38400
 // bit/s, and the speed in use before comes back at the end.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/Globals.h"
 #include "app/RevisionedFilename.h"
@@ -95,12 +99,35 @@ bool SendPart(Part part, bool announce = true) {
 // One send run. While it lasts the timers leave the port and the folder alone.
 class Run {
 public:
-    Run(Window1& w, platform::PushButton* button, bool allNew) : w_(w), button_(button), allNew_(allNew) {
+    Run(Window1& w, platform::PushButton* button, bool allNew)
+        : w_(w), button_(button), allNew_(allNew), lostAtStart_(w.m_PortsLost) {
         w_.m_FirmwareSendRunning = true;
     }
-    ~Run() { w_.m_FirmwareSendRunning = false; }
+    ~Run() {
+        // However the run ended: a port that went away meanwhile is told once, with what was sent.
+        if (PortWentAway())
+            platform::MsgBox(Window1::PortGoneMessage(w_.m_LostPortName) + "\n\n" + WhatWasSent() + "\n\n" +
+                             "Plug it back in, press \"Check Revisions Now\", then send the firmware again.");
+        w_.m_FirmwareSendRunning = false;
+    }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
+
+    // Sends one part (SendPart) and keeps what became of it: a part whose port went away while
+    // it loaded is the one that was cut off.
+    bool Send(Part part, bool announce = true) {
+        const bool ok = SendPart(part, announce);
+        if (!HasFile(part)) return ok;  // not sent (and told so)
+        const std::string name = Info(part).name;
+        if (ok) {
+            if (std::find(loaded_.begin(), loaded_.end(), name) == loaded_.end()) loaded_.push_back(name);
+        } else {
+            // Looked at now: the news of the device may still wait in the event queue.
+            w_.LetGoOfGonePort();
+            if (PortWentAway() && cut_.empty()) cut_ = name;
+        }
+        return ok;
+    }
 
     // The opening both sends share: the checks, then the progress window. False when the run
     // ended there.
@@ -116,10 +143,39 @@ public:
         return true;
     }
 
-    // The speed back as it was, then the closing steps.
+    // The speed back as it was, then the closing steps. A port that went away is said in the
+    // progress window and the activity log first, with what was sent.
     void End() {
+        w_.LetGoOfGonePort();
+        if (PortWentAway()) {
+            Report::ProgressLine(Window1::PortGoneMessage(w_.m_LostPortName));
+            Report::ProgressLine(WhatWasSent());
+            Globals::SetStatusText(WhatWasSent(), false);
+        }
         SetSpeed(saved_);
         Closing();
+    }
+
+    bool PortWentAway() const { return w_.m_PortsLost != lostAtStart_; }
+
+    // "The MCU and FPF firmware had been loaded; the DSP1 firmware load was cut off, and no part
+    // after it was sent."
+    std::string WhatWasSent() const {
+        std::string parts;
+        for (size_t i = 0; i < loaded_.size(); ++i)
+            parts += (i == 0 ? "" : i + 1 == loaded_.size() ? " and " : ", ") + loaded_[i];
+        std::string text;
+        if (!loaded_.empty()) text = "The " + parts + " firmware had been loaded";
+        if (!cut_.empty()) {
+            const std::string cut = "the " + cut_ + " firmware load was cut off, and no part after it was sent.";
+            text = text.empty() ? std::string(1, char(std::toupper(cut[0]))) + cut.substr(1) : text + "; " + cut;
+            if (cut_ == "MCU") text += " The Q7 may wait in its boot loader for its MCU firmware.";
+        } else if (!text.empty()) {
+            text += ".";
+        } else {
+            text = "No firmware had been sent.";
+        }
+        return text;
     }
 
     static void Enable(platform::Control* c) {
@@ -157,6 +213,16 @@ private:
     // are still due.
     bool RadioChecks(bool& closing) {
         closing = false;
+        // A port let go of (its adapter pulled, and plugged in again since) is opened again, as
+        // "Check Revisions Now" opens it; one that cannot be opened has been told, and no radio
+        // can be asked on it.
+        if (!w_.OpenClosedChosenPort()) {
+            RadioState::setStatus(Globals::FirmwareStatusText(Globals::FirmwareStatus::Unknown));
+            w_.ShowRevisionCheck(false);
+            if (allNew_) Enable(button_);
+            Enable(w_.TabPanel1);
+            return false;
+        }
         if (!w_.CheckQ7Revisions()) {
             // A boot loader waits for the MCU firmware, which both sends bring it.
             if (allNew_ && !Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader)) {
@@ -224,6 +290,9 @@ private:
     Window1& w_;
     platform::PushButton* button_;
     bool allNew_;
+    int lostAtStart_;
+    std::vector<std::string> loaded_;  // the parts loaded, in their order
+    std::string cut_;                  // the part whose port went away while it loaded
     double saved_ = 0;
     bool progressOpen_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -267,7 +336,7 @@ void Window1::SendQ7AllButton_Action() {
         run.End();
     };
     if (newMCUavailable || Globals::FirmwareStatusIs(Globals::FirmwareStatus::BootLoader)) {
-        if (!SendPart(Part::MCU)) return failed();
+        if (!run.Send(Part::MCU)) return failed();
         CheckQ7Revisions();
         Checklocalfiles();
         Globals::mstartup = true;
@@ -277,25 +346,25 @@ void Window1::SendQ7AllButton_Action() {
     }
     // A part the folder has no file for is never newer; the user is told it was not sent.
     if (newFPFavailable) {
-        if (!SendPart(Part::FPF)) return failed();
+        if (!run.Send(Part::FPF)) return failed();
     } else if (!HasFile(Part::FPF)) {
         TellNotSent(Part::FPF);
     }
     if (newDSP1available) {
         Globals::m_LoadDataTable = newDTBL1available || DataTableTicked(*this);
-        if (!SendPart(Part::DSP1)) return failed();
+        if (!run.Send(Part::DSP1)) return failed();
     }
     if (newDSP2available) {
         Globals::m_LoadDataTable = newDTBL1available || DataTableTicked(*this);
-        if (!SendPart(Part::DSP2) && !IsNA(Globals::m_strauxRevision)) return failed();
+        if (!run.Send(Part::DSP2) && !IsNA(Globals::m_strauxRevision)) return failed();
     } else if (!HasFile(Part::DSP2) && !IsNA(Globals::m_strauxRevision)) {
         TellNotSent(Part::DSP2);
     }
     if (newDTBL1available && !newDSP1available && !newDSP2available) {
         Globals::m_LoadDataTable = true;
-        if (!SendPart(Part::DSP1, false)) return failed();
+        if (!run.Send(Part::DSP1, false)) return failed();
         // (A DSP2 without a file was told above.)
-        if (!IsNA(Globals::m_strauxRevision) && HasFile(Part::DSP2) && !SendPart(Part::DSP2, false))
+        if (!IsNA(Globals::m_strauxRevision) && HasFile(Part::DSP2) && !run.Send(Part::DSP2, false))
             return failed();
     }
     run.End();
@@ -308,8 +377,8 @@ void Window1::SendQ7Button_Action() {
 
     const bool advanced = Globals::m_AdvancedMode;
     auto chosen = [&](platform::CheckBox* box) { return !advanced || (box && box->Value()); };
-    if (chosen(MCUcheck) && !SendPart(Part::MCU)) return run.End();
-    if (chosen(FPFcheck) && !SendPart(Part::FPF)) return run.End();
+    if (chosen(MCUcheck) && !run.Send(Part::MCU)) return run.End();
+    if (chosen(FPFcheck) && !run.Send(Part::FPF)) return run.End();
     // The data-table file's revision against the radio's tables, in advanced mode.
     const double tableFile = FolderScan::DataTableFileRevision(Dtbl1Revision);
     if (chosen(DSP1check)) {
@@ -318,7 +387,7 @@ void Window1::SendQ7Button_Action() {
                                    (IsNA(Globals::m_strDspRevision) &&
                                     RevisionCompare::Number(DSP1availableText->Text()) > 1.37 + 1e-9) ||
                                    DataTableTicked(*this);
-        if (!SendPart(Part::DSP1)) return run.End();
+        if (!run.Send(Part::DSP1)) return run.End();
     }
     const bool dsp2 = advanced ? (DSP2check && DSP2check->Value()) : !IsNA(Globals::m_strauxRevision);
     if (dsp2) {
@@ -326,7 +395,7 @@ void Window1::SendQ7Button_Action() {
                                    FolderScan::DataTableFileRevision(Dtbl2Revision) >
                                        RevisionCompare::Number(Globals::m_strDtbl2Revision) + 1e-9 ||
                                    DataTableTicked(*this);
-        if (!SendPart(Part::DSP2)) return run.End();
+        if (!run.Send(Part::DSP2)) return run.End();
     }
     run.End();
 }

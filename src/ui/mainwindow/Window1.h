@@ -76,8 +76,32 @@ public:
     // title until a radio on the open port has answered.
     void ShowRadioTitle();
     void EndRadioTitle();
-    // The idle title once the port the title names is no longer the open one.
+    // The idle title once the port the title names is no longer the open one; a port whose
+    // device went away is let go of (LetGoOfGonePort) and the user told why (PortGoneMessage),
+    // unless a firmware send runs, which tells it with what it sent.
     void Serial1_Disconnected();
+    // The open port's device went away (an adapter pulled, its far end closed): the terminal
+    // ends as it ends for another tab, then the port is closed, so the device is held no longer
+    // and every wait on it ends at once, the title goes back to idle and the activity log says
+    // so. True when it let go of a port now. Whoever waits on the radio meets a closed port and
+    // ends by its own failure path; "Check Revisions Now" and Test Communications open the chosen
+    // port again once it is back.
+    bool LetGoOfGonePort();
+    // LetGoOfGonePort, and the user told in a box (unless a firmware send runs). Also asked before
+    // an engine's failure box, so that the cause comes first.
+    void TellIfPortGone();
+    // How many times a port was let go of because its device went away, since the start.
+    int m_PortsLost = 0;
+    // The terminal was transmitting in RTTY or PSK31 when it went: the radio may still be.
+    bool m_LostWhileOnTheAir = false;
+    // The name and the text that tell that a port went away: "The serial port ttyUSB0 went away
+    // (the radio's cable or adapter was unplugged)." The last port let go of is the one named.
+    std::string m_LostPortName;
+    static std::string PortGoneMessage(const std::string& portName);
+    // What to do once it is back, said after PortGoneMessage.
+    static std::string PortGoneAdvice();
+    // The port at `path` as the port menu names it ("ttyUSB0"), also once it is listed no more.
+    std::string PortNameOf(const std::string& path);
 
     // ---- Window design -------------------------------------------------------------------
     // Construction hooks: the menu bar and the window's own design, the controls in their
