@@ -3,6 +3,7 @@
 // of one line of the area each (so an append never lays out a long paragraph again), the echo
 // and the received text keep their colours, and the area keeps only its newest lines.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -121,36 +122,50 @@ TEST_F(ReceiveArea, TheEchoAndTheReceivedTextOfOnePassKeepTheirColours) {
     }
 }
 
-// However long the reception, the area holds its newest lines, the end of what came, and a view
-// the user scrolled up stays on the text it showed while the oldest lines go.
+// Bytes the program holds on its heap: every arena's blocks in use and the large blocks mapped
+// on their own.
+size_t HeapInUse() {
+    malloc_trim(0);
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// However long the reception, the area holds its newest lines, the end of what came, and no
+// more memory once it is full; a view the user scrolled up stays on the text it showed while the
+// oldest lines go.
 TEST_F(ReceiveArea, TheAreaKeepsItsNewestLinesOnly) {
     constexpr int kKept = Terminal::kReceiveAreaLines;
     constexpr int kMost = kKept + kKept / 8;
     w->TabPanel1->SetValue(Globals::kTabTerminal);
-    std::vector<std::string> sent;
+    // The lines are made from their numbers: the test holds none of them.
+    const auto line = [](size_t n) { return "line " + std::to_string(n) + " of a long reception, kept or dropped"; };
+    size_t sent = 0;
     int most = 0;
     const auto arrive = [&](int lines) {
         std::string chunk;
-        for (int i = 0; i < lines; ++i) {
-            sent.push_back("line " + std::to_string(sent.size()));
-            chunk += sent.back() + "\r\n";
-        }
+        for (int i = 0; i < lines; ++i) chunk += line(sent++) + "\r\n";
         Arrives(chunk);
+        platform::DoEvents(0);  // the event loop's turn between two data events
         most = std::max(most, Area()->blockCount() - 1);  // the empty line after the last break
     };
-    while (sent.size() < size_t(3 * kKept)) arrive(7);
+    while (sent < size_t(2 * kKept)) arrive(7);
+    const size_t full = HeapInUse();
+    while (sent < size_t(6 * kKept)) arrive(7);
+    const size_t after = HeapInUse();
+    EXPECT_LT(after, full + 256 * 1024) << "the heap grew from " << full << " to " << after << " bytes";
     EXPECT_LE(most, kMost);
     const int lines = Area()->blockCount() - 1;
     EXPECT_GE(lines, kKept);
     std::string tail;
-    for (size_t i = sent.size() - size_t(lines); i < sent.size(); ++i) tail += sent[i] + "\n";
+    for (size_t i = sent - size_t(lines); i < sent; ++i) tail += line(i) + "\n";
     EXPECT_EQ(w->OutputText->Text(), tail);
 
     w->AutoscrollCB->SetValue(false);
     w->OutputText->SetScrollPosition(lines - 50);
     const std::string seen = LineText(w->OutputText->ScrollPosition());
     const int before = Area()->blockCount();
-    while (Area()->blockCount() >= before) arrive(1);
+    for (int i = 0; i < kKept && Area()->blockCount() >= before; ++i) arrive(1);
+    ASSERT_LT(Area()->blockCount(), before);
     EXPECT_EQ(LineText(w->OutputText->ScrollPosition()), seen);
 }
 
