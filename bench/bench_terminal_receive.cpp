@@ -53,11 +53,13 @@ double ThreadCpuUs() {
 // What a decoder hears: the words of a contact, numbered so that no stretch repeats, with or
 // without a line break (CR LF) once a line has about kLineLength characters.
 std::string Reception(bool lineBreaks) {
-    static const char* words[] = {"CQ", "DE", "W1AW", "K", "UR", "RST", "599", "NAME", "IS", "BOB", "QTH", "TNX"};
+    static const char* words[] = {"CQ",  "DE",   "W1AW", "K",   "UR",  "RST",
+                                  "599", "NAME", "IS",   "BOB", "QTH", "TNX"};
     std::string text;
     size_t line = 0;
     for (size_t n = 0; text.size() < size_t(gChars); ++n) {
-        const std::string word = std::string(words[n % std::size(words)]) + (n % 7 == 0 ? std::to_string(n) : "") + ' ';
+        const std::string word =
+            std::string(words[n % std::size(words)]) + (n % 7 == 0 ? std::to_string(n) : "") + ' ';
         if (lineBreaks && line + word.size() > kLineLength) {
             text += "\r\n";
             line = 0;
@@ -114,7 +116,8 @@ Run Receive(Window1* w, q7sim::SimTerminal& radio, const std::string& text) {
         if (due <= given) return;
         const size_t before = given;
         // What the program did so far is its work on the characters given before this tick.
-        if (before < kStretch && due >= kStretch) run.firstUs = (ThreadCpuUs() - cpu0) / double(std::max<size_t>(before, 1));
+        if (before < kStretch && due >= kStretch)
+            run.firstUs = (ThreadCpuUs() - cpu0) / double(std::max<size_t>(before, 1));
         if (before < text.size() - kStretch && due >= text.size() - kStretch) {
             lastStart = ThreadCpuUs();
             givenBeforeLast = before;
@@ -146,10 +149,14 @@ Run Receive(Window1* w, q7sim::SimTerminal& radio, const std::string& text) {
 
 void Print(const char* what, const Run& r) {
     std::printf("%s:\n", what);
-    std::printf("  first %d characters %.1f us each, last %d %.1f us each: ratio %.2f (aim: within %.0f) %s\n", kStretch,
-                r.firstUs, kStretch, r.lastUs, r.Ratio(), kAimRatio, r.Ratio() <= kAimRatio ? "ok" : "OVER");
-    std::printf("  %.1f us a character over the run; %.1f s of CPU in %.1f s, %.1f %% of one core; longest stall %.0f ms\n",
-                r.meanUs, r.cpu, r.wall, r.Percent(), r.longestStallMs);
+    std::printf(
+        "  first %d characters %.1f us each, last %d %.1f us each: ratio %.2f (aim: within %.0f) %s\n",
+        kStretch, r.firstUs, kStretch, r.lastUs, r.Ratio(), kAimRatio,
+        r.Ratio() <= kAimRatio ? "ok" : "OVER");
+    std::printf(
+        "  %.1f us a character over the run; %.1f s of CPU in %.1f s, %.1f %% of one core; longest stall "
+        "%.0f ms\n",
+        r.meanUs, r.cpu, r.wall, r.Percent(), r.longestStallMs);
     std::printf("  the area kept %d lines, %s\n", r.lines,
                 !r.arrived ? "BUT THE END OF THE RECEPTION NEVER ARRIVED"
                 : r.whole  ? "the end of the reception, whole and in order"
@@ -170,12 +177,13 @@ bool Main(const std::string&) {
     Globals::mstartup = false;
     w->Show();
     bool ok = true;
-    std::printf("platform: %s; %d characters at %d a second\n", qPrintable(QGuiApplication::platformName()), gChars,
-                gPerSecond);
+    std::printf("platform: %s; %d characters at %d a second\n", qPrintable(QGuiApplication::platformName()),
+                gChars, gPerSecond);
     for (int revision : {452, 380}) {
         sim.SetRevision('M', revision);
         w->TestCommsButton_Action();
-        if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main) || Globals::m_dwMcuRevision != revision) {
+        if (!Globals::FirmwareStatusIs(Globals::FirmwareStatus::Main) ||
+            Globals::m_dwMcuRevision != revision) {
             std::printf("the radio was not found in its main firmware %d\n", revision);
             return false;
         }
@@ -187,8 +195,8 @@ bool Main(const std::string&) {
         char name[80];
         std::snprintf(name, sizeof name, "MCU %.2f, no line break", revision / 100.0);
         Print(name, without);
-        std::snprintf(name, sizeof name, "MCU %.2f, a line break about every %zu characters", revision / 100.0,
-                      kLineLength);
+        std::snprintf(name, sizeof name, "MCU %.2f, a line break about every %zu characters",
+                      revision / 100.0, kLineLength);
         Print(name, with);
         const double share = with.Percent() > 0 ? without.Percent() / with.Percent() : 0;
         std::printf("MCU %.2f: share without line breaks over share with them %.2f (aim: within %.0f) %s\n",

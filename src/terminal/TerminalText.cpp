@@ -75,7 +75,8 @@ int dropOldestLines(QTextEdit* e) {
     if (keep <= 0 || d->blockCount() <= keep + keep / 8) return 0;
     const QTextBlock first = d->findBlockByNumber(d->blockCount() - keep);
     QAbstractTextDocumentLayout* layout = d->documentLayout();
-    const qreal moved = layout->blockBoundingRect(first).top() - layout->blockBoundingRect(d->firstBlock()).top();
+    const qreal moved =
+        layout->blockBoundingRect(first).top() - layout->blockBoundingRect(d->firstBlock()).top();
     QTextCursor oldest(d);
     oldest.setPosition(first.position(), QTextCursor::KeepAnchor);
     oldest.removeSelectedText();
@@ -115,7 +116,8 @@ void AppendRun(platform::TextArea* area, const QString& text, uint32_t rgb) {
     QTextEdit* e = edit(area);
     if (!e || text.isEmpty()) return;
     // A CR LF the radio splits over two appends is still one line break.
-    bool afterCR = e->property("q7afterCR").toBool();
+    const bool wasAfterCR = e->property("q7afterCR").toBool();
+    bool afterCR = wasAfterCR;
     QString shown;
     shown.reserve(text.size());
     for (QChar c : text) {
@@ -126,7 +128,7 @@ void AppendRun(platform::TextArea* area, const QString& text, uint32_t rgb) {
         afterCR = c == u'\r';
         shown += (c == u'\r' || c == u'\n') ? QChar(QChar::ParagraphSeparator) : c;
     }
-    e->setProperty("q7afterCR", afterCR);
+    if (afterCR != wasAfterCR) e->setProperty("q7afterCR", afterCR);
     if (shown.isEmpty()) return;
     // The view stays where the user left it; the caller brings the end into view when it wants.
     QScrollBar* bar = e->verticalScrollBar();
@@ -148,7 +150,8 @@ void UseForEndlessText(platform::TextArea* area, int keptLines) {
     if (e->document()->isUndoRedoEnabled()) e->document()->setUndoRedoEnabled(false);
     if (e->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    e->setProperty(kKeptLines, keptLines);
+    // Set only when it changes: each setting is an event to the area.
+    if (e->property(kKeptLines).toInt() != keptLines) e->setProperty(kKeptLines, keptLines);
 }
 
 void InsertAtEnd(platform::TextArea* area, const QString& text, uint32_t rgb) {

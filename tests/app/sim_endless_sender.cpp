@@ -37,7 +37,8 @@ size_t HeapInUse() {
 // The longest paragraph of a text area, which the area lays out again whenever text is added.
 int LongestParagraph(const platform::TextArea* area) {
     int longest = 0;
-    for (QTextBlock b = area->Document()->begin(); b.isValid(); b = b.next()) longest = std::max(longest, b.length() - 1);
+    for (QTextBlock b = area->Document()->begin(); b.isValid(); b = b.next())
+        longest = std::max(longest, b.length() - 1);
     return longest;
 }
 

@@ -96,7 +96,8 @@ TEST_F(ReceiveArea, ALineTheRadioNeverEndsArrivesWholeInParagraphsOfOneLineEach)
                 EXPECT_EQ(b.layout()->lineCount(), 1) << b.blockNumber();
             }
         }
-        for (int i = 0; i < w->OutputText->Length(); i += 613) EXPECT_EQ(TerminalText::ColourAt(w->OutputText, i), kBlack);
+        for (int i = 0; i < w->OutputText->Length(); i += 613)
+            EXPECT_EQ(TerminalText::ColourAt(w->OutputText, i), kBlack);
     }
 }
 
@@ -138,14 +139,17 @@ TEST_F(ReceiveArea, TheAreaKeepsItsNewestLinesOnly) {
     constexpr int kMost = kKept + kKept / 8;
     w->TabPanel1->SetValue(Globals::kTabTerminal);
     // The lines are made from their numbers: the test holds none of them.
-    const auto line = [](size_t n) { return "line " + std::to_string(n) + " of a long reception, kept or dropped"; };
+    const auto line = [](size_t n) {
+        return "line " + std::to_string(n) + " of a long reception, kept or dropped";
+    };
     size_t sent = 0;
     int most = 0;
     const auto arrive = [&](int lines) {
         std::string chunk;
         for (int i = 0; i < lines; ++i) chunk += line(sent++) + "\r\n";
         Arrives(chunk);
-        platform::DoEvents(0);  // the event loop's turn between two data events
+        // The event loop's turn between two data events.
+        platform::DoEvents(0);
         most = std::max(most, Area()->blockCount() - 1);  // the empty line after the last break
     };
     while (sent < size_t(2 * kKept)) arrive(7);
