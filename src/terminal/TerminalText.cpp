@@ -31,7 +31,7 @@ QTextCharFormat colourFormat(uint32_t rgb) {
 
 // Breaks the last `count` paragraphs into one paragraph per line as the area lays them out, or
 // into pieces of kLongestLine characters where it does not wrap them.
-void breakLongLines(QTextEdit* e, int count) {
+void breakLongLines(platform::TextArea* area, QTextEdit* e, int count) {
     QTextDocument* d = e->document();
     QAbstractTextDocumentLayout* layout = d->documentLayout();
     // An area never shown has no width of its own yet: its lines would be cut at that width.
@@ -52,16 +52,7 @@ void breakLongLines(QTextEdit* e, int count) {
                 breaks.push_back(b.position() + start);
         }
     }
-    if (breaks.empty()) return;
-    // One edit: the area lays the new paragraphs out once, and drops its oldest lines only after
-    // every break is in, so the positions stay true meanwhile.
-    QTextCursor c(d);
-    c.beginEditBlock();
-    for (int pos : breaks) {
-        c.setPosition(pos);
-        c.insertBlock();
-    }
-    c.endEditBlock();
+    area->BreakLines(breaks);
 }
 
 constexpr const char* kKeptLines = "q7keptLines";
@@ -140,7 +131,7 @@ void AppendRun(platform::TextArea* area, const QString& text, uint32_t rgb) {
     c.beginEditBlock();
     c.insertText(shown, colourFormat(rgb));
     c.endEditBlock();
-    breakLongLines(e, 1 + static_cast<int>(shown.count(QChar::ParagraphSeparator)));
+    breakLongLines(area, e, 1 + static_cast<int>(shown.count(QChar::ParagraphSeparator)));
     bar->setValue(top - dropOldestLines(e));
 }
 

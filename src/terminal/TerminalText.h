@@ -24,7 +24,8 @@ int Length(const platform::TextArea* area);
 // are. CR, LF and CR LF each make one line break, also when a CR LF comes in two appends.
 // A line longer than the area is wide is broken where the area wraps it (at kLongestLine
 // characters while the area is not shown), so no paragraph grows long and an append costs the
-// same however long the line and the area have grown.
+// same however long the line and the area have grown; the area's text and what is copied from
+// it leave those breaks out.
 void AppendRun(platform::TextArea* area, const QString& text, uint32_t rgb);
 inline constexpr int kLongestLine = 256;
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -53,12 +55,6 @@ protected:
     }
 
     QTextDocument* Area() const { return w->OutputText->Document(); }
-    // The area's text without the line breaks, for a reception that has none.
-    std::string Joined() const {
-        std::string s = w->OutputText->Text();
-        s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
-        return s;
-    }
     std::string LineText(int number) const { return Area()->findBlockByNumber(number).text().toStdString(); }
 };
 
@@ -81,13 +77,21 @@ TEST_F(ReceiveArea, ALineTheRadioNeverEndsArrivesWholeInParagraphsOfOneLineEach)
         {"shown, a whole burst at once", true, 5000},
         {"not shown", false, 99},
     };
-    const std::string text = LongLine(5000);
+    // Two long lines, the radio ending the first.
+    const std::string text = LongLine(2500) + "\r" + LongLine(2500);
+    std::string shown = text;
+    std::replace(shown.begin(), shown.end(), '\r', '\n');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w->TabPanel1->SetValue(c.shown ? Globals::kTabTerminal : Globals::kTabPort);
         w->OutputText->SetText("");
         for (size_t at = 0; at < text.size(); at += c.chunk) Arrives(text.substr(at, c.chunk));
-        EXPECT_EQ(Joined(), text);
+        // The area's text, and what the user copies of it, has the radio's line break only.
+        EXPECT_EQ(w->OutputText->Text(), shown);
+        w->OutputText->SelectAll();
+        w->OutputText->Copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), shown);
+        EXPECT_EQ(w->OutputText->SelText(), shown);
         EXPECT_GT(Area()->blockCount(), 5000 / TerminalText::kLongestLine);
         w->OutputText->LineCount();  // lays the whole area out
         for (QTextBlock b = Area()->begin(); b.isValid(); b = b.next()) {

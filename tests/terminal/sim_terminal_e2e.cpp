@@ -610,11 +610,6 @@ TEST_F(TerminalTest, ALineTheRadioNeverEndsArrivesWholeInParagraphsOfOneLineEach
     SetMode(Terminal::CW);
     std::string text;
     for (int i = 0; text.size() < 3000; ++i) text += "w" + std::to_string(i) + ' ';
-    const auto joined = [&] {
-        std::string s = Received();
-        s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
-        return s;
-    };
     for (int revision : {452, 380}) {
         SCOPED_TRACE(revision);
         AssumeMain(revision);
@@ -636,8 +631,8 @@ TEST_F(TerminalTest, ALineTheRadioNeverEndsArrivesWholeInParagraphsOfOneLineEach
             Settle();  // the radio has taken "TT1;"
             radio.Receive(text);
         }
-        ASSERT_TRUE(WaitFor([&] { return joined().size() >= text.size(); }));
-        EXPECT_EQ(joined(), text);
+        ASSERT_TRUE(WaitFor([&] { return Received().size() >= text.size(); }));
+        EXPECT_EQ(Received(), text);
         EXPECT_GT(w->OutputText->Document()->blockCount(), 20);
         EXPECT_EQ(w->OutputText->LineCount(), w->OutputText->Document()->blockCount());
         Leave();
