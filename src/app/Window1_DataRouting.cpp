@@ -3,7 +3,6 @@
 // calibration. Otherwise nothing is read and the bytes wait in the port for the exchange that is
 // polling for them. While a radio operation holds the link its replies are its own.
 #include <QColor>
-#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "platform/Time.h"
 #include "radio/RadioLink.h"
 #include "terminal/Terminal.h"
+#include "terminal/TerminalText.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace DataRouting {
@@ -89,13 +89,12 @@ void Window1::ShowTesterReplies(platform::Serial& port) {
     // Replies in black; the tester writes its commands in green.
     if (auto* edit = qobject_cast<QTextEdit*>(TesterTermField->widget())) {
         edit->setTextColor(QColor(0, 0, 0));
-        QTextCursor c(edit->document());
-        c.movePosition(QTextCursor::End);
-        QTextCharFormat black;
-        black.setForeground(QColor(0, 0, 0));
-        c.insertText(QString::fromStdString(shown), black);
-        // A device that never stops sending does not fill the memory: the area keeps its newest
-        // text, hundreds of replies, and drops the oldest a quarter at a time.
+        // A device that never stops sending does not fill the memory: the area keeps no undo
+        // history and its newest text, hundreds of replies, dropping the oldest a quarter at a
+        // time. Its lines are broken where the area wraps them, so a flood without line breaks
+        // costs the same for each byte however long it goes on.
+        TerminalText::UseForEndlessText(TesterTermField);
+        TerminalText::AppendRun(TesterTermField, QString::fromStdString(shown), 0x000000);
         const int length = edit->document()->characterCount() - 1;
         if (length > DataRouting::kTesterRepliesKept + DataRouting::kTesterRepliesKept / 4) {
             QTextCursor oldest(edit->document());

@@ -196,6 +196,10 @@ public:
     int SelStart() const;
     int SelLength() const;
     std::string SelText() const;
+    // Breaks paragraphs where the text has no line break, at these character positions (the last
+    // first), to keep the paragraphs short: Text, SelText and what is copied or dragged from the
+    // area leave these breaks out, as if each line went on.
+    void BreakLines(const std::vector<int>& positions);
     void SetSelStart(int pos);
     void SetSelLength(int len);
     void SetSelText(const std::string& t);  // replaces the selection
@@ -226,6 +230,10 @@ public:
     int SelStart() const;
     int SelLength() const;
     std::string SelText() const;
+    // Breaks paragraphs where the text has no line break, at these character positions (the last
+    // first), to keep the paragraphs short: Text, SelText and what is copied or dragged from the
+    // area leave these breaks out, as if each line went on.
+    void BreakLines(const std::vector<int>& positions);
     void SetSelStart(int pos);
     void SetSelLength(int len);
     void SetSelText(const std::string& t);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -40,6 +41,37 @@ std::string plainOf(QString s) {
     s.replace(QChar::LineSeparator, '\n');
     return ss(s);
 }
+
+// A paragraph that continues the line of the one before it (TextArea::BreakLines), and the
+// area's mark that it holds any.
+constexpr int kContinuesLine = 0x51C0;
+constexpr const char* kHasBrokenLines = "q7brokenLines";
+
+bool hasBrokenLines(const QTextEdit* e) { return e->property(kHasBrokenLines).toBool(); }
+
+// The text from `from` to `to` as Text gives it, without the breaks BreakLines made.
+std::string textBetween(const QTextDocument* d, int from, int to) {
+    QString out;
+    for (QTextBlock b = d->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        if (b.position() > from && b.userState() != kContinuesLine) out += '\n';
+        const int start = std::max(from, b.position()) - b.position();
+        const int end = std::min(to, b.position() + b.length() - 1) - b.position();
+        if (end > start) out += b.text().mid(start, end - start);
+    }
+    return plainOf(out);
+}
+
+// The text area's widget: what it copies and drags leaves out the breaks BreakLines made.
+class AreaEdit : public QTextEdit {
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        const QTextCursor c = textCursor();
+        if (!hasBrokenLines(this) || !c.hasSelection()) return QTextEdit::createMimeDataFromSelection();
+        auto* data = new QMimeData;
+        data->setText(QString::fromStdString(textBetween(document(), c.selectionStart(), c.selectionEnd())));
+        return data;
+    }
+};
 
 Qt::Alignment hAlign(Label::Align a) {
     return a == Label::Align::Center  ? Qt::AlignHCenter
@@ -159,7 +191,7 @@ void TextField::Paste() {
 
 // ---- TextArea ----
 
-TextArea::TextArea(Window* w, const std::string& name) : Control(w, new QTextEdit(), name) {
+TextArea::TextArea(Window* w, const std::string& name) : Control(w, new AreaEdit(), name) {
     auto* e = te(this);
     e->setAcceptRichText(false);
     e->setTabChangesFocus(true);
@@ -180,7 +212,8 @@ TextArea::TextArea(Window* w, const std::string& name) : Control(w, new QTextEdi
 }
 std::string TextArea::Text() const {
     auto* e = te(this);
-    return e ? plainOf(e->toPlainText()) : std::string();
+    if (!e) return {};
+    return hasBrokenLines(e) ? textBetween(e->document(), 0, Length()) : plainOf(e->toPlainText());
 }
 void TextArea::SetText(const std::string& t) {
     if (auto* e = te(this)) e->setPlainText(normalizedLines(t));
@@ -246,7 +279,24 @@ int TextArea::SelLength() const {
 }
 std::string TextArea::SelText() const {
     auto* e = te(this);
-    return e ? plainOf(e->textCursor().selectedText()) : std::string();
+    if (!e) return {};
+    const QTextCursor c = e->textCursor();
+    return hasBrokenLines(e) ? textBetween(e->document(), c.selectionStart(), c.selectionEnd())
+                             : plainOf(c.selectedText());
+}
+void TextArea::BreakLines(const std::vector<int>& positions) {
+    auto* e = te(this);
+    if (!e || positions.empty()) return;
+    if (!hasBrokenLines(e)) e->setProperty(kHasBrokenLines, true);
+    // One edit: the area lays the new paragraphs out once.
+    QTextCursor c(e->document());
+    c.beginEditBlock();
+    for (int pos : positions) {
+        c.setPosition(std::clamp(pos, 0, Length()));
+        c.insertBlock();
+        c.block().setUserState(kContinuesLine);
+    }
+    c.endEditBlock();
 }
 void TextArea::SetSelStart(int pos) {
     auto* e = te(this);
@@ -284,7 +334,7 @@ void TextArea::Cut() {
     if (!e) return;
     QTextCursor c = e->textCursor();
     if (!c.hasSelection()) return;
-    QApplication::clipboard()->setText(QString::fromStdString(plainOf(c.selectedText())));
+    QApplication::clipboard()->setText(QString::fromStdString(SelText()));
     c.removeSelectedText();
     e->setTextCursor(c);
 }

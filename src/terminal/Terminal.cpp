@@ -37,7 +37,10 @@ constexpr Prosign kProsigns[] = {{'_', "AA"}, {'+', "AR"}, {'%', "AS"}, {'=', "B
 
 }  // namespace
 
-void Attach(const Screen& screen) { gScreen = screen; }
+void Attach(const Screen& screen) {
+    gScreen = screen;
+    if (gScreen.OutputText) TerminalText::UseForEndlessText(gScreen.OutputText, kReceiveAreaLines);
+}
 
 const Screen& TheScreen() { return gScreen; }
 

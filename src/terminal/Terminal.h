@@ -96,6 +96,7 @@ struct Screen {
     // The memory texts of CW, RTTY and PSK31 (16 each).
     const std::vector<std::string>* memories[3] = {nullptr, nullptr, nullptr};
 };
+// The receive area then keeps its newest kReceiveAreaLines lines.
 void Attach(const Screen& screen);
 const Screen& TheScreen();
 
@@ -124,6 +125,9 @@ std::string SubstituteCharacters(const std::string& text);
 std::string ReplaceProsigns(const std::string& text);
 // Appends radio-side text to the receive area in the colour.
 void AppendToOutput(const std::string& text, uint32_t colour);
+// The lines the receive area keeps, the newest (lines the radio never ended count as the area
+// wraps them).
+inline constexpr int kReceiveAreaLines = 2000;
 // The millisecond clock: milliseconds since the computer started (its monotonic clock, which
 // the test clock moves too), modulo 2^32.
 uint32_t Milliseconds();

@@ -129,9 +129,11 @@ void DropLateReports() {
 
 void Match() {
     const size_t awaited = m_strInput.size();
-    size_t next = 0;
-    for (; next < m_strOutput.size(); ++next) {
-        const char c = m_strOutput[next];
+    // What arrived goes into the area in one append for each run of one colour, not one for
+    // each character.
+    std::string run;
+    uint32_t runColour = m_charFormatNormal;
+    for (const char c : m_strOutput) {
         uint32_t colour = m_charFormatNormal;
         while (!m_strInput.empty()) {
             const char p = m_strInput.front();
@@ -146,8 +148,14 @@ void Match() {
             }
             break;
         }
-        AppendToOutput(std::string(1, c), colour);
+        if (!run.empty() && colour != runColour) {
+            AppendToOutput(run, runColour);
+            run.clear();
+        }
+        runColour = colour;
+        run += c;
     }
+    if (!run.empty()) AppendToOutput(run, runColour);
     m_strOutput.clear();
     // The radio is still answering.
     if (m_strInput.size() < awaited) m_echoAwaitedSince = Milliseconds();

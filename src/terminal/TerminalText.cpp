@@ -1,5 +1,6 @@
 #include "terminal/TerminalText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -7,7 +8,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "platform/Control.h"
 
@@ -23,6 +27,51 @@ QTextCharFormat colourFormat(uint32_t rgb) {
     QTextCharFormat f;
     f.setForeground(QColor::fromRgb(static_cast<QRgb>(rgb & 0xFFFFFF)));
     return f;
+}
+
+// Breaks the last `count` paragraphs into one paragraph per line as the area lays them out, or
+// into pieces of kLongestLine characters where it does not wrap them.
+void breakLongLines(platform::TextArea* area, QTextEdit* e, int count) {
+    QTextDocument* d = e->document();
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    // An area never shown has no width of its own yet: its lines would be cut at that width.
+    const bool wraps = e->isVisible() && e->lineWrapMode() != QTextEdit::NoWrap && d->textWidth() > 0;
+    std::vector<int> breaks;  // document positions, the last first
+    QTextBlock b = d->lastBlock();
+    for (int n = 0; n < count && b.isValid(); ++n, b = b.previous()) {
+        const int length = b.length() - 1;  // without its paragraph separator
+        if (wraps) {
+            layout->blockBoundingRect(b);  // lays it out if it is not yet
+            const QTextLayout* lines = b.layout();
+            for (int i = lines ? lines->lineCount() - 1 : 0; i > 0; --i) {
+                const int start = lines->lineAt(i).textStart();
+                if (start > 0 && start < length) breaks.push_back(b.position() + start);
+            }
+        } else {
+            for (int start = (length - 1) / kLongestLine * kLongestLine; start > 0; start -= kLongestLine)
+                breaks.push_back(b.position() + start);
+        }
+    }
+    area->BreakLines(breaks);
+}
+
+constexpr const char* kKeptLines = "q7keptLines";
+
+// Drops the oldest lines beyond those the area keeps, an eighth of them at a time: each drop
+// lays out and draws the whole area again, which costs as much as the lines kept. Gives the
+// height the kept text moved up by.
+int dropOldestLines(QTextEdit* e) {
+    const int keep = e->property(kKeptLines).toInt();
+    QTextDocument* d = e->document();
+    if (keep <= 0 || d->blockCount() <= keep + keep / 8) return 0;
+    const QTextBlock first = d->findBlockByNumber(d->blockCount() - keep);
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    const qreal moved =
+        layout->blockBoundingRect(first).top() - layout->blockBoundingRect(d->firstBlock()).top();
+    QTextCursor oldest(d);
+    oldest.setPosition(first.position(), QTextCursor::KeepAnchor);
+    oldest.removeSelectedText();
+    return static_cast<int>(std::lround(moved));
 }
 
 bool isLineBreak(QChar c) {
@@ -58,7 +107,8 @@ void AppendRun(platform::TextArea* area, const QString& text, uint32_t rgb) {
     QTextEdit* e = edit(area);
     if (!e || text.isEmpty()) return;
     // A CR LF the radio splits over two appends is still one line break.
-    bool afterCR = e->property("q7afterCR").toBool();
+    const bool wasAfterCR = e->property("q7afterCR").toBool();
+    bool afterCR = wasAfterCR;
     QString shown;
     shown.reserve(text.size());
     for (QChar c : text) {
@@ -69,15 +119,30 @@ void AppendRun(platform::TextArea* area, const QString& text, uint32_t rgb) {
         afterCR = c == u'\r';
         shown += (c == u'\r' || c == u'\n') ? QChar(QChar::ParagraphSeparator) : c;
     }
-    e->setProperty("q7afterCR", afterCR);
+    if (afterCR != wasAfterCR) e->setProperty("q7afterCR", afterCR);
     if (shown.isEmpty()) return;
     // The view stays where the user left it; the caller brings the end into view when it wants.
     QScrollBar* bar = e->verticalScrollBar();
     const int top = bar->value();
     QTextCursor c(e->document());
     c.movePosition(QTextCursor::End);
+    // In an edit block the cursor does not work out where its caret would be drawn, which costs
+    // a second shaping of the line.
+    c.beginEditBlock();
     c.insertText(shown, colourFormat(rgb));
-    bar->setValue(top);
+    c.endEditBlock();
+    breakLongLines(area, e, 1 + static_cast<int>(shown.count(QChar::ParagraphSeparator)));
+    bar->setValue(top - dropOldestLines(e));
+}
+
+void UseForEndlessText(platform::TextArea* area, int keptLines) {
+    QTextEdit* e = edit(area);
+    if (!e) return;
+    if (e->document()->isUndoRedoEnabled()) e->document()->setUndoRedoEnabled(false);
+    if (e->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Set only when it changes: each setting is an event to the area.
+    if (e->property(kKeptLines).toInt() != keptLines) e->setProperty(kKeptLines, keptLines);
 }
 
 void InsertAtEnd(platform::TextArea* area, const QString& text, uint32_t rgb) {

@@ -3,6 +3,10 @@
 // the Port tab, where nobody takes what comes, or the Command Tester tab, which shows all of it:
 // what the program keeps of it stays within its bound however much comes, and once the radio
 // answers again the user's Test Communications or command works.
+#include <malloc.h>
+
+#include <QTextBlock>
+#include <QTextDocument>
 #include <algorithm>
 #include <string>
 
@@ -10,6 +14,7 @@
 #include "StartupTestSupport.h"
 #include "app/DataRouting.h"
 #include "platform/Serial.h"
+#include "terminal/TerminalText.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 
 using namespace startup_test;
@@ -20,6 +25,21 @@ const std::string kSentence = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Bytes the program holds on its heap: every arena's blocks in use and the large blocks mapped
+// on their own.
+size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The longest paragraph of a text area, which the area lays out again whenever text is added.
+int LongestParagraph(const platform::TextArea* area) {
+    int longest = 0;
+    for (QTextBlock b = area->Document()->begin(); b.isValid(); b = b.next())
+        longest = std::max(longest, b.length() - 1);
+    return longest;
 }
 
 std::string MessageWindowText() {
@@ -57,6 +77,7 @@ protected:
                 platform::DoEvents(0);
                 most = std::max(most, kept());
             }
+            sim_.ClearLogs();  // the radio's record of the line would hold all of it
         }
         for (int i = 0; i < 20; ++i) {
             platform::DoEvents(1);
@@ -115,6 +136,25 @@ TEST_F(EndlessSender, OnTheCommandTesterTabTheReplyAreaKeepsItsNewestTextAndACom
     w->TesterField_KeyDown(";", 0);
     for (int i = 0; i < 400 && !EndsWith(w->TesterTermField->Text(), "RVM04.52;"); ++i) platform::DoEvents(5);
     EXPECT_TRUE(EndsWith(w->TesterTermField->Text(), "\nRVM;RVM04.52;"));
+}
+
+// Whatever the device sends, the tab holds no more memory once its reply area is full, and no
+// line the area lays out again with every reply grows long.
+TEST_F(EndlessSender, OnTheCommandTesterTabTheProgramsMemoryStaysFlat) {
+    WriteAcceptedPrefs("PortName\n" + simName_ + "\nTab\n4\n");
+    ProgramRun run;
+    Window1* w = run.Start();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Globals::m_TabPanel, 4);
+    const auto area = [w] { return size_t(w->TesterTermField->Length()); };
+    Flood(1, area);  // fills the area
+    malloc_trim(0);
+    const size_t full = HeapInUse();
+    Flood(4, area);
+    malloc_trim(0);
+    const size_t after = HeapInUse();
+    EXPECT_LT(after, full + 1024 * 1024) << "the heap grew from " << full << " to " << after << " bytes";
+    EXPECT_LE(LongestParagraph(w->TesterTermField), TerminalText::kLongestLine);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // text-buffer reports from MCU firmware 3.89, its own text output before), received text and the
 // echo show in the receive area, memories and bracket macros act, the idle fill and the idle stop
 // come at their times on the program's clock, and the terminal holds the radio while it runs.
+#include <QTextDocument>
 #include <QTimer>
 
 #include "radio/SaveRestoreQ7Config.h"
@@ -667,6 +668,43 @@ TEST_F(TerminalTest, AReportHeldBackAcrossAKyEchoesNothingOfIt) {
     w->TerminalTBtimer_Action();
     EXPECT_TRUE(WaitFor([] { return Terminal::m_strInput.empty(); }));
     EXPECT_EQ(Received(), "HIAB");
+}
+
+// A CW decoder never ends its line: what the radio decodes reaches the receive area whole and in
+// order at every firmware, in paragraphs of one line of the area each, so that no append lays
+// out a long paragraph again.
+TEST_F(TerminalTest, ALineTheRadioNeverEndsArrivesWholeInParagraphsOfOneLineEach) {
+    Terminal::m_dwIdleTimeout = 600000;
+    SetMode(Terminal::CW);
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i) text += "w" + std::to_string(i) + ' ';
+    for (int revision : {452, 380}) {
+        SCOPED_TRACE(revision);
+        AssumeMain(revision);
+        sim.SetRevision('M', revision);
+        w->OutputText->SetText("");
+        Enter();
+        ASSERT_TRUE(w->m_TerminalActive);
+        if (revision >= 389) {
+            // The test polls, each poll once the last report is in.
+            ASSERT_TRUE(WaitForCommand("TB;"));
+            w->TerminalTBtimer.SetMode(platform::Timer::ModeOff);
+            ASSERT_TRUE(WaitFor([] { return Terminal::m_pollsAwaited.empty(); }));
+            radio.Receive(text);
+            for (size_t poll = 0; poll <= text.size() / 99; ++poll) {
+                w->TerminalTBtimer_Action();
+                ASSERT_TRUE(WaitFor([] { return Terminal::m_pollsAwaited.empty(); }));
+            }
+        } else {
+            Settle();  // the radio has taken "TT1;"
+            radio.Receive(text);
+        }
+        ASSERT_TRUE(WaitFor([&] { return Received().size() >= text.size(); }));
+        EXPECT_EQ(Received(), text);
+        EXPECT_GT(w->OutputText->Document()->blockCount(), 20);
+        EXPECT_EQ(w->OutputText->LineCount(), w->OutputText->Document()->blockCount());
+        Leave();
+    }
 }
 
 }  // namespace
