@@ -166,19 +166,8 @@ protected:
         w->SetAdvancedControls(false);
         ASSERT_TRUE(linkDir.isValid());
         link = linkDir.filePath("ttyQ7usb").toStdString();
-        sim.MakeStableLink(link);
-        setenv("Q7_SERIAL_PORTS", link.c_str(), 1);
-        Port().Close();
-        w->RefreshPortButton_Action();
-        int row = -1;
-        const auto ports = platform::ListSerialPorts();
-        for (size_t i = 0; i < ports.size(); ++i)
-            if (ports[i].path == link) row = int(i);
-        ASSERT_GE(row, 0);
-        w->SerialPortMenu->SetListIndex(-1);
-        w->SerialPortMenu->SetListIndex(row);
-        ASSERT_TRUE(Port().IsOpen());
-        ASSERT_EQ(Port().Path(), link);
+        ChooseStableLink(*w, link);
+        if (HasFatalFailure()) return;
         // The user closes the new-firmware notice when it comes.
         QObject::connect(&closer, &QTimer::timeout, [] {
             if (MessageWindow::HasInstance() && MessageWindow::Instance()->IsModal())

@@ -35,6 +35,7 @@
 #include "SimAllTopics.h"
 #include "Simulator.h"
 #include "firmware/LoaderTestSupport.h"
+#include "support/Waits.h"
 #include "support/XServer.h"
 
 extern char** environ;
@@ -53,12 +54,7 @@ constexpr int kLongStopLimitMs = 60000;
 const std::string kEot(1, '\x04');
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs = kLimitMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testwait::WaitUntil(done, limitMs);
 }
 
 bool Contains(const std::string& text, const std::string& part) {

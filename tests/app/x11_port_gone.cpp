@@ -23,18 +23,11 @@
 #include "radio/RadioTestSupport.h"
 #include "app/AppReporter.h"
 #include "support/ScreenBoxes.h"
+#include "support/Waits.h"
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testwait::RunUntil;
 
 class PortGoneX11 : public radiotest::SimRadioTest {
 protected:
@@ -49,18 +42,8 @@ protected:
         w = Window1::Instance();
         ASSERT_TRUE(dir.isValid());
         link = dir.filePath("ttyQ7usb").toStdString();
-        sim.MakeStableLink(link);
-        setenv("Q7_SERIAL_PORTS", link.c_str(), 1);
-        Port().Close();
-        w->RefreshPortButton_Action();
-        const auto ports = platform::ListSerialPorts();
-        int row = -1;
-        for (size_t i = 0; i < ports.size(); ++i)
-            if (ports[i].path == link) row = int(i);
-        ASSERT_GE(row, 0);
-        w->SerialPortMenu->SetListIndex(-1);
-        w->SerialPortMenu->SetListIndex(row);
-        ASSERT_TRUE(Port().IsOpen());
+        ChooseStableLink(*w, link);
+        if (HasFatalFailure()) return;
         AssumeMain(452);
         w->Show();
         w->StatusField->SetText("");

@@ -24,6 +24,7 @@
 #include "platform/LocalTime.h"
 #include "platform/Time.h"
 #include "radio/RadioTestSupport.h"
+#include "support/Waits.h"
 #include "ui/mainwindow/Window1.h"
 
 namespace clocktest {
@@ -82,17 +83,7 @@ inline void ResetClockGlobals() {
     Globals::m_updateDate = true;
 }
 
-// Lets events run until `done` holds or `ms` real milliseconds have passed; true when it held.
-inline bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        // Real time: the program's own pause would wait for a clock the test may hold.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testwait::RunUntil;
 
 // A simulated radio with a clock, in extended mode, on the radio link's port; with `allTopics`
 // the radio has every other part q7sim has too, on the same front panel.

@@ -33,6 +33,7 @@
 #include "firmware/FirmwareTestSupport.h"
 #include "firmware/update/FirmwareDownload.h"
 #include "radio/RadioTestSupport.h"
+#include "support/Waits.h"
 #include "ui/mainwindow/Window1.h"
 
 extern char** environ;
@@ -146,14 +147,7 @@ TEST(QuitDuringDownload, EndsTheTransferRemovesItsFileAndLetsTheProgramEnd) {
 
 // ---- The program as its own process ------------------------------------------------------------
 
-bool WaitUntil(const std::function<bool()>& done, int limitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using testwait::WaitUntil;
 
 std::string FileText(const std::string& path) {
     QFile f(QString::fromStdString(path));

@@ -57,6 +57,16 @@ FTPSession::Done Record(const std::shared_ptr<Outcome>& o) {
     };
 }
 
+// The same for a name listing, whose text goes to `listing` (when given).
+auto RecordList(const std::shared_ptr<Outcome>& o, std::string* listing = nullptr) {
+    return [o, listing](bool ok, const std::string& l, const std::string& error) {
+        o->done = true;
+        o->ok = ok;
+        o->text = error;
+        if (listing) *listing = l;
+    };
+}
+
 // A local file for a download, created (or emptied) and open for writing; the session takes the
 // descriptor over.
 int Create(const std::string& path) {
@@ -124,11 +134,7 @@ TEST_F(FtpSessionTest, LogsOnListsAndDownloadsWithoutShowingThePassword) {
 
     auto listed = std::make_shared<Outcome>();
     std::string listing;
-    s->GetNameList([&, listed](bool ok, const std::string& l, const std::string&) {
-        listed->done = true;
-        listed->ok = ok;
-        listing = l;
-    });
+    s->GetNameList(RecordList(listed, &listing));
     ASSERT_TRUE(Await(listed));
     EXPECT_TRUE(listed->ok);
     EXPECT_NE(listing.find("hmcu0460.hex"), std::string::npos);
@@ -185,11 +191,7 @@ TEST_F(FtpSessionTest, RefusedLogonMissingDirectoryAndFailedListingEndTheirOpera
     EXPECT_FALSE(Run([&](auto done) { s.ChangeDir("/Q7/nothere", done); }));
     EXPECT_TRUE(Run([&](auto done) { s.ChangeDir("/Q7/firmware", done); }));
     auto listed = std::make_shared<Outcome>();
-    s.GetNameList([listed](bool ok, const std::string&, const std::string& error) {
-        listed->done = true;
-        listed->ok = ok;
-        listed->text = error;
-    });
+    s.GetNameList(RecordList(listed));
     ASSERT_TRUE(Await(listed));
     EXPECT_FALSE(listed->ok);
     EXPECT_FALSE(listed->text.empty());
@@ -281,12 +283,7 @@ TEST_F(FtpSessionTest, ATrickleIsAStallButTwoThousandBytesASecondIsNot) {
             }
             auto listed = std::make_shared<Outcome>();
             std::string listing;
-            session.GetNameList([&, listed](bool ok, const std::string& l, const std::string& error) {
-                listed->done = true;
-                listed->ok = ok;
-                listed->text = error;
-                listing = l;
-            });
+            session.GetNameList(RecordList(listed, &listing));
             EXPECT_TRUE(Await(listed));
             if (listed->ok) {
                 EXPECT_EQ(listing.size(), 10'000u);
@@ -332,10 +329,7 @@ TEST_F(FtpSessionTest, ItsEndDoesNotWaitForASilentServer) {
         auto o = std::make_shared<Outcome>();
         if (c.logoff) {
             auto listed = std::make_shared<Outcome>();
-            session->GetNameList([listed](bool ok, const std::string&, const std::string&) {
-                listed->done = true;
-                listed->ok = ok;
-            });
+            session->GetNameList(RecordList(listed));
             ASSERT_TRUE(Await(listed));
             ASSERT_TRUE(listed->ok);
             session->Logoff(Record(o));
@@ -381,12 +375,7 @@ TEST_F(FtpSessionTest, ListingsAndFilesAreAbandonedPastTheirLimits) {
         ASSERT_TRUE(Run([&](auto done) { session.ChangeDir("/Q7/firmware", done); }));
         auto listed = std::make_shared<Outcome>();
         std::string listing;
-        session.GetNameList([&, listed](bool ok, const std::string& l, const std::string& error) {
-            listed->done = true;
-            listed->ok = ok;
-            listed->text = error;
-            listing = l;
-        });
+        session.GetNameList(RecordList(listed, &listing));
         ASSERT_TRUE(Await(listed));
         EXPECT_EQ(listed->ok, c.ok) << listed->text;
         EXPECT_EQ(int64_t(listing.size()), c.ok ? c.bytes : 0);

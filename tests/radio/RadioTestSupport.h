@@ -95,6 +95,26 @@ protected:
     // Status lines reported since SetUp.
     std::string Log() const { return report.log; }
 
+    // Gives the simulated radio's line the fixed name `link` (as /dev/serial/by-id names an
+    // adapter, so a line plugged in again comes back under it), lists it in the main window's port
+    // menu and chooses it there as the user does: the port is open on it after. The caller unsets
+    // Q7_SERIAL_PORTS at its end.
+    void ChooseStableLink(Window1& w, const std::string& link) {
+        sim.MakeStableLink(link);
+        setenv("Q7_SERIAL_PORTS", link.c_str(), 1);
+        Port().Close();
+        w.RefreshPortButton_Action();
+        int row = -1;
+        const auto ports = platform::ListSerialPorts();
+        for (size_t i = 0; i < ports.size(); ++i)
+            if (ports[i].path == link) row = int(i);
+        ASSERT_GE(row, 0);
+        w.SerialPortMenu->SetListIndex(-1);
+        w.SerialPortMenu->SetListIndex(row);
+        ASSERT_TRUE(Port().IsOpen());
+        ASSERT_EQ(Port().Path(), link);
+    }
+
     void SetUp() override {
         installed_.emplace(&report);
         ResetRadioGlobals();

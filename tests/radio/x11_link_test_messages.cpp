@@ -21,20 +21,12 @@
 
 #include "RadioTestSupport.h"
 #include "app/AppReporter.h"
+#include "support/Waits.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 
 namespace {
 
-// Lets events run until `done` holds or `ms` real milliseconds have passed; true when it held.
-bool RunUntil(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        platform::Sleep(2);
-    }
-    return true;
-}
+using testwait::RunUntil;
 
 bool OnScreen(platform::Window* w) {
     QWindow* handle = w && w->widget() ? w->widget()->windowHandle() : nullptr;
