@@ -25,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "firmware/LoaderTestSupport.h"
 #include "SimCalibration.h"
 #include "SimClock.h"
 #include "SimEditors.h"
@@ -36,6 +35,7 @@
 #include "calibration/TxGainTestSupport.h"
 #include "clock/SetTime.h"
 #include "editors/banner/BannerWindow.h"
+#include "firmware/LoaderTestSupport.h"
 #include "firmware/loaders/MCULoader.h"
 #include "radio/Morse.h"
 #include "terminal/Terminal.h"
@@ -49,7 +49,8 @@ using namespace loadertest;
 
 namespace {
 
-const std::string kBusy = "The Q7 is busy with an operation. Please wait until it has finished before quitting.";
+const std::string kBusy =
+    "The Q7 is busy with an operation. Please wait until it has finished before quitting.";
 
 // Events only, with real time between looks: the program's own pauses would wait for the clock
 // the test holds. True when `done` held within `ms` real milliseconds.
@@ -203,7 +204,8 @@ protected:
         return Gone() + "\n\n" + (middle.empty() ? "" : middle + "\n\n") + Window1::PortGoneAdvice();
     }
     std::string SendGoneBox(const std::string& sent) {
-        return Gone() + "\n\n" + sent + "\n\nPlug it back in, press \"Check Revisions Now\", then send the firmware again.";
+        return Gone() + "\n\n" + sent +
+               "\n\nPlug it back in, press \"Check Revisions Now\", then send the firmware again.";
     }
 
     // Quitting is allowed now: the main window's closing is not refused, and nobody is told the
@@ -220,7 +222,8 @@ protected:
 std::vector<std::string> Matched(std::vector<std::string> told, const std::vector<std::string>& expected) {
     for (size_t i = 0; i < told.size() && i < expected.size(); ++i) {
         const std::string& e = expected[i];
-        if (e.size() > 3 && e.compare(e.size() - 3, 3, "...") == 0 && told[i].rfind(e.substr(0, e.size() - 3), 0) == 0)
+        if (e.size() > 3 && e.compare(e.size() - 3, 3, "...") == 0 &&
+            told[i].rfind(e.substr(0, e.size() - 3), 0) == 0)
             told[i] = e;
     }
     return told;
@@ -228,19 +231,21 @@ std::vector<std::string> Matched(std::vector<std::string> told, const std::vecto
 
 struct Row {
     std::string what;
-    std::string at;            // the line goes once the radio has taken this command...
-    uint64_t after = 0;        // ...and this many bytes after it
-    std::function<void()> run;  // the user's action, until it is over
+    std::string at;                                  // the line goes once the radio has taken this command...
+    uint64_t after = 0;                              // ...and this many bytes after it
+    std::function<void()> run;                       // the user's action, until it is over
     std::function<std::vector<std::string>()> told;  // the boxes since the line went
     std::function<void()> check = [] {};
 };
 
 TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
     const std::string mcuFailed =
-        "MCU programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then re-try the "
+        "MCU programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then re-try "
+        "the "
         "firmware load.";
     const std::string fpfFailed =
-        "FPF programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then re-try the "
+        "FPF programming failed.\n\nVerify file source and revision.Turn the Q7 off and back on, then re-try "
+        "the "
         "firmware load.";
     const std::string configFile = linkDir.filePath("saved.Q7Config").toStdString();
     auto sendAll = [this] {
@@ -258,48 +263,50 @@ TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
          [&] {
              return std::vector<std::string>{
                  mcuFailed,
-                 SendGoneBox("The MCU firmware load was cut off, and no part after it was sent. The Q7 may wait "
-                             "in its boot loader for its MCU firmware.")};
+                 SendGoneBox(
+                     "The MCU firmware load was cut off, and no part after it was sent. The Q7 may wait "
+                     "in its boot loader for its MCU firmware.")};
          },
          noRetries},
         {"Send All Firmware To Q7, during the FPF records", "LDF2;", 300, sendAll,
          [&] {
              return std::vector<std::string>{
-                 fpfFailed, SendGoneBox("The MCU firmware had been loaded; the FPF firmware load was cut off, "
-                                        "and no part after it was sent.")};
+                 fpfFailed,
+                 SendGoneBox("The MCU firmware had been loaded; the FPF firmware load was cut off, "
+                             "and no part after it was sent.")};
          }},
         {"Send All Firmware To Q7, during DSP1", "LDD2;", 400, sendAll,
          [&] {
-             return std::vector<std::string>{SendGoneBox(
-                 "The MCU and FPF firmware had been loaded; the DSP1 firmware load was cut off, and no part after "
-                 "it was sent.")};
+             return std::vector<std::string>{
+                 SendGoneBox("The MCU and FPF firmware had been loaded; the DSP1 firmware load was cut off, "
+                             "and no part after "
+                             "it was sent.")};
          }},
         {"Send All Firmware To Q7, during DSP2", "LDA2;", 400, sendAll,
          [&] {
-             return std::vector<std::string>{SendGoneBox(
-                 "The MCU, FPF and DSP1 firmware had been loaded; the DSP2 firmware load was cut off, and no part "
-                 "after it was sent.")};
+             return std::vector<std::string>{
+                 SendGoneBox("The MCU, FPF and DSP1 firmware had been loaded; the DSP2 firmware load was cut "
+                             "off, and no part "
+                             "after it was sent.")};
          }},
         {"Save Q7 Configuration, while bank 1 is read", "ER01", 0,
          [&] {
-             platform::SetFileDialogHook(
-                 [&](platform::FileDialogKind, const std::string&, const std::string&, const std::string&) {
-                     return configFile;
-                 });
+             platform::SetFileDialogHook([&](platform::FileDialogKind, const std::string&, const std::string&,
+                                             const std::string&) { return configFile; });
              w->SaveConfigButton_Action();
              platform::SetFileDialogHook({});
          },
          [&] {
              return std::vector<std::string>{GoneBox(), "*Unable to read EEPROM address 001.000"};
          },
-         [&] { EXPECT_FALSE(QFile::exists(QString::fromStdString(configFile))) << "a partial file was kept"; }},
+         [&] {
+             EXPECT_FALSE(QFile::exists(QString::fromStdString(configFile))) << "a partial file was kept";
+         }},
         {"Restore Q7 Configuration, while bank 1 is written", "EW01", 0,
          [&] {
              // A file of this radio, saved first (the save sends no "EW").
-             platform::SetFileDialogHook(
-                 [&](platform::FileDialogKind, const std::string&, const std::string&, const std::string&) {
-                     return configFile;
-                 });
+             platform::SetFileDialogHook([&](platform::FileDialogKind, const std::string&, const std::string&,
+                                             const std::string&) { return configFile; });
              w->SaveConfigButton_Action();
              ASSERT_TRUE(QFile::exists(QString::fromStdString(configFile)));
              w->RestoreConfigButton_Action();
@@ -307,11 +314,14 @@ TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
              QFile::remove(QString::fromStdString(configFile));
          },
          [&] {
-             return std::vector<std::string>{GoneBox(),
-                                             "The Q7 is not responding. Could not write EEPROM address 001.000.\n\n"
-                                             "The configuration was not completely restored."};
+             return std::vector<std::string>{
+                 GoneBox(),
+                 "The Q7 is not responding. Could not write EEPROM address 001.000.\n\n"
+                 "The configuration was not completely restored."};
          },
-         [&] { EXPECT_NE(w->StatusField->Text().find("Configuration was not restored"), std::string::npos); }},
+         [&] {
+             EXPECT_NE(w->StatusField->Text().find("Configuration was not restored"), std::string::npos);
+         }},
         {"the power-on banner window, while it reads the banner", "ER83E0", 0,
          [&] {
              QTimer closer;
@@ -390,11 +400,10 @@ TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
                      "the line is out", [](WizardWindow1&) { return !RadioLink::Port().IsOpen(); },
                      [](WizardWindow1&) {})
                  .WaitForRunEnd()
-                 .Do("quit",
-                     [&](WizardWindow1& wizard) {
-                         wizardLog = wizard.Calibrate5WattText()->Text();
-                         quitOk = QuitAllowed();  // closes the wizard as its Cancel does
-                     });
+                 .Do("quit", [&](WizardWindow1& wizard) {
+                     wizardLog = wizard.Calibrate5WattText()->Text();
+                     quitOk = QuitAllowed();  // closes the wizard as its Cancel does
+                 });
              script.Play(120);
              EXPECT_TRUE(quitOk);
              EXPECT_FALSE(WizardWindow1::HasInstance());
@@ -412,12 +421,14 @@ TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
              const std::string after = wizardLog.substr(wizardLog.rfind("Send 'SWH16;'") + 1);
              auto count = [&](const std::string& what) {
                  size_t n = 0;
-                 for (size_t at = after.find(what); at != std::string::npos; at = after.find(what, at + 1)) ++n;
+                 for (size_t at = after.find(what); at != std::string::npos; at = after.find(what, at + 1))
+                     ++n;
                  return n;
              };
              EXPECT_EQ(count("Send 'TQ;'"), 2u) << after;
              EXPECT_EQ(count("Send 'RX;'"), 2u) << after;
-             EXPECT_NE(after.find("It may still be transmitting: check the Q7 now."), std::string::npos) << after;
+             EXPECT_NE(after.find("It may still be transmitting: check the Q7 now."), std::string::npos)
+                 << after;
              EXPECT_NE(after.find("5 watt calibration failed."), std::string::npos) << after;
          }},
         {"the RF gain wizard, calibrating the main receiver", "!", 0,

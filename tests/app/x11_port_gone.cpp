@@ -10,8 +10,8 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProcessEnvironment>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <functional>
@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "radio/RadioTestSupport.h"
 #include "app/AppReporter.h"
+#include "radio/RadioTestSupport.h"
 #include "support/ScreenBoxes.h"
 #include "support/Waits.h"
 
@@ -48,7 +48,8 @@ protected:
         w->Show();
         w->StatusField->SetText("");
         ASSERT_TRUE(RunUntil(
-            [this] { return w->widget()->windowHandle() && w->widget()->windowHandle()->isExposed(); }, 60000));
+            [this] { return w->widget()->windowHandle() && w->widget()->windowHandle()->isExposed(); },
+            60000));
     }
     void TearDown() override {
         unsetenv("Q7_SERIAL_PORTS");
@@ -93,8 +94,8 @@ TEST_F(PortGoneX11, AnAdapterPulledWhileTheProgramIsIdleIsToldInABoxUntilOK) {
 TEST_F(PortGoneX11, AnAdapterPulledDuringASaveIsToldBeforeTheSavesOwnBox) {
     GrabBoxes();
     const std::string file = dir.filePath("mine.Q7Config").toStdString();
-    platform::SetFileDialogHook(
-        [&](platform::FileDialogKind, const std::string&, const std::string&, const std::string&) { return file; });
+    platform::SetFileDialogHook([&](platform::FileDialogKind, const std::string&, const std::string&,
+                                    const std::string&) { return file; });
     sim.UnplugAtCommand("ER01", 0);
     // Each box in turn, as the user reads and closes it.
     std::vector<std::string> told;
