@@ -476,7 +476,7 @@ TEST_F(PortGone, EachOperationEndsAtOnceTellsWhyAndLetsThePortGo) {
 
         row.run();
         // The news of the device may still wait in the event queue when the action returns.
-        PumpUntil([this] { return !Port().IsOpen(); }, 30000);
+        PumpUntil([] { return !Port().IsOpen(); }, 30000);
         const bool atOnce = clock.Finish();
 
         ASSERT_FALSE(sim.Plugged()) << "the line was never pulled";
@@ -510,7 +510,7 @@ TEST_F(PortGone, OnceTheLineIsBackSendAllFirmwareFindsTheRadio) {
     ASSERT_TRUE(w->SendQ7Button->Enabled());
     boxesBefore = boxes.Texts().size();
     sim.Unplug();
-    ASSERT_TRUE(PumpUntil([this] { return !Port().IsOpen(); }, 30000)) << "the port was kept";
+    ASSERT_TRUE(PumpUntil([] { return !Port().IsOpen(); }, 30000)) << "the port was kept";
     EXPECT_EQ(BoxesSince(boxesBefore), std::vector<std::string>{GoneBox()});
     EXPECT_EQ(DeletedTerminalsHeld(), std::vector<std::string>{});
 
